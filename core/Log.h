@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velquin {
+
+class LogMasker;
+
+// Levels of a record.
+inline constexpr int32_t LOG_ERROR = 0;
+inline constexpr int32_t LOG_DEBUG = 1;
+
+// The diagnostic log writer. One record per line, appended to a daily file
+// ("POSLog" + yyyyMMdd + ".txt" in the working directory unless configured), with card data
+// in logged frames masked. Switch, level and retention come from "LogSetting.ini", read
+// anew on every call. A writer is used by one thread at a time; several writers (threads
+// or processes) may share a file: each record is appended whole under an exclusive lock.
+// Logging never fails the caller: a file that cannot be written loses the record.
+class Log {
+public:
+    Log();
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // Full name of the file records go to.
+    std::string logFile;
+
+    // Writes one record of level logType (LOG_ERROR or LOG_DEBUG). file, line and function
+    // name the caller ("Velquin", __LINE__, "Velquin::Velquin::ProcessTrans").
+    void writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
+                  std::string_view msg);
+
+    // Folder and file name of the log; the date is put in front of the extension.
+    // May rewrite "LogSetting.ini" (over-long names) and then throws SettingsError when that
+    // file cannot be written.
+    void setLogPath(const std::string& path, const std::string& fileName);
+    const std::string& getLogPath() const { return m_logPath; }
+
+    void setClientID(const std::optional<std::string>& id);
+    // Sets the current thread's link type (read by the management packer) and this
+    // writer's link address shown in every record.
+    void setCurrentCom(const std::string& comType, const std::string& com);
+    // Link type of the transaction running on the calling thread ("" when none).
+    static std::string getCurrentCom();
+
+    // Settings from "LogSetting.ini", section "LOGSETTING".
+    static bool getLogMode();
+    static int32_t getLogLevel();
+    static int32_t getLogDays();
+    static std::string getLogFileName();
+    static std::string getLogFilePath();
+
+    // Deletes log files of the configured name dated more than days days ago.
+    void removeLogAsDays(int32_t days);
+
+    // Piece index (from 0) of msg split at tagValue; the last piece (not followed by
+    // tagValue) counts only when emptyValue is 1; "" when the piece does not exist.
+    static std::string elementAt(std::string_view msg, std::string_view tagValue, int32_t index,
+                                 int32_t emptyValue);
+
+    // The folder check: 0 for "" or a usable folder, -1 otherwise.
+    static int32_t verifyPath(const std::string& path);
+
+private:
+    std::string m_logPath;
+    std::optional<std::string> m_clientID;
+    std::optional<std::string> m_com;
+    std::unique_ptr<LogMasker> m_masker;
+};
+
+}  // namespace velquin

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "velquin/BatchRequest.h"
+#include "velquin/BatchResponse.h"
+#include "velquin/CommSetting.h"
+#include "velquin/LogManagement.h"
+#include "velquin/ManageRequest.h"
+#include "velquin/ManageResponse.h"
+#include "velquin/PaymentRequest.h"
+#include "velquin/PaymentResponse.h"
+#include "velquin/ProcessTransResult.h"
+#include "velquin/ReportRequest.h"
+#include "velquin/ReportResponse.h"
+#include "velquin/export.h"
+
+namespace velquin {
+
+// The one object a point-of-sale application drives the terminal through.
+//
+// Give it link settings (or let it read "commsetting.ini" from the working directory at
+// construction), set one request, call ProcessTrans, then read the family's response.
+// One transaction at a time per object; separate objects may run on separate threads.
+// CancelTrans and GetReportedStatus may be called from any thread while ProcessTrans runs.
+// Not copyable.
+class VELQUIN_EXPORT Velquin {
+public:
+    Velquin();
+    ~Velquin();
+    Velquin(const Velquin&) = delete;
+    Velquin& operator=(const Velquin&) = delete;
+
+    // Copies the link settings; they replace whatever "commsetting.ini" gave.
+    void setCommSetting(const CommSetting& setting);
+    // Keeps a copy of the log settings, used from the next transaction on.
+    void setLogManageMent(const LogManagement& setting);
+
+    // Each keeps its own copy of the request and clears the other three.
+    void setPaymentRequest(const PaymentRequest& request);
+    void setManageRequest(const ManageRequest& request);
+    void setBatchRequest(const BatchRequest& request);
+    void setReportRequest(const ReportRequest& request);
+
+    // The response of the last ProcessTrans, or nullptr when it produced none. Valid until
+    // the next ProcessTrans starts.
+    const PaymentResponse* getPaymentResponse() const;
+    const ManageResponse* getManageResponse() const;
+    const BatchResponse* getBatchResponse() const;
+    const ReportResponse* getReportResponse() const;
+
+    // Runs one transaction, blocking the calling thread until it ends. Returns the same
+    // object every call; its content is reset at the start of the next call.
+    const ProcessTransResult& ProcessTrans();
+
+    // Asks the running transaction to cancel: the link sends the terminal's cancel command
+    // at its next opportunity. Safe from any thread.
+    void CancelTrans();
+
+    // The value of a status report the terminal sent during the transaction, once; -1 when
+    // none is waiting. Safe from any thread.
+    int32_t GetReportedStatus();
+
+    // Releases nothing; kept for callers written against the original interface.
+    void Dispose();
+
+private:
+    struct Impl;  // internal state, defined inside the library
+    friend struct VelquinAccess;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace velquin

@@ -1,0 +1,17 @@
+#pragma once
+
+// Everything a point-of-sale application needs: #include <velquin/velquin.h>.
+#include "velquin/BatchRequest.h"
+#include "velquin/BatchResponse.h"
+#include "velquin/CommSetting.h"
+#include "velquin/LogManagement.h"
+#include "velquin/ManageRequest.h"
+#include "velquin/ManageResponse.h"
+#include "velquin/PaymentRequest.h"
+#include "velquin/PaymentResponse.h"
+#include "velquin/ProcessTransResult.h"
+#include "velquin/ReportRequest.h"
+#include "velquin/ReportResponse.h"
+#include "velquin/SettingsError.h"
+#include "velquin/Velquin.h"
+#include "velquin/export.h"
