@@ -9,7 +9,7 @@ namespace velquin {
 // Windows-1252 bytes in the file. Every call opens, parses and closes the file anew.
 // A failed write throws SettingsError and leaves the file as it was.
 class NIniFile {
-public:
+  public:
     explicit NIniFile(std::string fileName);
 
     std::string Section;
@@ -25,7 +25,7 @@ public:
 
     const std::string& fileName() const { return m_fileName; }
 
-private:
+  private:
     std::string m_fileName;
 };
 

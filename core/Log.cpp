@@ -1,21 +1,303 @@
 #include "core/Log.h"
 
-// Placeholder until the log writer lands.
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "config/NIniFile.h"
+#include "config/PathCheck.h"
+#include "core/LogFile.h"
+#include "core/LogMask.h"
+
 namespace velquin {
-class LogMasker {};
-Log::Log() {}
+namespace {
+
+// The link type of the transaction running on this thread. Each transaction runs on its
+// caller's thread and the management packer reads the value on that same thread, so two
+// Velquin objects on two threads never see each other's value.
+thread_local std::string t_currentCommType;
+
+constexpr const char* kDefaultBase = "POSLog";
+constexpr const char* kDefaultExt = ".txt";
+constexpr size_t kMaxLogFileChars = 255;
+
+std::tm localNow(std::chrono::system_clock::time_point now) {
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+// Today's date as yyyyMMdd.
+std::string dateStamp() {
+    std::tm local = localNow(std::chrono::system_clock::now());
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    return buf;
+}
+
+std::chrono::year_month_day today() {
+    std::tm local = localNow(std::chrono::system_clock::now());
+    return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                       std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                       std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+// "yyyy-MM-dd HH:mm:ss:fff" in local time.
+std::string timeStamp() {
+    auto now = std::chrono::system_clock::now();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
+    std::tm local = localNow(seconds);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d:%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
+    return buf;
+}
+
+// A whole setting value as a decimal int32 (blanks around it allowed); nothing otherwise.
+std::optional<int32_t> parseInt(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    // from_chars takes "-" but not "+"; a "+" must be followed by a digit.
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+    }
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string readSetting(const std::string& key, const char* defaultValue) {
+    NIniFile ini(LOGSETTING_FILE);
+    ini.Section = LOGSETTING_SECTION;
+    return ini.Read(key, defaultValue);
+}
+
+int32_t intSetting(const std::string& key, const char* defaultText, int32_t defaultValue) {
+    return parseInt(readSetting(key, defaultText)).value_or(defaultValue);
+}
+
+struct NameParts {
+    std::string stem;
+    std::string ext;  // from the last "." on, "" when none
+};
+
+// A file name split before its extension. Like the usual "file name without extension",
+// only the part after the last "/" is the name, so a name can never leave the log folder.
+NameParts splitName(std::string_view name) {
+    size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {std::string(name), ""};
+    return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+std::string datedName(const std::string& fileName, const std::string& date) {
+    NameParts parts = splitName(fileName);
+    return parts.stem + date + parts.ext;
+}
+
+// folder joined with name; an absolute name stays as it is.
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (!name.empty() && name.front() == '/') return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+size_t charCount(std::string_view text) {
+    size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+    return n;
+}
+
+void appendBracket(std::string& out, unsigned char byte) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '[';
+    out += hex[byte >> 4];
+    out += hex[byte & 0x0F];
+    out += ']';
+}
+
+}  // namespace
+
+Log::Log()
+    : logFile(std::string(kDefaultBase) + dateStamp() + kDefaultExt),
+      m_masker(std::make_unique<LogMasker>()) {}
+
 Log::~Log() = default;
-void Log::writeLog(int32_t, std::string_view, int32_t, std::string_view, std::string_view) {}
-void Log::setLogPath(const std::string& path, const std::string&) { m_logPath = path; }
-void Log::setClientID(const std::optional<std::string>& id) { m_clientID = id; }
-void Log::setCurrentCom(const std::string&, const std::string& com) { m_com = com; }
-std::string Log::getCurrentCom() { return ""; }
-bool Log::getLogMode() { return true; }
-int32_t Log::getLogLevel() { return 1; }
-int32_t Log::getLogDays() { return 30; }
-std::string Log::getLogFileName() { return ""; }
-std::string Log::getLogFilePath() { return ""; }
-void Log::removeLogAsDays(int32_t) {}
-std::string Log::elementAt(std::string_view, std::string_view, int32_t, int32_t) { return ""; }
-int32_t Log::verifyPath(const std::string&) { return 0; }
+
+void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
+                   std::string_view msg) {
+    try {
+        const long threadId = static_cast<long>(::gettid());
+        if (!getLogMode() || logType > getLogLevel()) return;
+
+        // Escaped first, so the masker sees exactly the text that reaches the file.
+        std::string text = m_masker->mask(escapeControls(msg));
+        const bool error = logType == LOG_ERROR;
+
+        std::string record;
+        record.reserve(text.size() + 160);
+        record += '{';
+        if (m_clientID) record += escapeControls(*m_clientID);
+        record += "}[";
+        record += timeStamp();
+        record += ']';
+        record += error ? "ERROR:" : "DEBUG:";
+        record += '[';
+        record += escapeControls(file);
+        record += '-';
+        record += std::to_string(line);
+        record += " ] ";
+        record += escapeControls(function);
+        record += " [ ";
+        record += std::to_string(threadId);
+        record += error ? " ]" : " ] ";
+        record += " {";
+        if (m_com) record += escapeControls(*m_com);
+        record += "} : ";
+        record += text;
+        record += "\r\n";
+        appendLogRecord(logFile, record);
+    } catch (...) {
+        // A record that cannot even be built (out of memory) is lost, never the caller's
+        // transaction.
+    }
+}
+
+void Log::setLogPath(const std::string& path, const std::string& fileName) {
+    const std::string date = dateStamp();
+    m_logPath = path;
+    if (!path.empty()) {
+        logFile = joinPath(path, fileName.empty() ? logFile : datedName(fileName, date));
+    } else if (!fileName.empty()) {
+        logFile = datedName(fileName, date);
+    }
+    if (charCount(logFile) > kMaxLogFileChars) {
+        logFile = std::string(kDefaultBase) + date + kDefaultExt;
+        m_logPath.clear();
+        // Clear the settings that built the over-long name, so later writers do not repeat
+        // it. A failed write reaches the caller.
+        NIniFile ini(LOGSETTING_FILE);
+        ini.Section = LOGSETTING_SECTION;
+        ini.Write("LOGFILENAME", "");
+        ini.Write("LOGFILEPATH", "");
+    }
+}
+
+void Log::setClientID(const std::optional<std::string>& id) {
+    m_clientID = id;
+}
+
+void Log::setCurrentCom(const std::string& comType, const std::string& com) {
+    t_currentCommType = comType;
+    m_com = com;
+}
+
+std::string Log::getCurrentCom() {
+    return t_currentCommType;
+}
+
+bool Log::getLogMode() {
+    return intSetting("LOGSWITCH", "1", 1) == 1;
+}
+
+int32_t Log::getLogLevel() {
+    return intSetting("LOGLEVEL", "1", 1);
+}
+
+int32_t Log::getLogDays() {
+    return intSetting("LOGDAYS", "30", 30);
+}
+
+std::string Log::getLogFileName() {
+    std::string name = readSetting("LOGFILENAME", "");
+    if (name.find_first_of("/:*?\"<>|") != std::string::npos) return "";
+    return name;
+}
+
+std::string Log::getLogFilePath() {
+    std::string path = readSetting("LOGFILEPATH", "");
+    return verifyPath(path) == 0 ? path : "";
+}
+
+void Log::removeLogAsDays(int32_t days) {
+    try {
+        std::lock_guard<std::mutex> lock(m_sweepMutex);
+        if (days == 0) return;
+
+        NameParts pattern{kDefaultBase, kDefaultExt};
+        std::string name = getLogFileName();
+        if (!name.empty()) pattern = splitName(name);
+
+        std::filesystem::path folder = ".";
+        if (!m_logPath.empty()) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(m_logPath, ec)) return;
+            folder = m_logPath;
+        }
+        removeDatedLogFiles(folder, pattern.stem, pattern.ext, days, today());
+    } catch (...) {
+        // The sweep never fails a transaction; what it could not do waits for the next one.
+    }
+}
+
+std::string Log::elementAt(std::string_view msg, std::string_view tagValue, int32_t index,
+                           int32_t emptyValue) {
+    if (index < 0) return "";
+    if (tagValue.empty()) return index == 0 && emptyValue == 1 ? std::string(msg) : "";
+    size_t start = 0;
+    for (int32_t i = 0;; ++i) {
+        size_t pos = msg.find(tagValue, start);
+        if (pos == std::string_view::npos) {
+            return i == index && emptyValue == 1 ? std::string(msg.substr(start)) : "";
+        }
+        if (i == index) return std::string(msg.substr(start, pos - start));
+        start = pos + tagValue.size();
+    }
+}
+
+int32_t Log::verifyPath(const std::string& path) {
+    return checkFolder(path) == FolderCheck::Usable ? 0 : -1;
+}
+
+std::string Log::bracketText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b <= 0x7F) {
+            out += c;
+        } else {
+            appendBracket(out, b);
+        }
+    }
+    return out;
+}
+
+std::string Log::escapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            appendBracket(out, b);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace velquin

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ inline constexpr int32_t LOG_DEBUG = 1;
 // or processes) may share a file: each record is appended whole under an exclusive lock.
 // Logging never fails the caller: a file that cannot be written loses the record.
 class Log {
-public:
+  public:
     Log();
     ~Log();
     Log(const Log&) = delete;
@@ -31,7 +32,10 @@ public:
     std::string logFile;
 
     // Writes one record of level logType (LOG_ERROR or LOG_DEBUG). file, line and function
-    // name the caller ("Velquin", __LINE__, "Velquin::Velquin::ProcessTrans").
+    // name the caller ("Velquin", __LINE__, "Velquin::Velquin::ProcessTrans"). Control
+    // characters in the texts are written as "[xx]" so a record stays one line. Never
+    // throws; waits at most about 10 s for a file locked by another writer and about 1 s
+    // for a file that cannot be opened, then drops the record.
     void writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                   std::string_view msg);
 
@@ -48,14 +52,18 @@ public:
     // Link type of the transaction running on the calling thread ("" when none).
     static std::string getCurrentCom();
 
-    // Settings from "LogSetting.ini", section "LOGSETTING".
+    // Settings from "LogSetting.ini", section "LOGSETTING", read anew on every call.
+    // Missing, empty or non-integer values give on, 1 and 30; a file name holding one of
+    // / : * ? " < > | and a folder that fails the folder check give "".
     static bool getLogMode();
     static int32_t getLogLevel();
     static int32_t getLogDays();
     static std::string getLogFileName();
     static std::string getLogFilePath();
 
-    // Deletes log files of the configured name dated more than days days ago.
+    // Deletes log files of the configured name (from "LogSetting.ini") in this writer's
+    // folder whose date is more than days days before today; 0 keeps everything, a negative
+    // value removes every dated file. Never throws; safe to call from several threads.
     void removeLogAsDays(int32_t days);
 
     // Piece index (from 0) of msg split at tagValue; the last piece (not followed by
@@ -66,11 +74,20 @@ public:
     // The folder check: 0 for "" or a usable folder, -1 otherwise.
     static int32_t verifyPath(const std::string& path);
 
-private:
+    // The text a logged frame shows: bytes 0x20..0x7F as themselves, any other byte as "["
+    // + two lowercase hex digits + "]" (STX is "[02]", FS "[1c]", 0xE9 "[e9]").
+    static std::string bracketText(std::string_view bytes);
+
+    // text with every byte below 0x20 and DEL written as "[xx]", the same notation as
+    // bracketText; other bytes (UTF-8 sequences included) unchanged.
+    static std::string escapeControls(std::string_view text);
+
+  private:
     std::string m_logPath;
     std::optional<std::string> m_clientID;
     std::optional<std::string> m_com;
     std::unique_ptr<LogMasker> m_masker;
+    std::mutex m_sweepMutex;  // one retention sweep at a time per writer
 };
 
 }  // namespace velquin

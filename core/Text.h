@@ -6,11 +6,15 @@
 namespace velquin::text {
 
 // Text inside the library is UTF-8. These convert at the boundaries to bytes.
-// Malformed UTF-8 sequences count as one unrepresentable character each.
+// Malformed UTF-8 sequences (stray continuation bytes, overlong forms, surrogates, truncated
+// sequences) count as one unrepresentable character per maximal ill-formed subsequence.
 
 // UTF-8 -> Windows-1252 ("ANSI") bytes; characters it cannot represent become "?".
+// U+0081, U+008D, U+008F, U+0090 and U+009D become the bytes of the same value, so that
+// fromAnsi followed by toAnsi gives back every byte string unchanged.
 std::string toAnsi(std::string_view utf8);
-// Windows-1252 bytes -> UTF-8 (the five unassigned bytes map to U+FFFD).
+// Windows-1252 bytes -> UTF-8. The five unassigned bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+// become the C1 control characters of the same value, as Windows does, rather than U+FFFD.
 std::string fromAnsi(std::string_view ansi);
 // ISO-8859-1 bytes (each byte one character) -> UTF-8.
 std::string fromLatin1(std::string_view bytes);

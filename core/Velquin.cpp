@@ -1,24 +1,249 @@
 #include "velquin/Velquin.h"
 
-// Placeholder until the facade lands.
+#include <netdb.h>
+#include <sys/socket.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <filesystem>
+
+#include "config/NIniFile.h"
+#include "core/Parse.h"
+#include "core/VelquinImpl.h"
+#include "core/common.h"
+#include "transport/Links.h"
+
 namespace velquin {
-struct Velquin::Impl {
-    ProcessTransResult result;
-};
+
+namespace {
+
+constexpr std::string_view kProcessTrans = "Velquin::Velquin::ProcessTrans";
+constexpr int32_t kNoLimit = 2147483647;
+
+size_t countParts(std::string_view text, char separator) {
+    size_t parts = 1;
+    for (char c : text) parts += c == separator;
+    return parts;
+}
+
+// First IPv4 address of a host name in dotted form, or the resolver's error text.
+bool resolveIPv4(const std::string& host, std::string& address, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        error = rc != 0 ? gai_strerror(rc) : "No address associated with hostname";
+        return false;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    freeaddrinfo(found);
+    address = text;
+    return true;
+}
+
+}  // namespace
+
+Velquin::Impl::Impl() {
+    if (!std::filesystem::exists(COMMSETTING_FILE)) return;
+    NIniFile ini(COMMSETTING_FILE);
+    ini.Section = COMMSETTING_SECTION;
+    sttimeout = ini.Read("TIMEOUT", "");
+    commType = ini.Read("CommType", "UART");
+    Portnum = ini.Read("SERIALPORT", "COM1");
+    Ip = ini.Read("IP", "");
+    stport = ini.Read("PORT", "");
+    baudRate = ini.Read("BAUDRATE", "9600");
+}
+
+void Velquin::Impl::clearRequests() {
+    m_paymentrequest.reset();
+    m_managerequest.reset();
+    m_batchrequest.reset();
+    m_reportrequest.reset();
+}
+
+void Velquin::Impl::initTrans() {
+    m_transResult.Code = ProcessTransResultCode::ERROR;
+    m_transResult.Msg = "UNKNOWN ERROR";
+    m_sRequest.clear();
+    m_sResponse.clear();
+    m_end = 0;
+    m_SigSavePath.clear();
+}
+
+int32_t Velquin::Impl::isTimeout() {
+    if (m_end < m_t.ticks()) {
+        m_transResult.Code = ProcessTransResultCode::TimeOut;
+        m_transResult.Msg = "Time Out";
+        return -1;
+    }
+    return 0;
+}
+
+const ProcessTransResult& Velquin::Impl::processTrans() {
+    initTrans();
+    m_paymentresponse.reset();
+    m_manageresponse.reset();
+    m_batchresponse.reset();
+    m_reportresponse.reset();
+    initLog();
+    logDebug(__LINE__, kProcessTrans,
+             std::string("Velquin DLL Version is:") + std::string(common::SDLLVERSION));
+    logDebug(__LINE__, kProcessTrans, "ProcessTrans Start...");
+    m_reportStatusFlag = -1;
+    m_ReportStatus = 0;
+    m_ackFlag = 0;
+
+    auto fail = [this](int32_t line, const std::string& msg) -> const ProcessTransResult& {
+        m_transResult.Code = ProcessTransResultCode::ERROR;
+        m_transResult.Msg = msg;
+        logError(line, kProcessTrans, msg);
+        logDebug(line, kProcessTrans, "ProcessTrans End...");
+        return m_transResult;
+    };
+
+    int32_t packed = packTrans();
+    if (packed < 0) {
+        logError(__LINE__, kProcessTrans, "packTrans error" + std::to_string(packed));
+        logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
+        return m_transResult;
+    }
+
+    logDebug(__LINE__, kProcessTrans, "timeout =" + sttimeout);
+    std::optional<int32_t> timeout = parseInt32(sttimeout);
+    if (!timeout || (*timeout != -1 && *timeout <= 0)) return fail(__LINE__, "TIMEOUT SET ERROR");
+    if (*timeout == -1) {
+        m_end = kNoLimit;
+        timeout = kNoLimit;
+    } else {
+        m_end = m_t.ticks() + *timeout / 100;
+    }
+
+    if (!runLink(*timeout)) return fail(__LINE__, m_transResult.Msg);
+
+    if (!m_sResponse.empty()) unpackTrans();
+    logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
+    m_log->setCurrentCom("", "");
+    m_log->setClientID(std::string());
+    return m_transResult;
+}
+
+bool Velquin::Impl::runLink(int32_t timeout) {
+    auto refuse = [this](const char* msg) {
+        m_transResult.Msg = msg;
+        return false;
+    };
+    LinkContext ctx{m_sRequest,   m_sResponse,  m_transResult,    *m_log,
+                    m_t,          m_end,        m_cancelFlag,     m_ReportStatus,
+                    m_reportStatusFlag, m_ackFlag};
+
+    std::string type(trim(commType));
+    if (type.empty()) return refuse("COMM TYPE NOT SET");
+
+    if (type == "UART") {
+        std::string port(trim(Portnum));
+        std::string device;
+        if (!port.empty() && port.front() == '/') {
+            // Linux serial devices have no COM number: an absolute device path is used as is.
+            device = port;
+        } else {
+            if (port.rfind("COM", 0) != 0 && port.rfind("com", 0) != 0)
+                return refuse("SERIALPORT SET ERROR");
+            std::optional<int32_t> n = parseInt32(std::string_view(port).substr(3));
+            if (!n) return refuse("SERIALPORT SET ERROR");
+            device = (*n > 9 ? "\\\\.\\com" : "com") + std::to_string(*n);
+        }
+        logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
+        doUART(ctx, device, baudRate, timeout);
+        return true;
+    }
+
+    if (type != "TCP" && type != "SSL" && type != "HTTP" && type != "HTTPS")
+        return refuse("Communicate type not set");
+
+    if (Ip.empty()) return refuse("IP NOT SET");
+    if (type == "TCP" && countParts(Ip, '.') != 4) {
+        std::string address, error;
+        if (!resolveIPv4(Ip, address, error)) {
+            m_transResult.Msg = error;
+            return false;
+        }
+        Ip = address;
+    }
+    if (stport.empty()) return refuse("PORT NOT SET");
+    std::optional<int32_t> port = parseInt32(stport);
+    if (!port) return refuse("PORT SET ERROR");
+
+    logDebug(__LINE__, kProcessTrans,
+             "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));
+    if (type == "TCP") {
+        doSocket(ctx, Ip, *port, timeout);
+    } else if (type == "SSL") {
+        doSSL(ctx, Ip, *port, timeout);
+    } else if (type == "HTTP") {
+        doHttp(ctx, Ip, *port, timeout);
+    } else {
+        doHttps(ctx, Ip, *port, timeout);
+    }
+    return true;
+}
+
 Velquin::Velquin() : m_impl(std::make_unique<Impl>()) {}
 Velquin::~Velquin() = default;
-void Velquin::setCommSetting(const CommSetting&) {}
-void Velquin::setLogManageMent(const LogManagement&) {}
-void Velquin::setPaymentRequest(const PaymentRequest&) {}
-void Velquin::setManageRequest(const ManageRequest&) {}
-void Velquin::setBatchRequest(const BatchRequest&) {}
-void Velquin::setReportRequest(const ReportRequest&) {}
-const PaymentResponse* Velquin::getPaymentResponse() const { return nullptr; }
-const ManageResponse* Velquin::getManageResponse() const { return nullptr; }
-const BatchResponse* Velquin::getBatchResponse() const { return nullptr; }
-const ReportResponse* Velquin::getReportResponse() const { return nullptr; }
-const ProcessTransResult& Velquin::ProcessTrans() { return m_impl->result; }
-void Velquin::CancelTrans() {}
-int32_t Velquin::GetReportedStatus() { return -1; }
+
+void Velquin::setCommSetting(const CommSetting& setting) {
+    Impl& d = *m_impl;
+    d.commType = setting.getCommType();
+    d.Ip = setting.getDestIP();
+    d.stport = setting.getDestPort();
+    d.Portnum = setting.getSerialPort();
+    d.sttimeout = setting.getTimeOut();
+    d.baudRate = setting.getBaudRate().empty() ? "9600" : setting.getBaudRate();
+}
+
+void Velquin::setLogManageMent(const LogManagement& setting) { m_impl->m_logmanage = setting; }
+
+// Setting one request clears the other three.
+void Velquin::setPaymentRequest(const PaymentRequest& request) {
+    m_impl->clearRequests();
+    m_impl->m_paymentrequest = request;
+}
+
+void Velquin::setManageRequest(const ManageRequest& request) {
+    m_impl->clearRequests();
+    m_impl->m_managerequest = request;
+}
+
+void Velquin::setBatchRequest(const BatchRequest& request) {
+    m_impl->clearRequests();
+    m_impl->m_batchrequest = request;
+}
+
+void Velquin::setReportRequest(const ReportRequest& request) {
+    m_impl->clearRequests();
+    m_impl->m_reportrequest = request;
+}
+
+const PaymentResponse* Velquin::getPaymentResponse() const {
+    return m_impl->m_paymentresponse.get();
+}
+const ManageResponse* Velquin::getManageResponse() const { return m_impl->m_manageresponse.get(); }
+const BatchResponse* Velquin::getBatchResponse() const { return m_impl->m_batchresponse.get(); }
+const ReportResponse* Velquin::getReportResponse() const { return m_impl->m_reportresponse.get(); }
+
+const ProcessTransResult& Velquin::ProcessTrans() { return m_impl->processTrans(); }
+
+void Velquin::CancelTrans() { m_impl->m_cancelFlag = 1; }
+
+int32_t Velquin::GetReportedStatus() {
+    if (m_impl->m_ReportStatus.exchange(0) == 1) return m_impl->m_reportStatusFlag.load();
+    return -1;
+}
+
 void Velquin::Dispose() {}
+
 }  // namespace velquin

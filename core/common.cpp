@@ -1,35 +1,143 @@
 #include "core/common.h"
 
-// Placeholder until the frame and tables land.
+#include <algorithm>
+
+#include "core/CodeTables.h"
+#include "core/ExtFragment.h"
+#include "core/Text.h"
+
 namespace velquin {
-std::string common::frame(std::string_view body) { return std::string(body); }
-uint8_t common::lrc(std::string_view) { return 0; }
-int8_t common::lrc(const char*, int32_t) { return 0; }
-uint8_t common::lrcForRecv(std::string_view) { return 0; }
-std::string common::toAnsiBytes(std::string_view t) { return std::string(t); }
-std::string common::readFromExt(std::string_view, std::string_view) { return ""; }
-std::string common::readFromExt(const std::optional<std::string>&, std::string_view) { return ""; }
-std::string common::getPayType(int32_t) { return ""; }
-std::string common::getPayCommand(int32_t) { return ""; }
-std::string common::getManageCommand(int32_t) { return ""; }
-std::string common::getBatchCommand(int32_t) { return ""; }
-std::string common::getReportCommand(int32_t) { return ""; }
-const std::array<std::string_view, 10> common::slTrend{};
-const std::array<std::string_view, 10> common::slEDCzor2drovo{};
-const std::array<std::string_view, 8> common::slTrend_x{};
-const std::array<std::string_view, 8> common::slEDCzor2drovo_X{};
-const std::array<std::string_view, 17> common::slCardType{};
-const std::array<std::string_view, 17> common::slCardzor2drovo{};
-const std::array<std::string_view, 46> common::slTrans{};
-const std::array<std::string_view, 38> common::slPayment{};
-const std::array<std::string_view, 32> common::slManageTrans{};
-const std::array<std::string_view, 7> common::slBatchTrans{};
-const std::array<std::string_view, 6> common::slReportTrans{};
+namespace {
+
+uint8_t xorOf(std::string_view bytes) {
+    uint8_t sum = 0;
+    for (char c : bytes) sum ^= static_cast<uint8_t>(c);
+    return sum;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    constexpr std::string_view kBlanks = " \t";
+    size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    size_t last = s.find_last_not_of(kBlanks);
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string common::frame(std::string_view body) {
+    std::string out;
+    out.reserve(body.size() + 3);
+    out += STX;
+    out += text::toAnsi(body);
+    out += ETX;
+    // Over the wire bytes after STX, ETX included.
+    out += static_cast<char>(xorOf(std::string_view(out).substr(1)));
+    return out;
+}
+
+uint8_t common::lrc(std::string_view buf) {
+    return xorOf(text::toAnsi(buf));
+}
+
+int8_t common::lrc(const char* sBuf, int32_t iLen) {
+    if (sBuf == nullptr || iLen <= 0) return 0;
+    return static_cast<int8_t>(xorOf(std::string_view(sBuf, static_cast<size_t>(iLen))));
+}
+
+uint8_t common::lrcForRecv(std::string_view buf) {
+    return xorOf(text::toLatin1(buf));
+}
+
+std::string common::toAnsiBytes(std::string_view text) {
+    return text::toAnsi(text);
+}
+
+int32_t common::checkLrcForRecv(std::string_view frameText) {
+    // Received text came from ISO-8859-1 bytes, so encoding it back gives the wire bytes.
+    std::string bytes = text::toLatin1(frameText);
+    if (bytes.size() < 3) return -1;
+    std::string_view inner = std::string_view(bytes).substr(1, bytes.size() - 2);
+    return xorOf(inner) == static_cast<uint8_t>(bytes.back()) ? 0 : -1;
+}
+
+std::string common::cancelFrame() {
+    std::string body = "A14";
+    body += FS;
+    body += SVERSION;
+    return frame(body);
+}
+
+std::string common::readFromExt(std::string_view ext, std::string_view name) {
+    return ExtFragment(ext).get(name);
+}
+
+std::string common::readFromExt(const std::optional<std::string>& ext, std::string_view name) {
+    return ExtFragment(ext).get(name);
+}
+
+std::string common::readFromExt(const std::string& ext, std::string_view name) {
+    return ExtFragment(ext).get(name);
+}
+
+std::string common::readFromExt(const char* ext, std::string_view name) {
+    return ExtFragment(ext).get(name);
+}
+
+std::string common::getPayType(int32_t type) {
+    return std::string(tables::lookup(tables::PayTransMap, type));
+}
+std::string common::getPayCommand(int32_t tender) {
+    return std::string(tables::lookup(tables::EDCMap, tender));
+}
+std::string common::getManageCommand(int32_t type) {
+    return std::string(tables::lookup(tables::ManageMap, type));
+}
+std::string common::getBatchCommand(int32_t type) {
+    return std::string(tables::lookup(tables::BatchMap, type));
+}
+std::string common::getReportCommand(int32_t type) {
+    return std::string(tables::lookup(tables::ReportMap, type));
+}
+
+// constinit: the arrays are filled at compile time, so code running during another
+// translation unit's static initialisation already sees them.
+constinit const std::array<std::string_view, 10> common::slTrend =
+    tables::column(tables::kTenders, &tables::TenderRow::name);
+constinit const std::array<std::string_view, 10> common::slEDCzor2drovo =
+    tables::column(tables::kTenders, &tables::TenderRow::edcCode);
+constinit const std::array<std::string_view, 8> common::slTrend_x =
+    tables::column(tables::kShortTenders, &tables::NamedCode::name);
+constinit const std::array<std::string_view, 8> common::slEDCzor2drovo_X =
+    tables::column(tables::kShortTenders, &tables::NamedCode::code);
+constinit const std::array<std::string_view, 17> common::slCardType =
+    tables::column(tables::kCardBrands, &tables::NamedCode::name);
+constinit const std::array<std::string_view, 17> common::slCardzor2drovo =
+    tables::column(tables::kCardBrands, &tables::NamedCode::code);
+constinit const std::array<std::string_view, 46> common::slTrans =
+    tables::column(tables::kTransTypes, &tables::NamedCode::name);
+constinit const std::array<std::string_view, 38> common::slPayment = tables::kPaymentNames;
+constinit const std::array<std::string_view, 32> common::slManageTrans =
+    tables::column(tables::kManageOps, &tables::NamedCode::name);
+constinit const std::array<std::string_view, 7> common::slBatchTrans =
+    tables::column(tables::kBatchOps, &tables::NamedCode::name);
+constinit const std::array<std::string_view, 6> common::slReportTrans =
+    tables::column(tables::kReports, &tables::NamedCode::name);
+
 std::string_view common::nameAt(std::span<const std::string_view> names, int64_t index,
                                 std::string_view fallback) {
-    return index >= 0 && index < static_cast<int64_t>(names.size()) ? names[index] : fallback;
+    return index >= 0 && index < static_cast<int64_t>(names.size())
+               ? names[static_cast<size_t>(index)]
+               : fallback;
 }
-int32_t common::positionOf(std::span<const std::string_view>, std::string_view, int32_t) {
-    return -1;
+
+int32_t common::positionOf(std::span<const std::string_view> names, std::string_view name,
+                           int32_t base) {
+    std::string_view wanted = trimBlanks(name);
+    auto it = std::find_if(names.begin(), names.end(),
+                           [&](std::string_view entry) { return trimBlanks(entry) == wanted; });
+    if (it == names.end()) return -1;
+    return static_cast<int32_t>(it - names.begin()) + base;
 }
+
 }  // namespace velquin

@@ -15,7 +15,7 @@ namespace velquin {
 // Frames are byte strings exactly as they go on the wire (Windows-1252); bodies and other
 // texts are UTF-8.
 class common {
-public:
+  public:
     static constexpr char STX = 0x02;
     static constexpr char ETX = 0x03;
     static constexpr char EOT = 0x04;
@@ -24,7 +24,7 @@ public:
     static constexpr char FS = 0x1C;
     static constexpr char US = 0x1F;
 
-    static constexpr std::string_view SVERSION = "1.40";        // protocol version
+    static constexpr std::string_view SVERSION = "1.40";         // protocol version
     static constexpr std::string_view SDLLVERSION = "V1.01.04";  // library version
 
     // STX, the body's Windows-1252 bytes, ETX, LRC over body and ETX.
@@ -41,17 +41,30 @@ public:
     // (size() = number of bytes, without the NUL).
     static std::string toAnsiBytes(std::string_view text);
 
+    // 0 when a received frame text (UTF-8, decoded from ISO-8859-1 bytes) ends with the right
+    // LRC over everything between its first and its last character; -1 otherwise, and for
+    // texts shorter than 3 characters. Velquin::checkLrcForRecv delegates here.
+    static int32_t checkLrcForRecv(std::string_view frameText);
+    // The framed cancel command ("A14", FS, SVERSION) as wire bytes:
+    // 02 41 31 34 1C 31 2E 34 30 03 40. Velquin::packCancelCommand delegates here.
+    static std::string cancelFrame();
+
     // The value (inner XML) of the direct child element `name` of an ExtData fragment;
-    // "" when there is none. A malformed fragment gives "" and writes one error record.
+    // "" when there is none or ext has no value. A malformed fragment gives "" and writes one
+    // error record. To read many names from one fragment, parse it once with ExtFragment.
     static std::string readFromExt(std::string_view ext, std::string_view name);
     static std::string readFromExt(const std::optional<std::string>& ext, std::string_view name);
+    // Exact matches for the common argument types, which would otherwise convert equally well
+    // to both overloads above. A null pointer counts as a fragment without a value.
+    static std::string readFromExt(const std::string& ext, std::string_view name);
+    static std::string readFromExt(const char* ext, std::string_view name);
 
     // Code-table lookups; "" when the value has no row or an empty code.
-    static std::string getPayType(int32_t type);         // PayTransMap: "01" for SALE
-    static std::string getPayCommand(int32_t tender);    // EDCMap: "T00" for CREDIT
-    static std::string getManageCommand(int32_t type);   // ManageMap: "A00" for 1
-    static std::string getBatchCommand(int32_t type);    // BatchMap: "B00" for 1
-    static std::string getReportCommand(int32_t type);   // ReportMap: "R00" for 1
+    static std::string getPayType(int32_t type);        // PayTransMap: "01" for SALE
+    static std::string getPayCommand(int32_t tender);   // EDCMap: "T00" for CREDIT
+    static std::string getManageCommand(int32_t type);  // ManageMap: "A00" for 1
+    static std::string getBatchCommand(int32_t type);   // BatchMap: "B00" for 1
+    static std::string getReportCommand(int32_t type);  // ReportMap: "R00" for 1
 
     // Name tables, by position.
     static const std::array<std::string_view, 10> slTrend;

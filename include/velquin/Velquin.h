@@ -65,8 +65,9 @@ public:
     // Releases nothing; kept for callers written against the original interface.
     void Dispose();
 
-private:
     struct Impl;  // internal state, defined inside the library
+
+private:
     friend struct VelquinAccess;
     std::unique_ptr<Impl> m_impl;
 };

@@ -1,0 +1,138 @@
+#include "batch/packBatch.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "core/Log.h"
+#include "core/common.h"
+
+namespace velquin {
+namespace {
+
+constexpr int32_t kNoRequest = -998;
+constexpr int32_t kNotSet = -1002;
+constexpr int32_t kNoCommand = -1000;
+
+constexpr std::string_view kSource = "packBatch";
+constexpr std::string_view kFunction = "Velquin::packBatch::packItems";
+
+// The fields a command carries after the version, each one preceded by FS.
+enum class Field {
+    Timestamp,
+    SAFIndicator,
+    TenderCode,     // EDCType as the terminal's two-digit tender code
+    TransTypeCode,  // PaymentType as its two-character transaction code
+    CardCode,       // CardType as the terminal's two-digit card code
+    RecordNum,
+    RefNum,
+    AuthCode,
+    ECRRefNum,
+    ExtraItems,  // "MM_ID" and "MM_Name" from ExtData
+};
+
+struct Layout {
+    std::string_view command;
+    std::span<const Field> fields;
+};
+
+constexpr Field kTimestampOnly[] = {Field::Timestamp};
+constexpr Field kBatchClose[] = {Field::Timestamp, Field::ExtraItems};
+constexpr Field kBatchClear[] = {Field::TenderCode};
+constexpr Field kSafOnly[] = {Field::SAFIndicator};
+constexpr Field kDeleteTransaction[] = {
+    Field::TenderCode, Field::TransTypeCode, Field::CardCode,  Field::RecordNum,
+    Field::RefNum,     Field::AuthCode,      Field::ECRRefNum, Field::ExtraItems,
+};
+
+constexpr std::array<Layout, 7> kLayouts{{
+    {"B00", kBatchClose},         // BATCHCLOSE
+    {"B02", kTimestampOnly},      // FORCEBATCHCLOSE
+    {"B04", kBatchClear},         // BATCHCLEAR
+    {"B06", kTimestampOnly},      // PURGEBATCH
+    {"B08", kSafOnly},            // SAFUPLOAD
+    {"B10", kSafOnly},            // DELETESAFFILE
+    {"B12", kDeleteTransaction},  // DELETETRANSACTION
+}};
+
+const Layout* layoutOf(std::string_view command) {
+    for (const Layout& layout : kLayouts)
+        if (layout.command == command) return &layout;
+    return nullptr;
+}
+
+int32_t fail(int32_t line, std::string_view message, int32_t code) {
+    Log log;
+    log.writeLog(LOG_ERROR, kSource, line, kFunction, message);
+    return code;
+}
+
+// "MM_ID=" id US "MM_NAME=" name, each only when its item has a value, without trailing US.
+std::string extraItems(const std::string& ext) {
+    std::string out;
+    std::string id = common::readFromExt(ext, "MM_ID");
+    if (!id.empty()) {
+        out += "MM_ID=";
+        out += id;
+        out += common::US;
+    }
+    std::string name = common::readFromExt(ext, "MM_Name");
+    if (!name.empty()) {
+        out += "MM_NAME=";
+        out += name;
+        out += common::US;
+    }
+    while (!out.empty() && out.back() == common::US) out.pop_back();
+    return out;
+}
+
+std::string fieldText(Field field, const BatchRequest& request) {
+    switch (field) {
+        case Field::Timestamp:
+            return request.Timestamp;
+        case Field::SAFIndicator:
+            return request.SAFIndicator;
+        case Field::TenderCode:
+            return std::string(common::nameAt(common::slEDCzor2drovo_X, request.EDCType));
+        case Field::TransTypeCode:
+            return common::getPayType(request.PaymentType);
+        case Field::CardCode:
+            // CardType counts from 1; 64-bit so that the lowest int32 stays out of range.
+            return std::string(
+                common::nameAt(common::slCardzor2drovo, int64_t{request.CardType} - 1));
+        case Field::RecordNum:
+            return request.RecordNum.value_or("");
+        case Field::RefNum:
+            return request.RefNum.value_or("");
+        case Field::AuthCode:
+            return request.AuthCode.value_or("");
+        case Field::ECRRefNum:
+            return request.ECRRefNum.value_or("");
+        case Field::ExtraItems:
+            return extraItems(request.ExtData);
+    }
+    return "";
+}
+
+}  // namespace
+
+int32_t packBatch::pack(const BatchRequest* request, std::vector<std::string>& buf) {
+    if (request == nullptr) return fail(__LINE__, "packBatch,request is null", kNoRequest);
+    if (request->TransType <= 0) return fail(__LINE__, "packBatch,request no set", kNotSet);
+
+    std::string command = common::getBatchCommand(request->TransType);
+    const Layout* layout = layoutOf(command);
+    if (layout == nullptr) return fail(__LINE__, " packBatch,trans type error", kNoCommand);
+
+    std::string body = command;
+    body += common::FS;
+    body += common::SVERSION;
+    for (Field field : layout->fields) {
+        body += common::FS;
+        body += fieldText(field, *request);
+    }
+    buf.push_back(common::frame(body));
+    return 0;
+}
+
+}  // namespace velquin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "velquin/BatchRequest.h"
+
+namespace velquin {
+
+// Packs a batch request (close, clear, purge, SAF upload or delete, delete one transaction)
+// into its one frame.
+class packBatch {
+  public:
+    // Appends the request's frame (wire bytes: STX, Windows-1252 body, ETX, LRC) to buf and
+    // returns 0. On failure appends nothing, writes one error record and returns
+    // -998 (request is null), -1002 (TransType 0 or less) or -1000 (TransType has no
+    // command). Only TransType is checked: out-of-range selectors and missing texts become
+    // empty fields. Keeps no state between calls, so calls on several threads are safe.
+    static int32_t pack(const BatchRequest* request, std::vector<std::string>& buf);
+};
+
+}  // namespace velquin

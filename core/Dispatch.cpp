@@ -1,0 +1,251 @@
+// Hands the set request to its family packer and the reply body to its family unpacker.
+#include <cctype>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "batch/packBatch.h"
+#include "batch/unpackBatch.h"
+#include "config/PathCheck.h"
+#include "core/VelquinImpl.h"
+#include "core/common.h"
+#include "manage/packManage.h"
+#include "manage/unpackManage.h"
+#include "payment/packPayment.h"
+#include "payment/unpackPayment.h"
+#include "report/packReport.h"
+#include "report/unpackReport.h"
+
+namespace velquin {
+
+namespace {
+
+constexpr std::string_view kPackTrans = "Velquin::Velquin::packTrans";
+constexpr std::string_view kUnpackTrans = "Velquin::Velquin::unpackTrans";
+constexpr std::string_view kVerifyPath = "Velquin::Velquin::verifyPath";
+constexpr int32_t kBadSignatureFolder = -995;
+constexpr int32_t kManageNothingToSend = -996;
+constexpr int32_t kRequestNotSet = -1002;
+
+std::string packError(int32_t code) { return "PACK ERROR" + std::to_string(code); }
+
+std::vector<std::string> splitFields(const std::string& body) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (size_t fs; (fs = body.find(common::FS, start)) != std::string::npos; start = fs + 1)
+        items.push_back(body.substr(start, fs - start));
+    items.push_back(body.substr(start));
+    return items;
+}
+
+// The two digits after the command letter ("T01" -> 1); none when item 0 is no command code.
+std::optional<int32_t> commandNumber(const std::string& code) {
+    if (code.size() < 3 || !std::isdigit(static_cast<unsigned char>(code[1])) ||
+        !std::isdigit(static_cast<unsigned char>(code[2])))
+        return std::nullopt;
+    return (code[1] - '0') * 10 + (code[2] - '0');
+}
+
+std::string name(std::span<const std::string_view> table, int64_t index, std::string_view fallback) {
+    return std::string(common::nameAt(table, index, fallback));
+}
+
+// A 1-based selector: names[selector - 1].
+std::string name1(std::span<const std::string_view> table, int64_t selector,
+                  std::string_view fallback) {
+    return name(table, selector - 1, fallback);
+}
+
+// One line per transaction saying what was done and how the terminal answered.
+template <class Response>
+void writeSummary(Log& log, const Response& response, const std::string& what,
+                  const char* success, const char* failure) {
+    if (response.ResultCode.value_or("") == "000000") {
+        log.writeLog(LOG_DEBUG, "Velquin", __LINE__, kUnpackTrans, what + success);
+    } else {
+        log.writeLog(LOG_ERROR, "Velquin", __LINE__, kUnpackTrans,
+                     what + failure + response.ResultTxt.value_or(""));
+    }
+}
+
+}  // namespace
+
+int32_t Velquin::Impl::packTrans() {
+    if (m_paymentrequest) {
+        int32_t r = packPayment::pack(&*m_paymentrequest, m_sRequest);
+        if (r < 0) {
+            m_transResult.Msg = packError(r);
+            logError(__LINE__, kPackTrans, "Pack paymentrequest error =" + std::to_string(r));
+            return r;
+        }
+        int32_t s = verifyPath(m_paymentrequest->SigSavePath);
+        if (s < 0) {
+            logError(__LINE__, kPackTrans, "The signature save path invalid");
+            m_transResult.Msg = packError(s);
+            return s;
+        }
+        m_ProcessType = processType::PAYMENT;
+        return 0;
+    }
+    if (m_managerequest) {
+        int32_t r = packManage::pack(&*m_managerequest, m_sRequest);
+        if (r < 0) {
+            m_transResult.Msg = r == kManageNothingToSend ? "READERROR" : packError(r);
+            logError(__LINE__, kPackTrans, "Pack managerequest error =" + std::to_string(r));
+            return r;
+        }
+        m_ProcessType = processType::MANAGE;
+        if (m_managerequest->TransType == 5) {  // GETSIGNATURE
+            int32_t s = verifyPath(m_managerequest->SigSavePath);
+            if (s < 0) {
+                logError(__LINE__, kPackTrans, "The signature save path invalid");
+                m_transResult.Msg = packError(s);
+                return s;
+            }
+        }
+        return 0;
+    }
+    if (m_batchrequest) {
+        int32_t r = packBatch::pack(&*m_batchrequest, m_sRequest);
+        if (r < 0) {
+            m_transResult.Msg = packError(r);
+            logError(__LINE__, kPackTrans, "Pack batchrequest error =" + std::to_string(r));
+        }
+        m_ProcessType = processType::BATCH;
+        return r;
+    }
+    if (m_reportrequest) {
+        int32_t r = packReport::pack(&*m_reportrequest, m_sRequest);
+        if (r < 0) {
+            m_transResult.Msg = packError(r);
+            logError(__LINE__, kPackTrans, "Pack reportrequest error =" + std::to_string(r));
+        }
+        m_ProcessType = processType::REPORT;
+        return r;
+    }
+    m_ProcessType = processType::UNKNOWN;
+    m_transResult.Msg = "REQUESTNOTSET ERROR";
+    logError(__LINE__, kPackTrans, "REQUESTNOTSET ERROR");
+    return kRequestNotSet;
+}
+
+int32_t Velquin::Impl::verifyPath(const std::string& path) {
+    std::string normalized;
+    switch (checkFolder(path, &normalized)) {
+        case FolderCheck::Usable:
+            m_SigSavePath = normalized;
+            return 0;
+        case FolderCheck::Invalid:
+            logError(__LINE__, kVerifyPath, "Path invalid");
+            break;
+        case FolderCheck::Missing:
+            logError(__LINE__, kVerifyPath, "Path not exists");
+            break;
+        case FolderCheck::NotWritable:
+            logError(__LINE__, kVerifyPath, "The desticated folder are proctected");
+            break;
+    }
+    return kBadSignatureFolder;
+}
+
+void Velquin::Impl::unpackTrans() {
+    auto fail = [this](int32_t line, const char* msg, const std::string& record) {
+        m_transResult.Code = ProcessTransResultCode::ERROR;
+        m_transResult.Msg = msg;
+        logError(line, kUnpackTrans, record);
+    };
+    if (m_sResponse.size() < 3) {
+        fail(__LINE__, "UNPACK EXCEPT LEN < 3", "unpackTrans,response length < 3");
+        return;
+    }
+    std::vector<std::string> items = splitFields(m_sResponse);
+    std::optional<int32_t> command = commandNumber(items[0]);
+    if (!command) {
+        // A reply must start with a command code (a letter and two digits).
+        fail(__LINE__, "UNPACK ERROR", "unpackTrans,invalid command =" + items[0]);
+        return;
+    }
+
+    const char* family = "";
+    int32_t u = 0;
+    switch (m_ProcessType) {
+        case processType::PAYMENT: {
+            if (!m_paymentrequest) {
+                fail(__LINE__, "INVALID PTR OF PAYMENT REQUEST", "Invalid ptr of PAYMENT REQUEST");
+                return;
+            }
+            const PaymentRequest& req = *m_paymentrequest;
+            family = "PaymentResponse";
+            u = unpackPayment().unpack(*command, items, m_paymentresponse, req.TenderType,
+                                       m_SigSavePath);
+            if (u >= 0 && m_paymentresponse) {
+                writeSummary(*m_log, *m_paymentresponse,
+                             "Payment_" + name(common::slTrend, req.TenderType, "TenderType(NULL)") +
+                                 "_" + name(common::slTrans, req.TransType, "TransType(NULL)"),
+                             " Success!", " Fail!,ResultTxt =");
+            }
+            break;
+        }
+        case processType::MANAGE: {
+            ManageRequest req = m_managerequest.value_or(ManageRequest{});
+            family = "ManageResponse";
+            u = unpackManage().unpack(*command, items, m_manageresponse, m_SigSavePath);
+            if (u >= 0 && m_manageresponse) {
+                writeSummary(
+                    *m_log, *m_manageresponse,
+                    "Manage_" + name1(common::slManageTrans, req.TransType, "TransType(NULL)") +
+                        "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
+                    " Success!", " Fail!,ResultTxt =");
+            }
+            break;
+        }
+        case processType::BATCH: {
+            BatchRequest req = m_batchrequest.value_or(BatchRequest{});
+            family = "BatchResponse";
+            u = unpackBatch().unpack(*command, items, m_batchresponse);
+            if (u >= 0 && m_batchresponse) {
+                writeSummary(
+                    *m_log, *m_batchresponse,
+                    "Batch_" + name1(common::slBatchTrans, req.TransType, "TransType(NULL)") +
+                        "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
+                    " Success!", " Fail!,ResultTxt =");
+            }
+            break;
+        }
+        case processType::REPORT: {
+            if (!m_reportrequest) {
+                fail(__LINE__, "INVALID PTR OF REPORT REQUEST", "Invalid ptr of REPORT REQUEST");
+                return;
+            }
+            const ReportRequest& req = *m_reportrequest;
+            family = "ReportResponse";
+            u = unpackReport().unpack(*command, items, m_reportresponse, req.EDCType);
+            if (u >= 0 && m_reportresponse) {
+                // The payment type names start at 1: 0 ("UNKNOWN") has no name here.
+                std::string paymentType =
+                    req.PaymentType >= 1 ? name(common::slTrans, req.PaymentType, "PaymentType(NULL)")
+                                         : "PaymentType(NULL)";
+                writeSummary(
+                    *m_log, *m_reportresponse,
+                    "Report_" + name1(common::slReportTrans, req.TransType, "TransType(NULL)") +
+                        "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)") + "_" +
+                        name1(common::slCardType, req.CardType, "CardType(NULL)") + "_" +
+                        paymentType,
+                    " Succecss!", " Fail!ResultTxt =");
+            }
+            break;
+        }
+        case processType::UNKNOWN:
+            fail(__LINE__, "UNKNOWN REQUEST", "UNKNOWN REQUEST");
+            return;
+    }
+    if (u < 0) {
+        fail(__LINE__, "UNPACK ERROR", std::string("unpack ") + family + " Error =" + std::to_string(u));
+        return;
+    }
+    m_transResult.Code = ProcessTransResultCode::OK;
+    m_transResult.Msg = "SUCC";
+}
+
+}  // namespace velquin

@@ -1,0 +1,88 @@
+#include "core/ExtFragment.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+#include "core/Log.h"
+
+namespace velquin {
+namespace {
+
+constexpr std::string_view kOpen = "<extData>";
+constexpr std::string_view kClose = "</extData>";
+
+// Blank text, comments and processing instructions are nodes too (they separate two
+// same-named elements). Entity references and line ends are not decoded, so that a value
+// comes back exactly as the caller wrote it.
+constexpr unsigned kParseOptions =
+    (pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi) &
+    ~(pugi::parse_escapes | pugi::parse_eol);
+
+// Raw printing without escaping gives back the undecoded text of the parse above.
+constexpr unsigned kPrintOptions = pugi::format_raw | pugi::format_no_escapes;
+
+std::string innerXml(const pugi::xml_node& element) {
+    std::ostringstream out;
+    for (const pugi::xml_node& child : element.children()) child.print(out, "", kPrintOptions);
+    return out.str();
+}
+
+}  // namespace
+
+ExtFragment::ExtFragment(std::string_view ext) {
+    parse(ext);
+}
+
+ExtFragment::ExtFragment(const char* ext) {
+    if (ext) parse(ext);
+}
+
+ExtFragment::ExtFragment(const std::optional<std::string>& ext) {
+    if (ext) parse(*ext);
+}
+
+ExtFragment::~ExtFragment() = default;
+ExtFragment::ExtFragment(ExtFragment&&) noexcept = default;
+ExtFragment& ExtFragment::operator=(ExtFragment&&) noexcept = default;
+
+void ExtFragment::parse(std::string_view ext) {
+    std::string wrapped;
+    wrapped.reserve(kOpen.size() + ext.size() + kClose.size());
+    wrapped.append(kOpen).append(ext).append(kClose);
+
+    m_doc = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result result =
+        m_doc->load_buffer(wrapped.data(), wrapped.size(), kParseOptions, pugi::encoding_utf8);
+    if (!result) {
+        m_error = result.description();
+        return;
+    }
+    // A fragment that closes the wrapper itself ("</extData><extData>") would leave more than
+    // one top-level node, which the parser accepts but is not one well-formed element.
+    pugi::xml_node root = m_doc->first_child();
+    if (root.next_sibling()) m_error = "Fragment closes its wrapper element";
+}
+
+std::string ExtFragment::get(std::string_view name) const {
+    if (!m_doc) return "";
+    if (!wellFormed()) {
+        Log log;
+        log.writeLog(LOG_ERROR, "common", __LINE__, "Velquin::common::readFromExt", m_error);
+        return "";
+    }
+    std::string value;
+    pugi::xml_node root = m_doc->first_child();
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element && name == node.name()) {
+            value = innerXml(node);
+            // The reader now stands on the node after this element; the loop's next step
+            // passes over it unexamined.
+            node = node.next_sibling();
+            if (!node) break;
+        }
+    }
+    return value;
+}
+
+}  // namespace velquin

@@ -1,0 +1,132 @@
+#include "core/LogFile.h"
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Clock.h"
+
+namespace velquin {
+namespace {
+
+// Called with the exclusive lock held (or where the file system has no locks).
+bool writeLocked(int fd, std::string_view record) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > LOG_FILE_LIMIT) {
+        // Emptied, not rotated: the old records are lost by design.
+        if (ftruncate(fd, 0) != 0) {
+            // Appending to the over-long file still beats losing this record.
+        }
+    }
+    const char* p = record.data();
+    size_t left = record.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::optional<int> digits(std::string_view s) {
+    int value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// yyyyMMdd as a calendar date; nothing for "20230230", "2023ab01" or year 0.
+std::optional<std::chrono::year_month_day> parseDate(std::string_view text) {
+    auto y = digits(text.substr(0, 4));
+    auto m = digits(text.substr(4, 2));
+    auto d = digits(text.substr(6, 2));
+    if (!y || !m || !d || *y == 0) return std::nullopt;
+    std::chrono::year_month_day date{std::chrono::year{*y},
+                                     std::chrono::month{static_cast<unsigned>(*m)},
+                                     std::chrono::day{static_cast<unsigned>(*d)}};
+    if (!date.ok()) return std::nullopt;
+    return date;
+}
+
+}  // namespace
+
+LogAppendResult appendLogRecord(const std::string& path, std::string_view record,
+                                const LogAppendLimits& limits) {
+    int64_t lockedSince = -1;
+    int64_t unopenableSince = -1;
+    for (;;) {
+        // O_NONBLOCK only matters for a FIFO or device named as the log: opening it must
+        // not wait for a reader.
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0640);
+        if (fd < 0) {
+            if (errno == EINTR) continue;
+            lockedSince = -1;
+            int64_t now = Clock::nowMs();
+            if (unopenableSince < 0) unopenableSince = now;
+            if (now - unopenableSince >= limits.unopenableGiveUpMs) {
+                return LogAppendResult::GaveUpUnopenable;
+            }
+        } else {
+            unopenableSince = -1;
+            int rc;
+            do {
+                rc = ::flock(fd, LOCK_EX | LOCK_NB);
+            } while (rc != 0 && errno == EINTR);
+            if (rc != 0 && errno == EWOULDBLOCK) {
+                ::close(fd);
+                int64_t now = Clock::nowMs();
+                if (lockedSince < 0) lockedSince = now;
+                if (now - lockedSince >= limits.lockedGiveUpMs) {
+                    return LogAppendResult::GaveUpLocked;
+                }
+            } else {
+                // rc != 0 here means the file system cannot lock at all; O_APPEND still puts
+                // each record at the end, so write rather than lose it.
+                bool ok = writeLocked(fd, record);
+                if (rc == 0) ::flock(fd, LOCK_UN);
+                ::close(fd);
+                return ok ? LogAppendResult::Written : LogAppendResult::WriteFailed;
+            }
+        }
+        if (limits.beforePause) limits.beforePause();
+        Clock::sleepMs(limits.retryMs);
+    }
+}
+
+void removeDatedLogFiles(const std::filesystem::path& folder, std::string_view prefix,
+                         std::string_view ext, int32_t days, std::chrono::year_month_day today) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return;
+    const std::chrono::sys_days todayDays{today};
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return;
+        if (!it->is_regular_file(ec)) continue;
+        // Like the shell glob prefix*ext: both ends must match without overlapping.
+        std::string name = it->path().filename().string();
+        std::string_view view(name);
+        if (view.size() < prefix.size() + ext.size() || !view.starts_with(prefix) ||
+            !view.ends_with(ext)) {
+            continue;
+        }
+        if (view.size() < prefix.size() + 8) continue;
+        auto date = parseDate(view.substr(prefix.size(), 8));
+        if (!date) continue;
+        auto age = (todayDays - std::chrono::sys_days{*date}).count();
+        if (age > days) fs::remove(it->path(), ec);  // an undeletable file is skipped
+    }
+}
+
+}  // namespace velquin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velquin {
+
+// Masks card data in logged frames. A logged frame is a message "Send Message =" or
+// "Receive Message =" followed by the frame in bracket notation (FS "[1c]", US "[1f]",
+// ETX "[03]"); any other message passes unchanged. Account numbers keep their last four
+// characters, expiry dates, CVVs, PIN blocks and the data part of tracks become "*".
+//
+// Replies of the account input commands ("A31", "A51") may span several frames; the
+// members below carry what the earlier frames of the reply showed. mask() is a function of
+// (these members, message) alone, so a fuzz target can drive it. Not thread-safe: one
+// masker per writer, used by the writer's thread.
+class LogMasker {
+  public:
+    // The masked message; advances the multi-frame state. Never fails: a piece that does
+    // not exist is simply not masked.
+    std::string mask(std::string_view message);
+
+    std::string g_command;     // command of a multi-frame reply in progress, "" when none
+    int32_t g_seq = 0;         // number of the current frame within the reply
+    int32_t g_fs_count = 0;    // reply field separators seen in the earlier frames
+    int32_t g_track1Flag = 0;  // track 1, 2, 3 of the current reply already handled
+    int32_t g_track2Flag = 0;
+    int32_t g_track3Flag = 0;
+
+  private:
+    std::string recognise(std::string_view message);
+    void maskAccountInput(std::string& msg);
+};
+
+}  // namespace velquin

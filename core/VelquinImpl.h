@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/MTimer.h"
+#include "velquin/Velquin.h"
+
+namespace velquin {
+
+// Family of the packed request; links the pack and the unpack of one transaction.
+enum class processType : int32_t { UNKNOWN = 0, PAYMENT = 1, MANAGE = 2, REPORT = 3, BATCH = 4 };
+
+struct Velquin::Impl {
+    // Link settings as text, checked when a transaction uses them.
+    std::string commType, Ip, stport, Portnum, sttimeout, baudRate;
+
+    std::optional<LogManagement> m_logmanage;
+    std::optional<PaymentRequest> m_paymentrequest;
+    std::optional<ManageRequest> m_managerequest;
+    std::optional<BatchRequest> m_batchrequest;
+    std::optional<ReportRequest> m_reportrequest;
+
+    std::unique_ptr<PaymentResponse> m_paymentresponse;
+    std::unique_ptr<ManageResponse> m_manageresponse;
+    std::unique_ptr<BatchResponse> m_batchresponse;
+    std::unique_ptr<ReportResponse> m_reportresponse;
+
+    ProcessTransResult m_transResult;
+    std::unique_ptr<Log> m_log = std::make_unique<Log>();
+    std::vector<std::string> m_sRequest;  // request frames, wire bytes
+    std::string m_sResponse;              // reply body left by the link
+    std::string m_SigSavePath;
+    processType m_ProcessType = processType::UNKNOWN;
+    MTimer m_t;
+    int32_t m_end = 0;
+    int32_t m_ackFlag = 0;
+
+    // Shared with CancelTrans / GetReportedStatus on other threads.
+    std::atomic<int32_t> m_cancelFlag{0};
+    std::atomic<int32_t> m_ReportStatus{0};
+    std::atomic<int32_t> m_reportStatusFlag{-1};
+
+    Impl();
+
+    void clearRequests();
+    void initTrans();
+    void initLog();
+    const ProcessTransResult& processTrans();
+    // Validates the link settings and runs the link; false when a setting was refused
+    // (Msg set).
+    bool runLink(int32_t timeout);
+    int32_t packTrans();
+    void unpackTrans();
+    int32_t verifyPath(const std::string& path);
+    int32_t isTimeout();
+
+    void logError(int32_t line, std::string_view function, std::string_view msg) {
+        m_log->writeLog(LOG_ERROR, "Velquin", line, function, msg);
+    }
+    void logDebug(int32_t line, std::string_view function, std::string_view msg) {
+        m_log->writeLog(LOG_DEBUG, "Velquin", line, function, msg);
+    }
+};
+
+// Internal access to a Velquin object's state, for the library's own tests and tools.
+struct VelquinAccess {
+    static Velquin::Impl& impl(Velquin& v) { return *v.m_impl; }
+};
+
+}  // namespace velquin

@@ -1,0 +1,13 @@
+#include "payment/unpackPayment.h"
+
+#include "core/ReplyHead.h"
+
+namespace velquin {
+
+// Only the result code and text until the family's full reply layout is built.
+int32_t unpackPayment::unpack(int32_t, const std::vector<std::string>& items,
+                           std::unique_ptr<PaymentResponse>& response, int32_t, const std::string&) {
+    return unpackReplyHead(items, response);
+}
+
+}  // namespace velquin

@@ -1,0 +1,13 @@
+#include "report/unpackReport.h"
+
+#include "core/ReplyHead.h"
+
+namespace velquin {
+
+// Only the result code and text until the family's full reply layout is built.
+int32_t unpackReport::unpack(int32_t, const std::vector<std::string>& items,
+                           std::unique_ptr<ReportResponse>& response, int32_t) {
+    return unpackReplyHead(items, response);
+}
+
+}  // namespace velquin

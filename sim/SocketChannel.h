@@ -1,0 +1,38 @@
+#pragma once
+
+// A Channel over a connected stream socket (TCP today; any fd that poll() understands).
+
+#include <atomic>
+
+#include "sim/Channel.h"
+
+namespace velquin::sim {
+
+class SocketChannel : public Channel {
+public:
+    // Takes ownership of the connected socket `fd`; throws std::system_error when the
+    // wake-up descriptor cannot be created (fd is closed then).
+    explicit SocketChannel(int fd);
+    ~SocketChannel() override;
+
+    SocketChannel(const SocketChannel&) = delete;
+    SocketChannel& operator=(const SocketChannel&) = delete;
+
+    ReadResult read(char* buffer, std::size_t size, Clock::time_point deadline) override;
+    bool write(std::string_view bytes) override;
+    void close() override;
+    void interrupt() override;
+    bool interrupted() const override { return m_interrupted.load(); }
+
+private:
+    // Waits until `fd` reports `events`, the deadline passes (false, timedOut set) or the
+    // channel is interrupted (false).
+    bool waitFor(short events, Clock::time_point deadline, bool& timedOut);
+
+    int m_fd;
+    int m_wake;  // eventfd written by interrupt()
+    std::atomic<bool> m_interrupted{false};
+    bool m_closed = false;
+};
+
+}  // namespace velquin::sim

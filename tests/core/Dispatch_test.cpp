@@ -1,0 +1,155 @@
+// The hand-over of a reply body to its family and the summary record of each family.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/VelquinImpl.h"
+#include "support/TempDir.h"
+
+namespace velquin {
+namespace {
+
+using test::InTempDir;
+using test::readLines;
+using test::todaysLogFile;
+
+std::string body(std::vector<std::string> items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? "\x1c" : "") + items[i];
+    return out;
+}
+
+// The log line that carries text, or "" when there is none.
+std::string logLineWith(const std::string& text) {
+    for (const auto& line : readLines(todaysLogFile()))
+        if (line.find(text) != std::string::npos) return line;
+    return "";
+}
+
+class DispatchTest : public InTempDir {
+protected:
+    Velquin pos;
+    Velquin::Impl& d = VelquinAccess::impl(pos);
+
+    void unpack(processType type, const std::string& reply) {
+        d.initTrans();
+        d.m_ProcessType = type;
+        d.m_sResponse = reply;
+        d.unpackTrans();
+    }
+};
+
+TEST_F(DispatchTest, MalformedBodiesEndWithAnError) {
+    struct Case {
+        const char* label;
+        std::string reply;
+        std::string msg;
+    };
+    const std::vector<Case> cases = {
+        {"two characters", "T0", "UNPACK EXCEPT LEN < 3"},
+        {"empty", "", "UNPACK EXCEPT LEN < 3"},
+        {"command without digits", body({"TAB", "1.40", "000000", "OK"}), "UNPACK ERROR"},
+        {"short first item", body({"T1", "1.40", "000000", "OK"}), "UNPACK ERROR"},
+        {"sign in the number", body({"T-1", "1.40", "000000", "OK"}), "UNPACK ERROR"},
+    };
+    d.m_paymentrequest = PaymentRequest{};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        unpack(processType::PAYMENT, c.reply);
+        EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::ERROR);
+        EXPECT_EQ(d.m_transResult.Msg, c.msg);
+        EXPECT_EQ(d.m_paymentresponse, nullptr);
+    }
+}
+
+TEST_F(DispatchTest, MissingRequestOrFamilyIsReported) {
+    unpack(processType::PAYMENT, body({"T01", "1.40", "000000", "OK"}));
+    EXPECT_EQ(d.m_transResult.Msg, "INVALID PTR OF PAYMENT REQUEST");
+    unpack(processType::REPORT, body({"R01", "1.40", "000000", "OK"}));
+    EXPECT_EQ(d.m_transResult.Msg, "INVALID PTR OF REPORT REQUEST");
+    unpack(processType::UNKNOWN, body({"T01", "1.40", "000000", "OK"}));
+    EXPECT_EQ(d.m_transResult.Msg, "UNKNOWN REQUEST");
+    EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::ERROR);
+}
+
+TEST_F(DispatchTest, ADeclinedPaymentIsUnderstoodAndLoggedAsAFailure) {
+    PaymentRequest sale;
+    sale.TenderType = 1;
+    sale.TransType = 2;
+    d.m_paymentrequest = sale;
+    unpack(processType::PAYMENT, body({"T01", "1.40", "100001", "DECLINE"}));
+    EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::OK);
+    EXPECT_EQ(d.m_transResult.Msg, "SUCC");
+    ASSERT_NE(d.m_paymentresponse, nullptr);
+    EXPECT_EQ(d.m_paymentresponse->ResultCode, "100001");
+    std::string line = logLineWith("Payment_CREDIT_SALE Fail!,ResultTxt =DECLINE");
+    EXPECT_NE(line.find("ERROR:"), std::string::npos) << line;
+}
+
+// Summary records of each family with the names of its request and their fallbacks.
+TEST_F(DispatchTest, SummaryRecordsNameTheOperation) {
+    struct Case {
+        const char* label;
+        processType type;
+        std::string command;
+        std::string resultCode;
+        std::string record;
+        bool debug;
+    };
+    PaymentRequest sale;
+    sale.TenderType = 1;
+    sale.TransType = 2;
+    ManageRequest init;
+    init.TransType = 1;
+    init.EDCType = 7;
+    BatchRequest close;
+    close.TransType = 1;
+    close.EDCType = 9;
+    ReportRequest totals;
+    totals.TransType = 1;
+    totals.EDCType = 0;
+    totals.CardType = 1;
+    totals.PaymentType = 0;
+
+    const std::vector<Case> cases = {
+        {"payment", processType::PAYMENT, "T01", "000000", "Payment_CREDIT_SALE Success!", true},
+        {"manage", processType::MANAGE, "A01", "000000", "Manage_INIT_CASH Success!", true},
+        {"batch", processType::BATCH, "B01", "000000", "Batch_BATCHCLOSE_EDCType(NULL) Success!",
+         true},
+        {"batch failure", processType::BATCH, "B01", "100023",
+         "Batch_BATCHCLOSE_EDCType(NULL) Fail!,ResultTxt =TEXT", false},
+        {"report", processType::REPORT, "R01", "000000",
+         "Report_LOCALTOTALREPORT_ALL_VISA_PaymentType(NULL) Succecss!", true},
+        {"report failure", processType::REPORT, "R01", "1",
+         "Report_LOCALTOTALREPORT_ALL_VISA_PaymentType(NULL) Fail!ResultTxt =TEXT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(todaysLogFile());
+        d.m_paymentrequest = sale;
+        d.m_managerequest = init;
+        d.m_batchrequest = close;
+        d.m_reportrequest = totals;
+        unpack(c.type, body({c.command, "1.40", c.resultCode, "TEXT"}));
+        EXPECT_EQ(d.m_transResult.Msg, "SUCC");
+        std::string line = logLineWith(c.record);
+        ASSERT_FALSE(line.empty());
+        EXPECT_NE(line.find(c.debug ? "DEBUG:" : "ERROR:"), std::string::npos) << line;
+    }
+}
+
+TEST_F(DispatchTest, SignatureFolderCheck) {
+    std::filesystem::create_directory("sig");
+    EXPECT_EQ(d.verifyPath(""), 0);
+    EXPECT_EQ(d.m_SigSavePath, "");
+    EXPECT_EQ(d.verifyPath("sig"), 0);
+    EXPECT_EQ(d.m_SigSavePath, "sig");
+    EXPECT_EQ(d.verifyPath("missing"), -995);
+    EXPECT_FALSE(logLineWith("Path not exists").empty());
+}
+
+}  // namespace
+}  // namespace velquin

@@ -1,0 +1,214 @@
+#include "core/LogMask.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Log.h"
+
+namespace velquin {
+namespace {
+
+// Bodies are written with "|" for FS and "~" for US, then logged the way the links log a
+// frame: "Send Message =" / "Receive Message =" + bracketText(frame bytes).
+std::string wire(std::string_view marked) {
+    std::string out(marked);
+    for (char& c : out) {
+        if (c == '|') c = '\x1c';
+        if (c == '~') c = '\x1f';
+    }
+    return out;
+}
+
+char lrc(std::string_view bytes) {
+    char x = 0;
+    for (char c : bytes) x = static_cast<char>(x ^ c);
+    return x;
+}
+
+std::string stars(size_t n) { return std::string(n, '*'); }
+
+// A request frame STX body ETX LRC as logged; the LRC is always that of the original body,
+// because masking changes the logged text, not the frame that was sent.
+std::string sent(std::string_view body, std::string_view original = {}) {
+    if (original.empty()) original = body;
+    std::string text = "\x02" + wire(body) + "\x03";
+    std::string check(1, lrc(wire(original) + "\x03"));
+    return "Send Message =" + Log::bracketText(text) + Log::bracketText(check);
+}
+
+// A reply frame STX flag FS body ETX LRC as logged.
+std::string received(char flag, std::string_view body, std::string_view original = {}) {
+    if (original.empty()) original = body;
+    std::string head = std::string(1, flag) + "\x1c";
+    std::string text = "\x02" + head + wire(body) + "\x03";
+    std::string check(1, lrc(head + wire(original) + "\x03"));
+    return "Receive Message =" + Log::bracketText(text) + Log::bracketText(check);
+}
+
+// Track and account texts used by the account input replies, with their masked forms.
+const std::string kTrack1 = "%B4111111111111111^DOE/JOHN^2512101?";
+const std::string kTrack1Masked = stars(14) + "1111" + stars(18);
+const std::string kTrack2 = ";4111111111111111=2512101?";
+const std::string kTrack2Masked = stars(13) + "1111" + stars(9);
+const std::string kTrack3 = ";;4111111111111111=2512?";
+const std::string kTrack3Masked = stars(14) + "1111" + stars(6);
+const std::string kPan = "4111111111111111";
+const std::string kPanMasked = stars(12) + "1111";
+
+struct Row {
+    std::string label;
+    std::vector<std::string> messages;  // logged one after another by one masker
+    std::vector<std::string> expected;
+};
+
+void runRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_EQ(row.messages.size(), row.expected.size());
+        LogMasker masker;
+        for (size_t i = 0; i < row.messages.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "message " << i);
+            EXPECT_EQ(masker.mask(row.messages[i]), row.expected[i]);
+        }
+    }
+}
+
+TEST(LogMasker, PaymentRequests) {
+    const std::string t00 = "T00|1.40|01|100|4111111111111111~1225~123|1|||";
+    const std::string t02Last = "T02|1.40|01|100|5500000000000004~0926";
+    const std::string t12 = "T12|1.40|01|100|1~021000021~123456789~100123~0|1";
+    const std::string adds = "T00|1.40|04|100|~~|1|||ORIGPAN=4111111111111111~ORIGEXPIRYDATE=1225~TABLE=5|x";
+    const std::string t10Last = "T10|1.40|01|100||ORIGPAN=5500000000000004";
+    runRows({
+        {"T00 with 16-digit account, expiry and CVV",
+         {sent(t00)},
+         {sent("T00|1.40|01|100|" + kPanMasked + "~****~***|1|||", t00)}},
+        {"T00 with a four-digit account and no expiry or CVV",
+         {sent("T00|1.40|01|100|1234~~|1")},
+         {sent("T00|1.40|01|100|1234~~|1")}},
+        {"T02 whose account group is the last field",
+         {sent(t02Last)},
+         {sent("T02|1.40|01|100|" + stars(12) + "0004~****", t02Last)}},
+        {"T12 check group: routing, account and check number",
+         {sent(t12)},
+         {sent("T12|1.40|01|100|1~*****0021~*****6789~**0123~0|1", t12)}},
+        {"T00 additional group with ORIGPAN and ORIGEXPIRYDATE",
+         {sent(adds)},
+         {sent("T00|1.40|04|100|~~|1|||ORIGPAN=" + kPanMasked +
+                   "~ORIGEXPIRYDATE=****~TABLE=5|x",
+               adds)}},
+        {"T10 ending with the additional group",
+         {sent(t10Last)},
+         {sent("T10|1.40|01|100||ORIGPAN=" + stars(12) + "0004", t10Last)}},
+        {"A28 account number",
+         {sent("A28|1.40|4111111111111111|1|2")},
+         {sent("A28|1.40|" + kPanMasked + "|1|2", "A28|1.40|4111111111111111|1|2")}},
+    });
+}
+
+TEST(LogMasker, PaymentAndManagementReplies) {
+    const std::string t01 =
+        "T01|1.40|000000|OK|host|01|100~0|4111111111111111~1~1225~~~5500000000000004~01|1~2";
+    const std::string t13 = "T13|1.40|000000|OK|host|01|100|~~123456789~|1";
+    const std::string a29 = "A29|1.40|000000|OK|8F3A9B2C11D4E5F6|FFFF9876543210E00001";
+    const std::string a29Last = "A29|1.40|000000|OK|8F3A";
+    const std::string a37 = "A37|1.40|000000|OK|secret text";
+    const std::string a41 = "A41|1.40|000000|OK|0|1|8F3A9B2C11D4E5F6|ksn|emv";
+    runRows({
+        {"T01 account, expiry and new account",
+         {received('0', t01)},
+         {received('0',
+                   "T01|1.40|000000|OK|host|01|100~0|" + kPanMasked + "~1~****~~~" + stars(12) +
+                       "0004~01|1~2",
+                   t01)}},
+        {"T13 check account",
+         {received('0', t13)},
+         {received('0', "T13|1.40|000000|OK|host|01|100|~~*****6789~|1", t13)}},
+        {"A29 PIN block followed by the KSN",
+         {received('0', a29)},
+         {received('0', "A29|1.40|000000|OK|" + stars(16) + "|FFFF9876543210E00001", a29)}},
+        {"A29 PIN block as the last field",
+         {received('0', a29Last)},
+         {received('0', "A29|1.40|000000|OK|****", a29Last)}},
+        {"A37 typed text", {received('0', a37)}, {received('0', "A37|1.40|000000|OK|" + stars(11), a37)}},
+        {"A41 PIN block",
+         {received('0', a41)},
+         {received('0', "A41|1.40|000000|OK|0|1|" + stars(16) + "|ksn|emv", a41)}},
+    });
+}
+
+TEST(LogMasker, AccountInputReplies) {
+    const std::string a31 = "A31|1.40|000000|OK|2|" + kTrack1 + "|" + kTrack2 + "|" + kTrack3 +
+                            "|" + kPan + "|2512|qr|ksn";
+    const std::string a31Masked = "A31|1.40|000000|OK|2|" + kTrack1Masked + "|" + kTrack2Masked +
+                                  "|" + kTrack3Masked + "|" + kPanMasked + "|****|qr|ksn";
+    // Track 2 starts in the second frame: the first ends with FS, ETX.
+    const std::string a51First = "A51|1.40|000000|OK|2|" + kTrack1 + "|";
+    const std::string a51Second = kTrack2 + "||" + kPan + "|2512|qr|ksn|emv";
+    runRows({
+        {"A31 in one frame", {received('0', a31)}, {received('0', a31Masked, a31)}},
+        {"the same A31 received twice",
+         {received('0', a31), received('0', a31)},
+         {received('0', a31Masked, a31), received('0', a31Masked, a31)}},
+        {"A51 in two frames, track 2 in the second",
+         {received('1', a51First), received('0', a51Second)},
+         {received('1', "A51|1.40|000000|OK|2|" + kTrack1Masked + "|", a51First),
+          received('0', kTrack2Masked + "||" + kPanMasked + "|****|qr|ksn|emv", a51Second)}},
+        {"a track without separator is masked whole",
+         {received('0', "A31|1.40|000000|OK|2|ABCDEFG|||1234|12|qr|ksn")},
+         {received('0', "A31|1.40|000000|OK|2|*******|||1234|**|qr|ksn",
+                   "A31|1.40|000000|OK|2|ABCDEFG|||1234|12|qr|ksn")}},
+        {"an A31 reply too short to hold the account fields",
+         {received('0', "A31|1.40|100001|ERROR")},
+         {received('0', "A31|1.40|100001|ERROR")}},
+    });
+}
+
+TEST(LogMasker, MultiFrameStateFollowsTheReply) {
+    LogMasker masker;
+    masker.mask(received('1', "A51|1.40|000000|OK|2|" + kTrack1 + "|"));
+    EXPECT_EQ(masker.g_command, "A51");
+    EXPECT_EQ(masker.g_seq, 0);
+    EXPECT_EQ(masker.g_fs_count, 6);  // seven FS, the first ends the head
+    EXPECT_EQ(masker.g_track1Flag, 1);
+    EXPECT_EQ(masker.g_track2Flag, 0);
+
+    masker.mask(received('0', kTrack2 + "||" + kPan + "|2512"));
+    EXPECT_EQ(masker.g_command, "");  // the last frame ends the reply
+    EXPECT_EQ(masker.g_seq, 1);
+    EXPECT_EQ(masker.g_fs_count, 9);
+    EXPECT_EQ(masker.g_track2Flag, 1);
+
+    // The next reply starts afresh.
+    masker.mask(received('0', "A37|1.40|000000|OK|abc"));
+    EXPECT_EQ(masker.g_seq, 0);
+    EXPECT_EQ(masker.g_fs_count, 0);
+    EXPECT_EQ(masker.g_track1Flag, 0);
+    EXPECT_EQ(masker.g_track2Flag, 0);
+}
+
+TEST(LogMasker, MessagesThatAreNoFramesPassUnchanged) {
+    const std::string frame = Log::bracketText(wire("\x02T00|1.40|01|100|4111111111111111~1225|"));
+    const std::string rows[] = {
+        "Frame " + frame,                       // contains T00 but is not a logged frame
+        "send Message =" + frame,               // the prefix is case-sensitive
+        "Receive Message =[06]",                // a control byte
+        "Send Message =[04]",                   // no FS: no command
+        "Receive Message =T01[1c]1.40[1c]4111111111111111",  // no STX
+        "Receive Message =[02][1c]A31",         // no packet flag
+        "Receive Message",                      // shorter than the prefix
+        "",
+    };
+    for (const std::string& message : rows) {
+        SCOPED_TRACE(message);
+        LogMasker masker;
+        EXPECT_EQ(masker.mask(message), message);
+        EXPECT_EQ(masker.g_command, "");
+    }
+}
+
+}  // namespace
+}  // namespace velquin

@@ -1,0 +1,218 @@
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/Log.h"
+#include "core/LogFile.h"
+#include "support/TempDir.h"
+
+namespace velquin {
+namespace {
+
+using test::InTempDir;
+using test::readFile;
+using test::readLines;
+using test::todaysLogFile;
+
+const char* const kTime = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3})";
+
+class LogRecord : public InTempDir {};
+
+TEST_F(LogRecord, LayoutOfDebugAndErrorRecords) {
+    Log log;
+    EXPECT_EQ(log.logFile, todaysLogFile().string());
+    log.writeLog(LOG_DEBUG, "Velquin", 123, "Velquin::Velquin::ProcessTrans",
+                 "ProcessTrans Start...");
+    log.setClientID("POS-7");
+    log.setCurrentCom("UART", "COM1");
+    log.writeLog(LOG_ERROR, "packBatch", 45, "Velquin::packBatch::packItems", "no command");
+
+    const std::string tid = std::to_string(::gettid());
+    // Two blanks before "{" in a debug record, one in an error record.
+    const std::regex debug(std::string(R"(\{\}\[)") + kTime +
+                           R"(\]DEBUG:\[Velquin-123 \] Velquin::Velquin::ProcessTrans \[ )" + tid +
+                           R"( \]  \{\} : ProcessTrans Start\.\.\.)");
+    const std::regex error(std::string(R"(\{POS-7\}\[)") + kTime +
+                           R"(\]ERROR:\[packBatch-45 \] Velquin::packBatch::packItems \[ )" + tid +
+                           R"( \] \{COM1\} : no command)");
+    auto lines = readLines(todaysLogFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], debug)) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], error)) << lines[1];
+
+    // Every record ends with CR LF, and the file has nothing else (no byte-order mark).
+    std::string bytes = readFile(todaysLogFile());
+    EXPECT_EQ(bytes.substr(0, 1), "{");
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_EQ(bytes.size(), lines[0].size() + lines[1].size() + 4);
+}
+
+TEST_F(LogRecord, EachThreadShowsItsOwnId) {
+    Log log;
+    log.writeLog(LOG_DEBUG, "Velquin", 1, "f", "main");
+    long other = 0;
+    std::thread worker([&] {
+        other = ::gettid();
+        log.writeLog(LOG_DEBUG, "Velquin", 2, "f", "worker");
+    });
+    worker.join();
+    auto lines = readLines(todaysLogFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" [ " + std::to_string(::gettid()) + " ]  {} : main"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(" [ " + std::to_string(other) + " ]  {} : worker"), std::string::npos)
+        << lines[1];
+    EXPECT_NE(other, ::gettid());
+}
+
+TEST_F(LogRecord, TextsFromOutsideCannotBreakTheLine) {
+    Log log;
+    log.setClientID(std::string("id\r\n"));
+    log.setCurrentCom("TCP", "host\n");
+    log.writeLog(LOG_ERROR, "Velquin", 1, "f", "result text\r\nsecond line\x7f");
+    auto lines = readLines(todaysLogFile());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 13), "{id[0d][0a]}[");
+    EXPECT_NE(lines[0].find("{host[0a]} : result text[0d][0a]second line[7f]"), std::string::npos)
+        << lines[0];
+}
+
+TEST_F(LogRecord, LoggedFramesAreMasked) {
+    Log log;
+    std::string frame = Log::bracketText(
+        "\x02T00\x1c"
+        "1.40\x1c"
+        "01\x1c"
+        "100\x1c"
+        "4111111111111111\x1f"
+        "1225\x1f"
+        "123\x1c\x03");
+    log.writeLog(LOG_DEBUG, "Velquin", 1, "Velquin::Velquin::ConvertMessage",
+                 "Send Message =" + frame);
+    log.writeLog(LOG_DEBUG, "Velquin", 2, "f", "Frame " + frame);
+    auto lines = readLines(todaysLogFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("[1c]************1111[1f]****[1f]***[1c]"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("[1c]4111111111111111[1f]1225[1f]123[1c]"), std::string::npos)
+        << lines[1];
+}
+
+TEST_F(LogRecord, LinkTypeIsPerThread) {
+    Log log;
+    log.setCurrentCom("TCP", "10.0.0.1");
+    std::string seenByOther = "unset";
+    std::thread other([&] {
+        seenByOther = Log::getCurrentCom();
+        Log mine;
+        mine.setCurrentCom("UART", "COM2");
+    });
+    other.join();
+    EXPECT_EQ(seenByOther, "");
+    EXPECT_EQ(Log::getCurrentCom(), "TCP");  // the other thread's value did not leak here
+    log.setCurrentCom("", "");
+    EXPECT_EQ(Log::getCurrentCom(), "");
+}
+
+TEST_F(LogRecord, FileOverThirtyMiBIsEmptiedFirst) {
+    struct Row {
+        off_t size;
+        bool emptied;
+    };
+    const Row rows[] = {{LOG_FILE_LIMIT + 1, true}, {LOG_FILE_LIMIT, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "size " << row.size);
+        Log log;
+        {
+            // A sparse file: the length is all that counts.
+            int fd = ::open(log.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, row.size), 0);
+            ::close(fd);
+        }
+        log.writeLog(LOG_DEBUG, "Velquin", 1, "f", "after the guard");
+        auto size = static_cast<off_t>(std::filesystem::file_size(log.logFile));
+        if (row.emptied) {
+            auto lines = readLines(log.logFile);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("} : after the guard"), std::string::npos);
+            EXPECT_EQ(size, static_cast<off_t>(lines[0].size() + 2));
+        } else {
+            EXPECT_GT(size, row.size);
+            EXPECT_LT(size, row.size + 200);
+        }
+        std::filesystem::remove(log.logFile);
+    }
+}
+
+TEST_F(LogRecord, UnopenableFileGivesUpWithoutThrowing) {
+    Log log;
+    log.logFile = "missing-folder/POSLog.txt";
+    EXPECT_NO_THROW(log.writeLog(LOG_ERROR, "Velquin", 1, "f", "lost"));
+    EXPECT_FALSE(std::filesystem::exists("missing-folder"));
+
+    log.logFile = ".";  // a directory
+    EXPECT_NO_THROW(log.writeLog(LOG_ERROR, "Velquin", 1, "f", "lost"));
+}
+
+TEST_F(LogRecord, TwoProcessesNeverInterleave) {
+    constexpr int kRecords = 300;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto writeAll = [](const char* who) {
+        Log log;
+        for (int i = 0; i < kRecords; ++i) {
+            log.writeLog(LOG_DEBUG, "Velquin", i, "Velquin::test::writer",
+                         std::string(who) + " " + std::to_string(i) + " " + std::string(200, 'x'));
+        }
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        ::close(go[1]);
+        (void)!::read(go[0], &c, 1);  // start together with the parent
+        writeAll("child");
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    writeAll("parent");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::regex record(std::string(R"(\{\}\[)") + kTime +
+                            R"(\]DEBUG:\[Velquin-(\d+) \] Velquin::test::writer \[ \d+ \]  \{\} : )"
+                            R"((child|parent) (\d+) x{200})");
+    std::set<std::string> seen;
+    auto lines = readLines(todaysLogFile());
+    EXPECT_EQ(lines.size(), 2u * kRecords);
+    for (const std::string& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, record)) << line;
+        EXPECT_EQ(m[1], m[3]) << line;
+        EXPECT_TRUE(seen.insert(m[2].str() + m[3].str()).second) << "twice: " << line;
+    }
+    EXPECT_EQ(seen.size(), 2u * kRecords);
+    // Every line ends with CR LF.
+    std::string bytes = readFile(todaysLogFile());
+    size_t crlf = 0;
+    for (size_t pos = bytes.find("\r\n"); pos != std::string::npos; pos = bytes.find("\r\n", pos + 2)) {
+        ++crlf;
+    }
+    EXPECT_EQ(crlf, 2u * kRecords);
+}
+
+}  // namespace
+}  // namespace velquin

@@ -1,0 +1,120 @@
+// The writer's reading of "LogSetting.ini": switch, level, days, file name and folder.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/Log.h"
+#include "support/TempDir.h"
+
+namespace velquin {
+namespace {
+
+using test::InTempDir;
+using test::readLines;
+using test::todaysLogFile;
+using test::writeFile;
+
+void writeSettings(const std::string& entries) {
+    writeFile("LogSetting.ini", "[LOGSETTING]\r\n" + entries);
+}
+
+class LogSettings : public InTempDir {};
+
+TEST_F(LogSettings, SwitchAndLevelDecideWhatIsWritten) {
+    struct Row {
+        const char* label;
+        const char* entries;  // nullptr: no settings file
+        bool errorWritten;
+        bool debugWritten;
+    };
+    const Row rows[] = {
+        {"no settings file", nullptr, true, true},
+        {"switch 1", "LOGSWITCH=1\r\n", true, true},
+        {"switch 2", "LOGSWITCH=2\r\n", false, false},
+        {"switch 0", "LOGSWITCH=0\r\n", false, false},
+        {"switch not a number counts as on", "LOGSWITCH=off\r\n", true, true},
+        {"switch empty counts as on", "LOGSWITCH=\r\n", true, true},
+        {"level 0: errors only", "LOGLEVEL=0\r\n", true, false},
+        {"level -1: nothing", "LOGLEVEL=-1\r\n", false, false},
+        {"level 5: everything", "LOGLEVEL=5\r\n", true, true},
+        {"level not a number counts as 1", "LOGLEVEL=x\r\n", true, true},
+        {"level 0x is not a number", "LOGLEVEL=0x\r\n", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove("LogSetting.ini");
+        if (row.entries) writeSettings(row.entries);
+        std::filesystem::remove(todaysLogFile());
+
+        Log log;
+        log.writeLog(LOG_ERROR, "Velquin", 1, "f", "an error");
+        log.writeLog(LOG_DEBUG, "Velquin", 2, "f", "a debug record");
+        auto lines = readLines(todaysLogFile());
+        size_t expected = (row.errorWritten ? 1 : 0) + (row.debugWritten ? 1 : 0);
+        ASSERT_EQ(lines.size(), expected);
+        if (row.errorWritten) EXPECT_NE(lines[0].find("ERROR:"), std::string::npos);
+        if (row.debugWritten) EXPECT_NE(lines.back().find("DEBUG:"), std::string::npos);
+    }
+}
+
+TEST_F(LogSettings, GettersFallBackOnUnusableValues) {
+    std::filesystem::create_directory("logs");
+    struct Row {
+        const char* entries;  // nullptr: no settings file
+        bool mode;
+        int32_t level;
+        int32_t days;
+        const char* fileName;
+        const char* filePath;
+    };
+    const Row rows[] = {
+        {nullptr, true, 1, 30, "", ""},
+        {"LOGSWITCH=0\r\nLOGLEVEL=0\r\nLOGDAYS=7\r\nLOGFILENAME=trace.log\r\nLOGFILEPATH=logs\r\n",
+         false, 0, 7, "trace.log", "logs"},
+        {"LOGDAYS=abc\r\nLOGLEVEL=\r\n", true, 1, 30, "", ""},
+        {"LOGDAYS=-3\r\n", true, 1, -3, "", ""},
+        {"LOGFILENAME=c:trace.log\r\n", true, 1, 30, "", ""},
+        {"LOGFILENAME=a/b.log\r\n", true, 1, 30, "", ""},
+        {"LOGFILENAME=a*.log\r\n", true, 1, 30, "", ""},
+        {"LOGFILENAME=a|b\r\n", true, 1, 30, "", ""},
+        {"LOGFILENAME=a\\b.log\r\n", true, 1, 30, "a\\b.log", ""},  // backslash is allowed
+        {"LOGFILEPATH=no-such-folder\r\n", true, 1, 30, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entries ? row.entries : "no settings file");
+        std::filesystem::remove("LogSetting.ini");
+        if (row.entries) writeSettings(row.entries);
+        EXPECT_EQ(Log::getLogMode(), row.mode);
+        EXPECT_EQ(Log::getLogLevel(), row.level);
+        EXPECT_EQ(Log::getLogDays(), row.days);
+        EXPECT_EQ(Log::getLogFileName(), row.fileName);
+        EXPECT_EQ(Log::getLogFilePath(), row.filePath);
+    }
+}
+
+TEST_F(LogSettings, ConfiguredNameGivesDatedFileAndItsRetention) {
+    writeSettings("LOGFILENAME=trace.log\r\n");
+    Log log;
+    log.setLogPath(Log::getLogFilePath(), Log::getLogFileName());
+    EXPECT_EQ(log.logFile, todaysLogFile("trace", ".log").string());
+
+    writeFile("trace20000101.log", "old\r\n");
+    writeFile("POSLog20000101.txt", "old, other name\r\n");
+    log.removeLogAsDays(30);
+    EXPECT_FALSE(std::filesystem::exists("trace20000101.log"));
+    EXPECT_TRUE(std::filesystem::exists("POSLog20000101.txt"));
+
+    log.writeLog(LOG_DEBUG, "Velquin", 1, "f", "to trace");
+    EXPECT_EQ(readLines(todaysLogFile("trace", ".log")).size(), 1u);
+}
+
+TEST_F(LogSettings, NameWithColonIsRejectedForTheDefault) {
+    writeSettings("LOGFILENAME=c:trace.log\r\n");
+    Log log;
+    log.setLogPath(Log::getLogFilePath(), Log::getLogFileName());
+    EXPECT_EQ(log.logFile, todaysLogFile().string());
+}
+
+}  // namespace
+}  // namespace velquin

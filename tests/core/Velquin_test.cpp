@@ -1,0 +1,233 @@
+#include "velquin/Velquin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/VelquinImpl.h"
+#include "support/TempDir.h"
+
+namespace velquin {
+namespace {
+
+using test::InTempDir;
+using test::readLines;
+using test::todaysLogFile;
+using test::writeFile;
+
+BatchRequest batchClose() {
+    BatchRequest request;
+    request.TransType = 1;
+    return request;
+}
+
+CommSetting link(std::string type, std::string timeout, std::string ip = "",
+                 std::string port = "", std::string serial = "") {
+    CommSetting setting;
+    setting.setCommType(std::move(type));
+    setting.setTimeOut(std::move(timeout));
+    setting.setDestIP(std::move(ip));
+    setting.setDestPort(std::move(port));
+    setting.setSerialPort(std::move(serial));
+    return setting;
+}
+
+bool logHas(const std::string& text) {
+    auto lines = readLines(todaysLogFile());
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+class VelquinTest : public InTempDir {};
+
+TEST_F(VelquinTest, WithoutSettingsATransactionStopsAtTheTimeOut) {
+    Velquin pos;
+    pos.setBatchRequest(batchClose());
+    const ProcessTransResult& result = pos.ProcessTrans();
+    EXPECT_EQ(result.Code, ProcessTransResultCode::ERROR);
+    EXPECT_EQ(result.Msg, "TIMEOUT SET ERROR");
+}
+
+TEST_F(VelquinTest, NoRequestIsRefusedBeforeAnyLink) {
+    Velquin pos;
+    pos.setCommSetting(link("TCP", "1000", "127.0.0.1", "1"));
+    EXPECT_EQ(pos.ProcessTrans().Msg, "REQUESTNOTSET ERROR");
+    EXPECT_TRUE(logHas("packTrans error-1002"));
+}
+
+// Each row stops at one check of the transaction sequence and shows its message.
+struct SettingsCase {
+    const char* label;
+    CommSetting setting;
+    std::string msg;
+};
+
+TEST_F(VelquinTest, SettingsAreCheckedInOrderWithTheirMessages) {
+    const std::vector<SettingsCase> cases = {
+        {"empty time-out", link("TCP", ""), "TIMEOUT SET ERROR"},
+        {"zero time-out", link("TCP", "0"), "TIMEOUT SET ERROR"},
+        {"negative time-out", link("TCP", "-5"), "TIMEOUT SET ERROR"},
+        {"text time-out", link("TCP", "abc"), "TIMEOUT SET ERROR"},
+        {"digits then text", link("TCP", "12abc"), "TIMEOUT SET ERROR"},
+        {"time-out overflow", link("TCP", "2147483648"), "TIMEOUT SET ERROR"},
+        {"no limit", link("", "-1"), "COMM TYPE NOT SET"},
+        {"blanks around time-out", link("", " 250 "), "COMM TYPE NOT SET"},
+        {"blank link type", link("  ", "1000"), "COMM TYPE NOT SET"},
+        {"lower-case link type", link("tcp", "1000"), "Communicate type not set"},
+        {"mixed-case link type", link("Tcp", "1000"), "Communicate type not set"},
+        {"unknown link type", link("USB", "1000"), "Communicate type not set"},
+        {"trimmed link type", link(" TCP ", "1000"), "IP NOT SET"},
+        {"TCP without address", link("TCP", "1000"), "IP NOT SET"},
+        {"SSL without address", link("SSL", "1000"), "IP NOT SET"},
+        {"HTTP without port", link("HTTP", "1000", "127.0.0.1"), "PORT NOT SET"},
+        {"HTTPS bad port", link("HTTPS", "1000", "127.0.0.1", "80x"), "PORT SET ERROR"},
+        {"TCP bad port", link("TCP", "1000", "127.0.0.1", "port"), "PORT SET ERROR"},
+        {"serial mixed case", link("UART", "1000", "", "", "Com3"), "SERIALPORT SET ERROR"},
+        {"serial colon", link("UART", "1000", "", "", "COM3:"), "SERIALPORT SET ERROR"},
+        {"serial no number", link("UART", "1000", "", "", "COM"), "SERIALPORT SET ERROR"},
+        {"serial relative path", link("UART", "1000", "", "", "dev/ttyS0"), "SERIALPORT SET ERROR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Velquin pos;
+        pos.setCommSetting(c.setting);
+        pos.setBatchRequest(batchClose());
+        const ProcessTransResult& result = pos.ProcessTrans();
+        EXPECT_EQ(result.Code, ProcessTransResultCode::ERROR);
+        EXPECT_EQ(result.Msg, c.msg);
+    }
+}
+
+TEST_F(VelquinTest, DeadlineFollowsTheTimeOut) {
+    struct Case {
+        std::string timeout;
+        int32_t aheadTicks;  // -1: no limit
+    };
+    for (const Case& c : std::vector<Case>{{" 250 ", 2}, {"60000", 600}, {"99", 0}, {"-1", -1}}) {
+        SCOPED_TRACE(c.timeout);
+        Velquin pos;
+        pos.setCommSetting(link("USB", c.timeout));
+        pos.setBatchRequest(batchClose());
+        Velquin::Impl& d = VelquinAccess::impl(pos);
+        pos.ProcessTrans();
+        if (c.aheadTicks < 0) {
+            EXPECT_EQ(d.m_end, 2147483647);
+        } else {
+            int32_t ahead = d.m_end - d.m_t.ticks();
+            EXPECT_LE(ahead, c.aheadTicks);
+            EXPECT_GE(ahead, c.aheadTicks - 1);
+        }
+    }
+}
+
+// The link placeholders answer with their own message; the record shows the device name.
+TEST_F(VelquinTest, SerialPortNamesBecomeDeviceNames) {
+    struct Case {
+        std::string port;
+        std::string record;
+    };
+    const std::vector<Case> cases = {
+        {"COM9", "CommType = UART,SerialPort =com9"},
+        {"COM03", "CommType = UART,SerialPort =com3"},
+        {" com2 ", "CommType = UART,SerialPort =com2"},
+        {"COM10", "CommType = UART,SerialPort =\\\\.\\com10"},
+        {"/dev/ttyUSB0", "CommType = UART,SerialPort =/dev/ttyUSB0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        Velquin pos;
+        pos.setCommSetting(link("UART", "1000", "", "", c.port));
+        pos.setBatchRequest(batchClose());
+        pos.ProcessTrans();
+        EXPECT_TRUE(logHas(c.record));
+    }
+}
+
+TEST_F(VelquinTest, OnlyTcpResolvesHostNamesAndOnlyWithoutFourParts) {
+    struct Case {
+        std::string type, ip, record;
+    };
+    const std::vector<Case> cases = {
+        {"TCP", "localhost", "CommType = TCP,IP =127.0.0.1,Port =10009"},
+        {"TCP", "a.b.c.d", "CommType = TCP,IP =a.b.c.d,Port =10009"},
+        {"SSL", "localhost", "CommType = SSL,IP =localhost,Port =10009"},
+        {"HTTP", "localhost", "CommType = HTTP,IP =localhost,Port =10009"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.ip);
+        Velquin pos;
+        pos.setCommSetting(link(c.type, "1000", c.ip, "10009"));
+        pos.setBatchRequest(batchClose());
+        pos.ProcessTrans();
+        EXPECT_TRUE(logHas(c.record));
+    }
+}
+
+TEST_F(VelquinTest, LinkDefaultsComeFromCommsettingIni) {
+    writeFile("commsetting.ini", "[COMMUNICATE]\r\nTIMEOUT=60000\r\n");
+    Velquin pos;
+    pos.setBatchRequest(batchClose());
+    pos.ProcessTrans();
+    EXPECT_TRUE(logHas("CommType = UART,SerialPort =com1"));
+    EXPECT_EQ(VelquinAccess::impl(pos).baudRate, "9600");
+}
+
+TEST_F(VelquinTest, CommSettingReplacesTheFileValues) {
+    writeFile("commsetting.ini", "[COMMUNICATE]\r\nTIMEOUT=60000\r\nBAUDRATE=19200\r\n");
+    Velquin pos;
+    CommSetting setting;
+    setting.setCommType("TCP");
+    pos.setCommSetting(setting);
+    pos.setBatchRequest(batchClose());
+    EXPECT_EQ(pos.ProcessTrans().Msg, "TIMEOUT SET ERROR");  // the empty TimeOut replaced 60000
+    EXPECT_EQ(VelquinAccess::impl(pos).baudRate, "9600");
+}
+
+TEST_F(VelquinTest, TheLastRequestSetIsTheOnePacked) {
+    Velquin pos;
+    PaymentRequest payment;  // no tender: the payment packer refuses it
+    pos.setPaymentRequest(payment);
+    pos.setBatchRequest(batchClose());
+    EXPECT_EQ(pos.ProcessTrans().Msg, "TIMEOUT SET ERROR");
+
+    pos.setPaymentRequest(payment);
+    EXPECT_EQ(pos.ProcessTrans().Msg.rfind("PACK ERROR", 0), 0u);
+}
+
+TEST_F(VelquinTest, EveryCallReturnsTheSameResultObject) {
+    Velquin pos;
+    const ProcessTransResult* first = &pos.ProcessTrans();
+    EXPECT_EQ(first, &pos.ProcessTrans());
+}
+
+TEST_F(VelquinTest, AReportedStatusIsFetchedOnce) {
+    Velquin pos;
+    EXPECT_EQ(pos.GetReportedStatus(), -1);
+    Velquin::Impl& d = VelquinAccess::impl(pos);
+    d.m_reportStatusFlag = 3;
+    d.m_ReportStatus = 1;
+    EXPECT_EQ(pos.GetReportedStatus(), 3);
+    EXPECT_EQ(pos.GetReportedStatus(), -1);
+}
+
+TEST_F(VelquinTest, CancelTransRaisesTheCancelFlag) {
+    Velquin pos;
+    pos.CancelTrans();
+    EXPECT_EQ(VelquinAccess::impl(pos).m_cancelFlag.load(), 1);
+}
+
+TEST_F(VelquinTest, StartAndEndRecordsFrameEachTransaction) {
+    Velquin pos;
+    pos.setBatchRequest(batchClose());
+    pos.ProcessTrans();
+    auto lines = readLines(todaysLogFile());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("Velquin DLL Version is:V1.01.04"), std::string::npos);
+    EXPECT_NE(lines[1].find("ProcessTrans Start..."), std::string::npos);
+    EXPECT_NE(lines.back().find("ProcessTrans End..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velquin
