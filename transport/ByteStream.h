@@ -15,7 +15,7 @@ namespace velquin {
 // stream is used by one thread at a time and is not copyable; it owns its connection and
 // releases it in close() or, at the latest, in its destructor.
 class ByteStream {
-public:
+  public:
     enum class Status {
         Ok,      // bytes were transferred
         Idle,    // nothing to read now, or no room to write before the wait ran out

@@ -27,7 +27,7 @@ namespace velquin {
 // The reader owns no connection: it reads from the stream it is given, which must outlive
 // it. One thread at a time.
 class FrameReader {
-public:
+  public:
     static constexpr size_t kMaxFrameBytes = size_t{1} << 20;  // STX to LRC, 1 MiB
     static constexpr int64_t kGapMs = 200;  // silence that ends a frame in progress
     static constexpr size_t kReadChunk = 4096;
@@ -68,7 +68,7 @@ public:
     // Oldest queued event, or kind None.
     Event take();
 
-private:
+  private:
     enum class State { WaitStx, InFrame, TakeLrc, Skip };
 
     void push(Kind kind, std::string bytes);
@@ -76,8 +76,8 @@ private:
 
     ByteStream* m_stream;
     State m_state = State::WaitStx;
-    std::string m_held;      // stray bytes, then the frame being read
-    size_t m_frameAt = 0;    // where the frame starts in m_held
+    std::string m_held;    // stray bytes, then the frame being read
+    size_t m_frameAt = 0;  // where the frame starts in m_held
     int64_t m_lastByteMs = 0;
     std::deque<Event> m_events;
 };

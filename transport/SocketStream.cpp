@@ -48,7 +48,9 @@ struct FdGuard {
 
 SocketStream::SocketStream(int fd) : m_fd(fd) {}
 
-SocketStream::~SocketStream() { close(); }
+SocketStream::~SocketStream() {
+    close();
+}
 
 ByteStream::Result SocketStream::fail(Status status, int err) {
     m_ended = true;
@@ -107,7 +109,9 @@ ByteStream::Result SocketStream::writeAll(std::string_view bytes, int64_t waitMs
     return Result{Status::Ok, done, {}};
 }
 
-bool SocketStream::connected() const { return m_fd >= 0 && !m_ended; }
+bool SocketStream::connected() const {
+    return m_fd >= 0 && !m_ended;
+}
 
 void SocketStream::close() {
     if (m_fd < 0) return;

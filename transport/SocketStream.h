@@ -15,7 +15,7 @@ namespace velquin {
 // A connected TCP socket in non-blocking mode as a ByteStream. Every wait is a poll()
 // bounded through the protocol clock; writes never raise SIGPIPE.
 class SocketStream final : public ByteStream {
-public:
+  public:
     // Takes ownership of fd, a connected non-blocking stream socket.
     explicit SocketStream(int fd);
     ~SocketStream() override;
@@ -30,7 +30,7 @@ public:
     // The socket, for a layer on top (TLS); -1 once closed. Ownership stays here.
     int fd() const { return m_fd; }
 
-private:
+  private:
     Result fail(Status status, int err);
 
     int m_fd;

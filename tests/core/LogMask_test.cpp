@@ -28,7 +28,9 @@ char lrc(std::string_view bytes) {
     return x;
 }
 
-std::string stars(size_t n) { return std::string(n, '*'); }
+std::string stars(size_t n) {
+    return std::string(n, '*');
+}
 
 // A request frame STX body ETX LRC as logged; the LRC is always that of the original body,
 // because masking changes the logged text, not the frame that was sent.
@@ -80,7 +82,8 @@ TEST(LogMasker, PaymentRequests) {
     const std::string t00 = "T00|1.40|01|100|4111111111111111~1225~123|1|||";
     const std::string t02Last = "T02|1.40|01|100|5500000000000004~0926";
     const std::string t12 = "T12|1.40|01|100|1~021000021~123456789~100123~0|1";
-    const std::string adds = "T00|1.40|04|100|~~|1|||ORIGPAN=4111111111111111~ORIGEXPIRYDATE=1225~TABLE=5|x";
+    const std::string adds =
+        "T00|1.40|04|100|~~|1|||ORIGPAN=4111111111111111~ORIGEXPIRYDATE=1225~TABLE=5|x";
     const std::string t10Last = "T10|1.40|01|100||ORIGPAN=5500000000000004";
     runRows({
         {"T00 with 16-digit account, expiry and CVV",
@@ -97,8 +100,7 @@ TEST(LogMasker, PaymentRequests) {
          {sent("T12|1.40|01|100|1~*****0021~*****6789~**0123~0|1", t12)}},
         {"T00 additional group with ORIGPAN and ORIGEXPIRYDATE",
          {sent(adds)},
-         {sent("T00|1.40|04|100|~~|1|||ORIGPAN=" + kPanMasked +
-                   "~ORIGEXPIRYDATE=****~TABLE=5|x",
+         {sent("T00|1.40|04|100|~~|1|||ORIGPAN=" + kPanMasked + "~ORIGEXPIRYDATE=****~TABLE=5|x",
                adds)}},
         {"T10 ending with the additional group",
          {sent(t10Last)},
@@ -133,7 +135,9 @@ TEST(LogMasker, PaymentAndManagementReplies) {
         {"A29 PIN block as the last field",
          {received('0', a29Last)},
          {received('0', "A29|1.40|000000|OK|****", a29Last)}},
-        {"A37 typed text", {received('0', a37)}, {received('0', "A37|1.40|000000|OK|" + stars(11), a37)}},
+        {"A37 typed text",
+         {received('0', a37)},
+         {received('0', "A37|1.40|000000|OK|" + stars(11), a37)}},
         {"A41 PIN block",
          {received('0', a41)},
          {received('0', "A41|1.40|000000|OK|0|1|" + stars(16) + "|ksn|emv", a41)}},
@@ -193,13 +197,13 @@ TEST(LogMasker, MultiFrameStateFollowsTheReply) {
 TEST(LogMasker, MessagesThatAreNoFramesPassUnchanged) {
     const std::string frame = Log::bracketText(wire("\x02T00|1.40|01|100|4111111111111111~1225|"));
     const std::string rows[] = {
-        "Frame " + frame,                       // contains T00 but is not a logged frame
-        "send Message =" + frame,               // the prefix is case-sensitive
-        "Receive Message =[06]",                // a control byte
-        "Send Message =[04]",                   // no FS: no command
+        "Frame " + frame,          // contains T00 but is not a logged frame
+        "send Message =" + frame,  // the prefix is case-sensitive
+        "Receive Message =[06]",   // a control byte
+        "Send Message =[04]",      // no FS: no command
         "Receive Message =T01[1c]1.40[1c]4111111111111111",  // no STX
-        "Receive Message =[02][1c]A31",         // no packet flag
-        "Receive Message",                      // shorter than the prefix
+        "Receive Message =[02][1c]A31",                      // no packet flag
+        "Receive Message",                                   // shorter than the prefix
         "",
     };
     for (const std::string& message : rows) {

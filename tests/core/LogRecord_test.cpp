@@ -67,7 +67,8 @@ TEST_F(LogRecord, EachThreadShowsItsOwnId) {
     worker.join();
     auto lines = readLines(todaysLogFile());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(" [ " + std::to_string(::gettid()) + " ]  {} : main"), std::string::npos)
+    EXPECT_NE(lines[0].find(" [ " + std::to_string(::gettid()) + " ]  {} : main"),
+              std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find(" [ " + std::to_string(other) + " ]  {} : worker"), std::string::npos)
         << lines[1];
@@ -208,7 +209,8 @@ TEST_F(LogRecord, TwoProcessesNeverInterleave) {
     // Every line ends with CR LF.
     std::string bytes = readFile(todaysLogFile());
     size_t crlf = 0;
-    for (size_t pos = bytes.find("\r\n"); pos != std::string::npos; pos = bytes.find("\r\n", pos + 2)) {
+    for (size_t pos = bytes.find("\r\n"); pos != std::string::npos;
+         pos = bytes.find("\r\n", pos + 2)) {
         ++crlf;
     }
     EXPECT_EQ(crlf, 2u * kRecords);

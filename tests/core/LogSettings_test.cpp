@@ -53,8 +53,12 @@ TEST_F(LogSettings, SwitchAndLevelDecideWhatIsWritten) {
         auto lines = readLines(todaysLogFile());
         size_t expected = (row.errorWritten ? 1 : 0) + (row.debugWritten ? 1 : 0);
         ASSERT_EQ(lines.size(), expected);
-        if (row.errorWritten) EXPECT_NE(lines[0].find("ERROR:"), std::string::npos);
-        if (row.debugWritten) EXPECT_NE(lines.back().find("DEBUG:"), std::string::npos);
+        if (row.errorWritten) {
+            EXPECT_NE(lines[0].find("ERROR:"), std::string::npos);
+        }
+        if (row.debugWritten) {
+            EXPECT_NE(lines.back().find("DEBUG:"), std::string::npos);
+        }
     }
 }
 

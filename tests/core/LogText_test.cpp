@@ -28,18 +28,18 @@ TEST(LogElementAt, PiecesAndTheLastPieceRule) {
         {"a||", "|", 2, 1, ""},    // the empty last piece
         {"", "|", 0, 1, ""},
         {"", "|", 0, 0, ""},
-        {"abc", "|", 0, 0, ""},    // one piece, and it is the last
+        {"abc", "|", 0, 0, ""},  // one piece, and it is the last
         {"abc", "|", 0, 1, "abc"},
         {"[02]0[1c]A31[1c]1.40", "[1c]", 1, 0, "A31"},
         {"[02]0[1c]A31[1c]1.40", "[1c]", 2, 1, "1.40"},
         {"x[1c", "[1c]", 0, 1, "x[1c"},  // a partial tag is no tag
-        {"abc", "", 0, 1, "abc"},       // an empty tag never splits
+        {"abc", "", 0, 1, "abc"},        // an empty tag never splits
         {"abc", "", 1, 1, ""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "msg '" << row.msg << "' tag '" << row.tag
-                                          << "' index " << row.index << " emptyValue "
-                                          << row.emptyValue);
+        SCOPED_TRACE(::testing::Message()
+                     << "msg '" << row.msg << "' tag '" << row.tag << "' index " << row.index
+                     << " emptyValue " << row.emptyValue);
         EXPECT_EQ(Log::elementAt(row.msg, row.tag, row.index, row.emptyValue), row.expected);
     }
 }

@@ -1,0 +1,122 @@
+// velquin-sim: a payment terminal on the desk. Listens for the library's TCP link and
+// answers every request with the default responder until SIGINT or SIGTERM.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "sim/CardMask.h"
+#include "sim/Endpoint.h"
+#include "sim/Protocol.h"
+#include "sim/TcpServer.h"
+#include "sim/Terminal.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: velquin-sim [--tcp HOST:PORT] [--verbose] [--help]\n"
+    "\n"
+    "Simulates a payment terminal for the Velquin library.\n"
+    "\n"
+    "  --tcp HOST:PORT  listen for the TCP link (default 127.0.0.1:10009;\n"
+    "                   \":PORT\" or \"PORT\" keep host 127.0.0.1; port 0 picks one)\n"
+    "  --verbose        print every frame and byte received and sent, in bracket\n"
+    "                   notation ([02]T00[1c]1.40...); card data is masked\n"
+    "  --help           print this text\n"
+    "\n"
+    "Every request is answered with ACK, a reply with result 000000 \"OK\" and EOT.\n"
+    "Stop with Ctrl-C (SIGINT) or SIGTERM.\n";
+
+void printEvent(const velquin::sim::Event& event) {
+    using Kind = velquin::sim::Event::Kind;
+    static std::mutex printing;  // sessions run on threads of their own
+    const char* what = nullptr;
+    std::string shown;
+    switch (event.kind) {
+        case Kind::Frame:
+            what = "<-";
+            shown = velquin::sim::bracketed(velquin::sim::maskCardData(event.bytes));
+            break;
+        case Kind::Byte:
+        case Kind::Partial:
+            what = "<-";
+            shown = velquin::sim::bracketed(event.bytes);
+            break;
+        case Kind::Written:
+            what = "->";
+            shown = velquin::sim::bracketed(velquin::sim::maskCardData(event.bytes));
+            break;
+        case Kind::Opened:
+            what = "**";
+            shown = "connected";
+            break;
+        case Kind::Closed:
+            what = "**";
+            shown = "closed (" + event.bytes + ")";
+            break;
+        case Kind::Note:
+            what = "**";
+            shown = event.bytes;
+            break;
+    }
+    std::lock_guard lock(printing);
+    std::printf("[%zu] %s %s\n", event.connection, what, shown.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    velquin::sim::Endpoint endpoint{"127.0.0.1", 10009};
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--verbose" || arg == "-v") {
+            verbose = true;
+        } else if (arg == "--tcp" && i + 1 < argc) {
+            auto parsed = velquin::sim::parseEndpoint(argv[++i]);
+            if (!parsed) {
+                std::fprintf(stderr, "velquin-sim: bad address \"%s\" (want HOST:PORT)\n", argv[i]);
+                return 2;
+            }
+            endpoint = *parsed;
+        } else {
+            std::fprintf(stderr, "velquin-sim: unknown argument \"%s\"\n\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+
+    // Block the stop signals in every thread (the server's threads inherit the mask) and
+    // take them synchronously below, so nothing runs inside a signal handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    velquin::sim::Terminal terminal;
+    if (verbose) terminal.recorder().setListener(printEvent);
+    try {
+        velquin::sim::TcpServer server(terminal, endpoint);
+        std::printf("velquin-sim: TCP listening on %s\n", server.endpoint().text().c_str());
+        std::fflush(stdout);
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+        std::printf("velquin-sim: stopped (%s), %zu requests answered\n", strsignal(received),
+                    terminal.requestCount());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "velquin-sim: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
