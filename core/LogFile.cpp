@@ -107,6 +107,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
 void removeDatedLogFiles(const std::filesystem::path& folder, std::string_view prefix,
                          std::string_view ext, int32_t days, std::chrono::year_month_day today) {
     namespace fs = std::filesystem;
+    if (days == 0) return;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;

@@ -36,8 +36,8 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
 
 // Removes the regular files in folder whose name starts with prefix and ends with ext and
 // whose eight characters after the prefix are a valid date yyyyMMdd more than days whole
-// days before today. Other names, and files that cannot be removed, are skipped. Never
-// throws.
+// days before today; days 0 removes nothing. Other names, and files that cannot be removed,
+// are skipped. Never throws.
 void removeDatedLogFiles(const std::filesystem::path& folder, std::string_view prefix,
                          std::string_view ext, int32_t days, std::chrono::year_month_day today);
 

@@ -23,7 +23,7 @@ struct Event {
         Frame,    // received STX ... ETX LRC exactly as it came
         Byte,     // one received byte outside a frame (ACK, NAK, anything else)
         Partial,  // received bytes of a frame that never completed (closed or oversized)
-        Written,  // bytes the simulator wrote, one event per write
+        Written,  // bytes the simulator writes, one event per write, recorded as it begins
         Note,     // a remark of the session ("wait for ACK timed out"); bytes hold the text
         Closed,   // the connection ended; bytes say who closed it
     };

@@ -44,6 +44,31 @@ BodySource fixedBody(std::string body) {
     return [body = std::move(body)](const Request&) { return body; };
 }
 
+FrameOptions spoiledLrc() {
+    FrameOptions options;
+    options.wrongLrc = true;
+    return options;
+}
+
+FrameOptions splitAt(std::vector<std::size_t> cuts, Duration gap) {
+    FrameOptions options;
+    options.cuts = std::move(cuts);
+    options.gap = gap;
+    return options;
+}
+
+FrameOptions moreToFollow() {
+    FrameOptions options;
+    options.flag = '1';
+    return options;
+}
+
+ResendOptions spoiledOn(std::vector<int> sendings) {
+    ResendOptions options;
+    options.wrongLrcOn = std::move(sendings);
+    return options;
+}
+
 Step::Step(std::string label, Action action)
     : m_label(std::move(label)), m_action(std::move(action)) {}
 

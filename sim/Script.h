@@ -48,6 +48,13 @@ struct ResendOptions {
     Duration wait = kDefaultWait;     // bound of each wait for ACK or NAK
 };
 
+// Shorthands for the options above (designated initialisers that skip members upset
+// -Wmissing-field-initializers on gcc).
+FrameOptions spoiledLrc();
+FrameOptions splitAt(std::vector<std::size_t> cuts, Duration gap = Duration(50));
+FrameOptions moreToFollow();  // packet flag '1'
+ResendOptions spoiledOn(std::vector<int> sendings);
+
 class Step {
 public:
     // Performs the step; false ends the script.

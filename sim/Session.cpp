@@ -54,11 +54,12 @@ Session::Pumped Session::pump(Clock::time_point deadline) {
 
 bool Session::write(std::string_view bytes) {
     if (m_ended) return false;
+    // Recorded before the write, so whoever sees the bytes arrive finds them recorded.
+    m_recorder.add(m_connection, Event::Kind::Written, std::string(bytes));
     if (!m_channel.write(bytes)) {
         end(m_channel.interrupted() ? "stopped" : "peer");
         return false;
     }
-    m_recorder.add(m_connection, Event::Kind::Written, std::string(bytes));
     return true;
 }
 

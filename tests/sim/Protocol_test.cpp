@@ -129,7 +129,9 @@ TEST_F(SimProtocol, EndpointTextsParse) {
         SCOPED_TRACE(row.text);
         auto parsed = parseEndpoint(row.text);
         ASSERT_EQ(parsed.has_value(), row.endpoint.has_value());
-        if (parsed) EXPECT_EQ(parsed->text(), *row.endpoint);
+        if (parsed) {
+            EXPECT_EQ(parsed->text(), *row.endpoint);
+        }
     }
 }
 

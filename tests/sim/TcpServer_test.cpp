@@ -130,7 +130,7 @@ TEST_F(SimTcpServer, ScriptsPutTheirBytesOnTheWire) {
         {"EOT first", [] { return Script{Step::eot()}; }, kEotByte, false},
         {"bad LRC, wait for NAK, good resend",
          [] {
-             return Script{Step::ack(), Step::reply(accepted(), {.wrongLrc = true}),
+             return Script{Step::ack(), Step::reply(accepted(), spoiledLrc()),
                            Step::waitNak(), Step::reply(accepted()), Step::waitAck(),
                            Step::eot()};
          },
@@ -139,7 +139,7 @@ TEST_F(SimTcpServer, ScriptsPutTheirBytesOnTheWire) {
          [] { return standardExchange(); }, kAckByte + good + kEotByte, false},
         {"spoiled first sending resent until ACK",
          [] {
-             return Script{Step::ack(), Step::replyUntilAck(accepted(), {.wrongLrcOn = {1}}),
+             return Script{Step::ack(), Step::replyUntilAck(accepted(), spoiledOn({1})),
                            Step::eot()};
          },
          kAckByte + bad + good + kEotByte, false},
@@ -162,7 +162,7 @@ TEST_F(SimTcpServer, ScriptsPutTheirBytesOnTheWire) {
          kAckByte + good.substr(0, 10), true},
         {"split reply arrives complete",
          [] {
-             return Script{Step::ack(), Step::reply(accepted(), {.cuts = {1, 5, 20}}),
+             return Script{Step::ack(), Step::reply(accepted(), splitAt({1, 5, 20})),
                            Step::waitAck(), Step::eot()};
          },
          kAckByte + good + kEotByte, false},
@@ -217,14 +217,16 @@ TEST_F(SimTcpServer, RecorderKeepsEveryReceivedByteAndTheCancelFrame) {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(events[i].kind, kinds[i]);
-        if (i > 0) EXPECT_LE(events[i - 1].at, events[i].at);
+        if (i > 0) {
+            EXPECT_LE(events[i - 1].at, events[i].at);
+        }
     }
     EXPECT_TRUE(events[3].isCancel());
     EXPECT_TRUE(events[6].isByte('\x06'));
 }
 
 TEST_F(SimTcpServer, SplitReplyIsWrittenInSeveralPieces) {
-    terminal.addScript({Step::ack(), Step::reply(accepted(), {.cuts = {1, 5, 20}}), Step::eot()});
+    terminal.addScript({Step::ack(), Step::reply(accepted(), splitAt({1, 5, 20})), Step::eot()});
     RawClient client(server.port());
     client.send(kRequest);
     const std::string expected = kAckByte + defaultReply() + kEotByte;

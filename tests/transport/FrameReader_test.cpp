@@ -1,0 +1,296 @@
+#include "transport/FrameReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+
+namespace velquin {
+namespace {
+
+using Kind = FrameReader::Kind;
+
+// A peer played from a list of pieces: bytes arriving (one read may take part of a piece),
+// silence of some protocol ms, the end of the stream, a failing read, or a readable
+// stream that yields nothing. Silence passes on the protocol clock, which the fixture
+// speeds up.
+class FakeStream final : public ByteStream {
+public:
+    struct Piece {
+        enum Type { Bytes, Silence, Close, Fail, Nothing } type;
+        std::string bytes;
+        int64_t ms = 0;
+    };
+    static Piece bytes(std::string b) { return {Piece::Bytes, std::move(b), 0}; }
+    static Piece silence(int64_t ms) { return {Piece::Silence, {}, ms}; }
+    static Piece close() { return {Piece::Close, {}, 0}; }
+    static Piece fail() { return {Piece::Fail, {}, 0}; }
+    static Piece nothing() { return {Piece::Nothing, {}, 0}; }
+
+    explicit FakeStream(std::vector<Piece> pieces) : m_pieces(pieces.begin(), pieces.end()) {}
+
+    bool waitReadable(int64_t waitMs) override {
+        if (m_pieces.empty()) {
+            Clock::sleepMs(waitMs < 0 ? 1000 : waitMs);  // the peer stays silent
+            return false;
+        }
+        Piece& p = m_pieces.front();
+        if (p.type != Piece::Silence) return true;
+        int64_t slept = waitMs < 0 ? p.ms : std::min(waitMs, p.ms);
+        Clock::sleepMs(slept);
+        p.ms -= slept;
+        if (p.ms <= 0) m_pieces.pop_front();
+        return false;
+    }
+    size_t bytesWaiting() override {
+        return !m_pieces.empty() && m_pieces.front().type == Piece::Bytes
+                   ? m_pieces.front().bytes.size()
+                   : 0;
+    }
+    Result read(char* buf, size_t max) override {
+        if (m_pieces.empty() || m_pieces.front().type == Piece::Silence) return {Status::Idle};
+        Piece& p = m_pieces.front();
+        switch (p.type) {
+            case Piece::Close:
+                m_ended = true;
+                return {Status::Closed};
+            case Piece::Fail:
+                m_ended = true;
+                return {Status::Failed, 0, "Connection reset by peer"};
+            case Piece::Nothing:
+                m_pieces.pop_front();
+                return {Status::Idle};
+            default:
+                break;
+        }
+        size_t n = std::min(max, p.bytes.size());
+        std::memcpy(buf, p.bytes.data(), n);
+        p.bytes.erase(0, n);
+        if (p.bytes.empty()) m_pieces.pop_front();
+        return {Status::Ok, n};
+    }
+    Result writeAll(std::string_view b, int64_t) override { return {Status::Ok, b.size()}; }
+    bool connected() const override { return !m_ended; }
+    void close() override { m_ended = true; }
+
+private:
+    std::deque<Piece> m_pieces;
+    bool m_ended = false;
+};
+
+std::string frameOf(const std::string& text) {
+    std::string f(1, '\x02');
+    f += text;
+    f += '\x03';
+    char lrc = 0;
+    for (size_t i = 1; i < f.size(); ++i) lrc ^= f[i];
+    return f + lrc;
+}
+
+const std::string kReply = frameOf("0\x1c" "B01\x1c" "1.40\x1c" "000000\x1cOK");
+const std::string kOther = frameOf("0\x1c" "T01\x1c" "1.40\x1c" "000000\x1cOK");
+
+struct Expected {
+    Kind kind;
+    std::string bytes;  // Frame / Control bytes; ignored for other kinds
+};
+
+std::string kindName(Kind k) {
+    switch (k) {
+        case Kind::None: return "None";
+        case Kind::Frame: return "Frame";
+        case Kind::Control: return "Control";
+        case Kind::Damaged: return "Damaged";
+        case Kind::Empty: return "Empty";
+        case Kind::Closed: return "Closed";
+        case Kind::Failed: return "Failed";
+    }
+    return "?";
+}
+
+// Events until the stream has nothing more (None), ends, or a bound is reached.
+std::vector<FrameReader::Event> drain(FrameReader& reader) {
+    std::vector<FrameReader::Event> events;
+    for (int i = 0; i < 20; ++i) {
+        FrameReader::Event e = reader.next(1000);
+        if (e.kind == Kind::None) break;
+        bool end = e.kind == Kind::Closed || e.kind == Kind::Failed;
+        events.push_back(std::move(e));
+        if (end) break;
+    }
+    return events;
+}
+
+class FrameReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Clock::setSpeedUp(50); }
+};
+
+struct Case {
+    const char* label;
+    std::vector<FakeStream::Piece> pieces;
+    std::vector<Expected> expected;
+};
+
+TEST_F(FrameReaderTest, CutsTheStreamIntoFramesAndControlBytes) {
+    using F = FakeStream;
+    const std::string eot = "\x04", ack = "\x06", nak = "\x15";
+    const std::vector<Case> cases = {
+        {"whole frame in one read", {F::bytes(kReply)}, {{Kind::Frame, kReply}}},
+        {"frame split across reads with pauses below the gap",
+         {F::bytes(kReply.substr(0, 1)), F::silence(120), F::bytes(kReply.substr(1, 7)),
+          F::silence(150), F::bytes(kReply.substr(8))},
+         {{Kind::Frame, kReply}}},
+        {"split right before the LRC byte",
+         {F::bytes(kReply.substr(0, kReply.size() - 1)), F::silence(100),
+          F::bytes(kReply.substr(kReply.size() - 1))},
+         {{Kind::Frame, kReply}}},
+        {"reply and EOT in one piece", {F::bytes(kReply + eot)},
+         {{Kind::Frame, kReply}, {Kind::Control, eot}}},
+        {"two frames in one piece", {F::bytes(kReply + kOther)},
+         {{Kind::Frame, kReply}, {Kind::Frame, kOther}}},
+        {"garbage before STX is skipped", {F::bytes("xy\xff" + kReply)}, {{Kind::Frame, kReply}}},
+        {"single control bytes between frames", {F::bytes(ack), F::bytes(nak + kReply + eot)},
+         {{Kind::Control, ack}, {Kind::Control, nak}, {Kind::Frame, kReply}, {Kind::Control, eot}}},
+        {"EOT inside a frame is text", {F::bytes(frameOf("a\x04z"))},
+         {{Kind::Frame, frameOf("a\x04z")}}},
+        {"shortest frame: STX ETX LRC", {F::bytes("\x02\x03\x03")}, {{Kind::Frame, "\x02\x03\x03"}}},
+        {"frame torn by silence", {F::bytes(kReply.substr(0, 6)), F::silence(400)},
+         {{Kind::Damaged, ""}}},
+        {"silence after ETX, LRC missing", {F::bytes(kReply.substr(0, kReply.size() - 1)),
+                                            F::silence(400)},
+         {{Kind::Damaged, ""}}},
+        {"torn frame then its resend", {F::bytes(kReply.substr(0, 6)), F::silence(400),
+                                        F::bytes(kReply)},
+         {{Kind::Damaged, ""}, {Kind::Frame, kReply}}},
+        {"STX inside a frame starts it again", {F::bytes(kReply.substr(0, 6) + kOther)},
+         {{Kind::Frame, kOther}}},
+        {"stray bytes then silence", {F::bytes("junk"), F::silence(400)}, {{Kind::Damaged, ""}}},
+        {"peer closes mid-frame", {F::bytes(kReply.substr(0, 5)), F::close()},
+         {{Kind::Closed, ""}}},
+        {"frame then close", {F::bytes(kReply), F::close()},
+         {{Kind::Frame, kReply}, {Kind::Closed, ""}}},
+        {"read fails", {F::fail()}, {{Kind::Failed, ""}}},
+        {"readable but nothing to read", {F::nothing(), F::bytes(kReply)},
+         {{Kind::Empty, ""}, {Kind::Frame, kReply}}},
+        {"empty read inside a frame waits for the rest",
+         {F::bytes(kReply.substr(0, 4)), F::nothing(), F::bytes(kReply.substr(4))},
+         {{Kind::Frame, kReply}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeStream stream(c.pieces);
+        FrameReader reader(stream);
+        std::vector<FrameReader::Event> got = drain(reader);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("event " + std::to_string(i));
+            EXPECT_EQ(kindName(got[i].kind), kindName(c.expected[i].kind));
+            if (c.expected[i].kind == Kind::Frame || c.expected[i].kind == Kind::Control) {
+                EXPECT_EQ(got[i].bytes, c.expected[i].bytes);
+            }
+        }
+    }
+}
+
+TEST_F(FrameReaderTest, RawHoldsEveryConsumedByteForTheLog) {
+    const std::string torn = kReply.substr(0, 6);
+    struct RawCase {
+        const char* label;
+        std::string input;
+        std::string raw;
+    } cases[] = {
+        {"garbage before the frame", "xy" + kReply, "xy" + kReply},
+        {"torn beginning before a restart", torn + kOther, torn + kOther},
+        {"stray bytes before EOT", "?\x04", "?\x04"},
+    };
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeStream stream({FakeStream::bytes(c.input)});
+        FrameReader reader(stream);
+        FrameReader::Event e = reader.next(1000);
+        EXPECT_EQ(e.raw, c.raw);
+    }
+}
+
+TEST_F(FrameReaderTest, FailedReadCarriesTheErrorAndTheHeldBytes) {
+    FakeStream stream({FakeStream::bytes(kReply.substr(0, 4)), FakeStream::fail()});
+    FrameReader reader(stream);
+    FrameReader::Event e = reader.next(1000);
+    EXPECT_EQ(kindName(e.kind), "Failed");
+    EXPECT_EQ(e.error, "Connection reset by peer");
+    EXPECT_EQ(e.raw, kReply.substr(0, 4));
+}
+
+TEST_F(FrameReaderTest, WaitRunsOutWithoutTearingAFrameInProgress) {
+    // The caller polls in short slices; the frame's pieces come 150 ms apart.
+    FakeStream stream({FakeStream::bytes(kReply.substr(0, 3)), FakeStream::silence(150),
+                       FakeStream::bytes(kReply.substr(3))});
+    FrameReader reader(stream);
+    FrameReader::Event e;
+    int polls = 0;
+    while (e.kind == Kind::None && polls++ < 100) e = reader.next(10);
+    EXPECT_EQ(kindName(e.kind), "Frame");
+    EXPECT_EQ(e.bytes, kReply);
+    EXPECT_FALSE(reader.pending());
+}
+
+// The size bound, straight on the state machine: a megabyte through a fake stream would
+// only be slower.
+TEST_F(FrameReaderTest, RefusesFramesPastTheBoundAndSkipsToTheNextStx) {
+    const size_t max = FrameReader::kMaxFrameBytes;
+    auto frameOfSize = [](size_t total) {
+        // STX + text + ETX + LRC = total bytes
+        return frameOf(std::string(total - 3, 'a'));
+    };
+    struct BoundCase {
+        const char* label;
+        std::string input;
+        std::vector<Kind> kinds;
+    } cases[] = {
+        {"exactly at the bound", frameOfSize(max), {Kind::Frame}},
+        {"one byte past the bound", frameOfSize(max + 1), {Kind::Damaged}},
+        {"past the bound, then a good frame", frameOfSize(max + 100) + kReply,
+         {Kind::Damaged, Kind::Frame}},
+        {"no ETX at all, then a good frame", "\x02" + std::string(max + 10, 'a') + kReply,
+         {Kind::Damaged, Kind::Frame}},
+        {"control bytes are skipped with the rest", frameOfSize(max + 1) + "\x04" + kReply,
+         {Kind::Damaged, Kind::Frame}},
+        {"stray bytes past the bound", std::string(max + 1, 'z') + kReply,
+         {Kind::Damaged, Kind::Frame}},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeStream unused({});
+        FrameReader reader(unused);
+        reader.feed(c.input);
+        std::vector<Kind> got;
+        for (FrameReader::Event e = reader.take(); e.kind != Kind::None; e = reader.take()) {
+            EXPECT_LE(e.raw.size(), 2 * max);
+            if (e.kind == Kind::Frame) EXPECT_EQ(e.bytes.size() <= max, true);
+            got.push_back(e.kind);
+        }
+        ASSERT_EQ(got.size(), c.kinds.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(kindName(got[i]), kindName(c.kinds[i]));
+    }
+}
+
+TEST_F(FrameReaderTest, SilenceEndsSkippingSoControlBytesCountAgain) {
+    // An over-size frame without an end: first the refusal, then, after silence, the EOT.
+    std::string big = "\x02" + std::string(FrameReader::kMaxFrameBytes + 5, 'a');
+    FakeStream stream({FakeStream::bytes(big), FakeStream::silence(400), FakeStream::bytes("\x04")});
+    FrameReader reader(stream);
+    std::vector<FrameReader::Event> got = drain(reader);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(kindName(got[0].kind), "Damaged");
+    EXPECT_EQ(kindName(got[1].kind), "Control");
+    EXPECT_EQ(got[1].bytes, "\x04");
+}
+
+}  // namespace
+}  // namespace velquin

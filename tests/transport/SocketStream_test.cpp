@@ -1,0 +1,190 @@
+#include "transport/SocketStream.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace velquin {
+namespace {
+
+TEST(NormaliseIPv4, ReadsEveryPartAsADecimalNumber) {
+    using S = Ipv4Address::Status;
+    struct Case {
+        const char* input;
+        S status;
+        const char* text;  // normalised form when Ok
+    } cases[] = {
+        {"127.0.0.1", S::Ok, "127.0.0.1"},
+        {"192.168.001.010", S::Ok, "192.168.1.10"},
+        {"010.0.0.8", S::Ok, "10.0.0.8"},  // leading zeros never mean octal
+        {" 10 . 0 .0.\t1 ", S::Ok, "10.0.0.1"},
+        {"+1.2.3.4", S::Ok, "1.2.3.4"},
+        {"-0.0.0.0", S::Ok, "0.0.0.0"},
+        {"255.255.255.255", S::Ok, "255.255.255.255"},
+        {"", S::Absent, ""},
+        {"192.168.1.300", S::BadFormat, ""},
+        {"1.2.3.-1", S::BadFormat, ""},
+        {"192.168.1", S::BadFormat, ""},
+        {"1.2.3.4.5", S::BadFormat, ""},
+        {"1..2.3", S::BadFormat, ""},
+        {"1.2.3.", S::BadFormat, ""},
+        {"a.b.c.d", S::BadFormat, ""},
+        {"0x7f.0.0.1", S::BadFormat, ""},
+        {"1 2.3.4.5", S::BadFormat, ""},
+        {"99999999999.0.0.1", S::BadFormat, ""},
+        {"localhost", S::BadFormat, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("address \"") + c.input + "\"");
+        Ipv4Address a = normaliseIPv4(c.input);
+        EXPECT_EQ(static_cast<int>(a.status), static_cast<int>(c.status));
+        if (c.status != S::Ok) continue;
+        EXPECT_EQ(a.text, c.text);
+        char back[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &a.addr, back, sizeof back);
+        EXPECT_STREQ(back, c.text);
+    }
+}
+
+// A loopback listener on a free port.
+class Listener {
+public:
+    explicit Listener(int backlog = 8) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(m_fd, backlog), 0);
+        socklen_t len = sizeof m_addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_addr), &len);
+    }
+    ~Listener() { ::close(m_fd); }
+    const sockaddr_in& addr() const { return m_addr; }
+    int accept() { return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
+
+private:
+    int m_fd = -1;
+    sockaddr_in m_addr{};
+};
+
+constexpr int64_t kBoundMs = 5000;  // bound of every wait below; never reached when all is well
+
+std::unique_ptr<SocketStream> connectTo(const sockaddr_in& addr) {
+    ConnectResult c = connectTcp(addr, [] { return false; });
+    EXPECT_EQ(static_cast<int>(c.status), static_cast<int>(ConnectResult::Status::Connected));
+    return std::move(c.stream);
+}
+
+TEST(SocketStream, CarriesBytesBothWaysAndSeesThePeerClose) {
+    Listener listener;
+    std::unique_ptr<SocketStream> stream = connectTo(listener.addr());
+    ASSERT_TRUE(stream);
+    int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+
+    char buf[16];
+    EXPECT_FALSE(stream->waitReadable(0));
+    EXPECT_EQ(static_cast<int>(stream->read(buf, sizeof buf).status),
+              static_cast<int>(ByteStream::Status::Idle));
+
+    ByteStream::Result w = stream->writeAll("\x02hello\x03", kBoundMs);
+    EXPECT_EQ(static_cast<int>(w.status), static_cast<int>(ByteStream::Status::Ok));
+    EXPECT_EQ(w.count, 7u);
+    char got[7];
+    ASSERT_EQ(::recv(peer, got, sizeof got, MSG_WAITALL), 7);
+    EXPECT_EQ(std::string(got, 7), "\x02hello\x03");
+
+    ASSERT_EQ(::send(peer, "\x06\x04", 2, 0), 2);
+    ASSERT_TRUE(stream->waitReadable(kBoundMs));
+    std::string received;
+    while (received.size() < 2 && stream->waitReadable(kBoundMs)) {
+        ByteStream::Result r = stream->read(buf, sizeof buf);
+        ASSERT_EQ(static_cast<int>(r.status), static_cast<int>(ByteStream::Status::Ok));
+        received.append(buf, r.count);
+    }
+    EXPECT_EQ(received, "\x06\x04");
+    EXPECT_TRUE(stream->connected());
+
+    ::close(peer);
+    ASSERT_TRUE(stream->waitReadable(kBoundMs));
+    EXPECT_EQ(static_cast<int>(stream->read(buf, sizeof buf).status),
+              static_cast<int>(ByteStream::Status::Closed));
+    EXPECT_FALSE(stream->connected());
+}
+
+TEST(SocketStream, AResetPeerIsAnErrorNotASignal) {
+    Listener listener;
+    std::unique_ptr<SocketStream> stream = connectTo(listener.addr());
+    ASSERT_TRUE(stream);
+    int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    linger abort{1, 0};  // close with RST
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(peer);
+
+    ASSERT_TRUE(stream->waitReadable(kBoundMs));
+    char buf[4];
+    ByteStream::Result r = stream->read(buf, sizeof buf);
+    EXPECT_EQ(static_cast<int>(r.status), static_cast<int>(ByteStream::Status::Failed));
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(stream->connected());
+    // Without MSG_NOSIGNAL this write would end the test program with SIGPIPE.
+    ByteStream::Result w = stream->writeAll("\x06", kBoundMs);
+    EXPECT_EQ(static_cast<int>(w.status), static_cast<int>(ByteStream::Status::Failed));
+}
+
+TEST(SocketStream, CloseIsIdempotentAndLaterCallsReportClosed) {
+    Listener listener;
+    std::unique_ptr<SocketStream> stream = connectTo(listener.addr());
+    ASSERT_TRUE(stream);
+    stream->close();
+    stream->close();
+    EXPECT_EQ(stream->fd(), -1);
+    EXPECT_FALSE(stream->connected());
+    char buf[4];
+    EXPECT_TRUE(stream->waitReadable(0));
+    EXPECT_EQ(static_cast<int>(stream->read(buf, sizeof buf).status),
+              static_cast<int>(ByteStream::Status::Closed));
+    EXPECT_NE(static_cast<int>(stream->writeAll("x", 0).status),
+              static_cast<int>(ByteStream::Status::Ok));
+}
+
+TEST(ConnectTcp, ARefusedConnectGivesTheSystemError) {
+    sockaddr_in closed;
+    {
+        Listener listener;  // a port that was free a moment ago and is closed now
+        closed = listener.addr();
+    }
+    ConnectResult c = connectTcp(closed, [] { return false; });
+    EXPECT_EQ(static_cast<int>(c.status), static_cast<int>(ConnectResult::Status::Failed));
+    EXPECT_EQ(c.error, ECONNREFUSED);
+    EXPECT_FALSE(c.stream);
+}
+
+TEST(ConnectTcp, GivesUpWhenTheDeadlinePassesWhileTheConnectHangs) {
+    // A listener whose accept queue is full drops further connection requests, so the
+    // connect stays pending until the caller's deadline says stop.
+    Listener listener(0);
+    std::vector<std::unique_ptr<SocketStream>> fillers;
+    int asked = 0;
+    ConnectResult c;
+    for (int i = 0; i < 8; ++i) {
+        asked = 0;
+        c = connectTcp(listener.addr(), [&asked] { return ++asked > 3; });
+        if (c.status != ConnectResult::Status::Connected) break;
+        fillers.push_back(std::move(c.stream));
+    }
+    EXPECT_EQ(static_cast<int>(c.status), static_cast<int>(ConnectResult::Status::TimedOut));
+    EXPECT_EQ(asked, 4);
+    EXPECT_FALSE(c.stream);
+}
+
+}  // namespace
+}  // namespace velquin
