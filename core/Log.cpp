@@ -5,16 +5,53 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include <unistd.h>
 
 #include "config/NIniFile.h"
 #include "config/PathCheck.h"
+#include "core/Clock.h"
 #include "core/LogFile.h"
 #include "core/LogMask.h"
 
 namespace velquin {
 namespace {
+
+// Log files that recently could not be opened for a whole retry period. The next records
+// for such a file try once without waiting, so a misconfigured log folder costs one bounded
+// wait per minute and process, not one per record (a transaction writes dozens).
+class UnopenableFiles {
+  public:
+    bool recent(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_since.find(path);
+        return it != m_since.end() && Clock::nowMs() - it->second < kForgetMs;
+    }
+    void update(const std::string& path, LogAppendResult result) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (result == LogAppendResult::GaveUpUnopenable) {
+            if (m_since.size() > 64) m_since.clear();
+            m_since.try_emplace(path, Clock::nowMs());
+        } else if (result == LogAppendResult::Written) {
+            m_since.erase(path);
+        }
+    }
+
+  private:
+    static constexpr int64_t kForgetMs = 60000;
+    std::mutex m_mutex;
+    std::map<std::string, int64_t> m_since;
+};
+
+UnopenableFiles g_unopenable;
+
+void appendRecord(const std::string& path, std::string_view record) {
+    LogAppendLimits limits;
+    if (g_unopenable.recent(path)) limits.unopenableGiveUpMs = 0;
+    g_unopenable.update(path, appendLogRecord(path, record, limits));
+}
 
 // The link type of the transaction running on this thread. Each transaction runs on its
 // caller's thread and the management packer reads the value on that same thread, so two
@@ -169,7 +206,7 @@ void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::st
         record += "} : ";
         record += text;
         record += "\r\n";
-        appendLogRecord(logFile, record);
+        appendRecord(logFile, record);
     } catch (...) {
         // A record that cannot even be built (out of memory) is lost, never the caller's
         // transaction.

@@ -8,11 +8,14 @@
 
 namespace velquin {
 
-// Packs a report request into complete frames appended to buf (wire bytes, in sending
-// order). 0 on success; a negative code on failure, with nothing appended.
-// Keeps no state between calls.
+// Packs a report request into its one frame.
 class packReport {
 public:
+    // Appends the request's frame (wire bytes: STX, Windows-1252 body, ETX, LRC) to buf and
+    // returns 0. On failure appends nothing, writes one error record and returns
+    // -998 (request is null), -1002 (TransType 0 or less) or -1000 (TransType has no
+    // command). Only TransType is checked: out-of-range selectors and missing texts become
+    // empty fields. Keeps no state between calls, so calls on several threads are safe.
     static int32_t pack(const ReportRequest* request, std::vector<std::string>& buf);
 };
 

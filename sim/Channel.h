@@ -13,7 +13,7 @@ namespace velquin::sim {
 using Clock = std::chrono::steady_clock;
 
 class Channel {
-public:
+  public:
     enum class Status {
         Data,     // `count` bytes were read
         Timeout,  // the deadline passed without a byte

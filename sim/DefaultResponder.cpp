@@ -21,10 +21,14 @@ std::string amountGroup(const Request& request) {
 
 // Account group: masked account, entry mode, expiry, then empty items up to card code
 // "01" (VISA).
-std::string accountGroup() { return join({"1111", "0", "1230", "", "", "", "01"}, kUs); }
+std::string accountGroup() {
+    return join({"1111", "0", "1230", "", "", "", "01"}, kUs);
+}
 
 // Trace group: reference number, ECR reference, timestamp (fixed so replies are repeatable).
-std::string traceGroup() { return join({"1", "", "20250101120000"}, kUs); }
+std::string traceGroup() {
+    return join({"1", "", "20250101120000"}, kUs);
+}
 
 std::string transactionType(const Request& request) {
     std::string type = request.field(2);
@@ -43,8 +47,8 @@ std::vector<std::string> defaultReplyFields(const std::string& reply, const Requ
     if (number == "03" || number == "05" || number == "07" || number == "09") {
         return {host, type, amount, accountGroup(), traceGroup(), ""};
     }
-    if (number == "11") return {host, type, amount, traceGroup(), ""};       // cash
-    if (number == "13") return {host, type, amount, "", traceGroup(), ""};   // check
+    if (number == "11") return {host, type, amount, traceGroup(), ""};      // cash
+    if (number == "13") return {host, type, amount, "", traceGroup(), ""};  // check
     return {};
 }
 

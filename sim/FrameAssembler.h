@@ -23,7 +23,7 @@ struct Piece {
 };
 
 class FrameAssembler {
-public:
+  public:
     explicit FrameAssembler(std::size_t maxFrameBytes = kMaxFrameBytes);
 
     // Consumes `bytes`, appending every completed piece to `out` in arrival order.
@@ -32,7 +32,7 @@ public:
     // The bytes of a frame begun but not finished ("" when none); resets the assembler.
     std::string takePartial();
 
-private:
+  private:
     enum class State { Idle, Body, Lrc };
 
     std::size_t m_max;

@@ -6,7 +6,9 @@
 
 namespace velquin::sim {
 
-bool Event::isCancel() const { return kind == Kind::Frame && isCancelFrame(bytes); }
+bool Event::isCancel() const {
+    return kind == Kind::Frame && isCancelFrame(bytes);
+}
 
 std::size_t Recorder::open() {
     std::size_t id;

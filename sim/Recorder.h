@@ -44,7 +44,7 @@ struct Event {
 };
 
 class Recorder {
-public:
+  public:
     using Duration = std::chrono::milliseconds;
     using Listener = std::function<void(const Event&)>;
 
@@ -77,7 +77,7 @@ public:
     bool waitFor(const std::function<bool(const std::vector<Event>&)>& condition,
                  Duration timeout) const;
 
-private:
+  private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<Event> m_events;

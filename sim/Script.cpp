@@ -32,7 +32,9 @@ Step single(std::string label, char value) {
 
 }  // namespace
 
-BodySource accepted() { return [](const Request& request) { return defaultReplyBody(request); }; }
+BodySource accepted() {
+    return [](const Request& request) { return defaultReplyBody(request); };
+}
 
 BodySource declined(std::string code, std::string text) {
     return [code = std::move(code), text = std::move(text)](const Request& request) {
@@ -72,10 +74,18 @@ ResendOptions spoiledOn(std::vector<int> sendings) {
 Step::Step(std::string label, Action action)
     : m_label(std::move(label)), m_action(std::move(action)) {}
 
-Step Step::ack() { return single("ACK", kAck); }
-Step Step::nak() { return single("NAK", kNak); }
-Step Step::eot() { return single("EOT", kEot); }
-Step Step::byte(char value) { return single("byte", value); }
+Step Step::ack() {
+    return single("ACK", kAck);
+}
+Step Step::nak() {
+    return single("NAK", kNak);
+}
+Step Step::eot() {
+    return single("EOT", kEot);
+}
+Step Step::byte(char value) {
+    return single("byte", value);
+}
 
 Step Step::bytes(std::string raw) {
     return Step("bytes", [raw = std::move(raw)](const Request&, Session& session) {
@@ -84,10 +94,10 @@ Step Step::bytes(std::string raw) {
 }
 
 Step Step::reply(BodySource body, FrameOptions options) {
-    return Step("reply", [body = std::move(body), options](const Request& request,
-                                                           Session& session) {
-        return writeFrame(session, replyFrame(body(request), options.flag), options);
-    });
+    return Step("reply",
+                [body = std::move(body), options](const Request& request, Session& session) {
+                    return writeFrame(session, replyFrame(body(request), options.flag), options);
+                });
 }
 
 Step Step::reply(std::string body, FrameOptions options) {
@@ -96,14 +106,13 @@ Step Step::reply(std::string body, FrameOptions options) {
 
 Step Step::replyUntilAck(BodySource body, ResendOptions options) {
     return Step("reply until ACK", [body = std::move(body), options](const Request& request,
-                                                                      Session& session) {
+                                                                     Session& session) {
         std::string good = replyFrame(body(request), options.flag);
         for (int sending = 1; sending <= options.maxSendings; ++sending) {
-            bool spoil = std::find(options.wrongLrcOn.begin(), options.wrongLrcOn.end(),
-                                   sending) != options.wrongLrcOn.end();
+            bool spoil = std::find(options.wrongLrcOn.begin(), options.wrongLrcOn.end(), sending) !=
+                         options.wrongLrcOn.end();
             if (!session.write(spoil ? withWrongLrc(good) : good)) return false;
-            std::optional<char> answer =
-                session.waitForByte(std::string{kAck, kNak}, options.wait);
+            std::optional<char> answer = session.waitForByte(std::string{kAck, kNak}, options.wait);
             if (!answer) {
                 if (session.isOpen()) session.note("wait for ACK of the reply timed out");
                 return false;
@@ -116,11 +125,11 @@ Step Step::replyUntilAck(BodySource body, ResendOptions options) {
 }
 
 Step Step::partialReply(BodySource body, std::size_t count) {
-    return Step("partial reply", [body = std::move(body), count](const Request& request,
-                                                                  Session& session) {
-        std::string bytes = replyFrame(body(request));
-        return session.write(std::string_view(bytes).substr(0, std::min(count, bytes.size())));
-    });
+    return Step(
+        "partial reply", [body = std::move(body), count](const Request& request, Session& session) {
+            std::string bytes = replyFrame(body(request));
+            return session.write(std::string_view(bytes).substr(0, std::min(count, bytes.size())));
+        });
 }
 
 Step Step::status(std::string value, FrameOptions options) {
@@ -135,13 +144,16 @@ Step Step::status(int value, FrameOptions options) {
 }
 
 Step Step::delay(Duration duration) {
-    return Step("delay", [duration](const Request&, Session& session) {
-        return session.pause(duration);
-    });
+    return Step("delay",
+                [duration](const Request&, Session& session) { return session.pause(duration); });
 }
 
-Step Step::waitAck(Duration timeout) { return waitFor("wait for ACK", {kAck}, timeout); }
-Step Step::waitNak(Duration timeout) { return waitFor("wait for NAK", {kNak}, timeout); }
+Step Step::waitAck(Duration timeout) {
+    return waitFor("wait for ACK", {kAck}, timeout);
+}
+Step Step::waitNak(Duration timeout) {
+    return waitFor("wait for NAK", {kNak}, timeout);
+}
 Step Step::waitAckOrNak(Duration timeout) {
     return waitFor("wait for ACK or NAK", {kAck, kNak}, timeout);
 }

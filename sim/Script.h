@@ -35,17 +35,17 @@ BodySource declined(std::string code, std::string text);
 BodySource fixedBody(std::string body);
 
 struct FrameOptions {
-    char flag = '0';                  // packet flag: '0' last frame, '1' more follow
-    bool wrongLrc = false;            // spoil the LRC byte
-    std::vector<std::size_t> cuts;    // write in pieces cut at these byte offsets
-    Duration gap = Duration(50);      // pause between the pieces
+    char flag = '0';                // packet flag: '0' last frame, '1' more follow
+    bool wrongLrc = false;          // spoil the LRC byte
+    std::vector<std::size_t> cuts;  // write in pieces cut at these byte offsets
+    Duration gap = Duration(50);    // pause between the pieces
 };
 
 struct ResendOptions {
     char flag = '0';
-    int maxSendings = 3;              // give up (script ends) after this many NAKs
-    std::vector<int> wrongLrcOn;      // 1-based sendings whose LRC is spoiled
-    Duration wait = kDefaultWait;     // bound of each wait for ACK or NAK
+    int maxSendings = 3;           // give up (script ends) after this many NAKs
+    std::vector<int> wrongLrcOn;   // 1-based sendings whose LRC is spoiled
+    Duration wait = kDefaultWait;  // bound of each wait for ACK or NAK
 };
 
 // Shorthands for the options above (designated initialisers that skip members upset
@@ -56,7 +56,7 @@ FrameOptions moreToFollow();  // packet flag '1'
 ResendOptions spoiledOn(std::vector<int> sendings);
 
 class Step {
-public:
+  public:
     // Performs the step; false ends the script.
     using Action = std::function<bool(const Request&, Session&)>;
 
@@ -65,7 +65,7 @@ public:
     static Step ack();
     static Step nak();
     static Step eot();
-    static Step byte(char value);      // any single byte
+    static Step byte(char value);        // any single byte
     static Step bytes(std::string raw);  // raw bytes in one write
     // One reply frame around the body.
     static Step reply(BodySource body, FrameOptions options = {});
@@ -92,7 +92,7 @@ public:
     const std::string& label() const { return m_label; }
     bool run(const Request& request, Session& session) const { return m_action(request, session); }
 
-private:
+  private:
     std::string m_label;
     Action m_action;
 };

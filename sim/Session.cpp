@@ -44,7 +44,8 @@ Session::Pumped Session::pump(Clock::time_point deadline) {
                 break;
             case Piece::Kind::Oversize:
                 m_recorder.add(m_connection, Event::Kind::Partial, piece.bytes);
-                m_recorder.add(m_connection, Event::Kind::Note, "frame over the size bound dropped");
+                m_recorder.add(m_connection, Event::Kind::Note,
+                               "frame over the size bound dropped");
                 continue;  // nothing to act on
         }
         m_inbox.push_back(std::move(piece));

@@ -21,7 +21,7 @@
 namespace velquin::sim {
 
 class Session {
-public:
+  public:
     using Duration = std::chrono::milliseconds;
 
     // Longest pause the simulator takes on request; longer asks are cut to it.
@@ -59,7 +59,7 @@ public:
     // (then the Closed event has been recorded).
     std::optional<std::string> nextRequestFrame();
 
-private:
+  private:
     enum class Pumped { Data, Timeout, Ended };
 
     // One read until `deadline`; records what came and queues it in m_inbox.

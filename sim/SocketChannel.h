@@ -9,7 +9,7 @@
 namespace velquin::sim {
 
 class SocketChannel : public Channel {
-public:
+  public:
     // Takes ownership of the connected socket `fd`; throws std::system_error when the
     // wake-up descriptor cannot be created (fd is closed then).
     explicit SocketChannel(int fd);
@@ -24,7 +24,7 @@ public:
     void interrupt() override;
     bool interrupted() const override { return m_interrupted.load(); }
 
-private:
+  private:
     // Waits until `fd` reports `events`, the deadline passes (false, timedOut set) or the
     // channel is interrupted (false).
     bool waitFor(short events, Clock::time_point deadline, bool& timedOut);

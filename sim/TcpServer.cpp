@@ -71,7 +71,9 @@ TcpServer::TcpServer(Terminal& terminal, Endpoint endpoint)
     m_acceptor = std::thread([this] { acceptLoop(); });
 }
 
-TcpServer::~TcpServer() { stop(); }
+TcpServer::~TcpServer() {
+    stop();
+}
 
 void TcpServer::acceptLoop() {
     while (!m_stopping.load()) {
@@ -97,8 +99,8 @@ void TcpServer::acceptLoop() {
             continue;
         }
         connection.done = std::make_shared<std::atomic<bool>>(false);
-        connection.thread = std::thread(
-            [this, channel = connection.channel.get(), done = connection.done] {
+        connection.thread =
+            std::thread([this, channel = connection.channel.get(), done = connection.done] {
                 m_terminal.serve(*channel);
                 done->store(true);
             });

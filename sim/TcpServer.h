@@ -20,7 +20,7 @@
 namespace velquin::sim {
 
 class TcpServer {
-public:
+  public:
     // Binds `endpoint` (IPv4 address or a host name resolving to one; port 0 picks a free
     // port) and starts accepting. Throws std::system_error naming the address on failure.
     // `terminal` must outlive the server.
@@ -38,7 +38,7 @@ public:
     // done by the destructor. Call from any thread but a session's.
     void stop();
 
-private:
+  private:
     struct Connection {
         std::unique_ptr<SocketChannel> channel;
         std::thread thread;

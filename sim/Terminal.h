@@ -26,7 +26,7 @@ using Responder = std::function<void(const Request&, Session&)>;
 Responder fromScript(Script script);
 
 class Terminal {
-public:
+  public:
     Terminal();
 
     Terminal(const Terminal&) = delete;
@@ -47,7 +47,7 @@ public:
     // interrupted); blocks the calling thread meanwhile. `channel` must outlive the call.
     void serve(Channel& channel);
 
-private:
+  private:
     // Takes the next script or the responder, and numbers the request.
     Responder next(std::size_t& index);
 

@@ -198,6 +198,22 @@ TEST(LogMasker, MultiFrameStateFollowsTheReply) {
     EXPECT_EQ(masker.g_track2Flag, 0);
 }
 
+TEST(LogMasker, EveryPaymentReplyWithAnAccountGroup) {
+    std::vector<Row> rows;
+    for (std::string command : {"T01", "T03", "T05", "T07", "T09"}) {
+        const std::string body = command + "|1.40|000000|OK|host|01|100|6011000990139424~0~0327|1";
+        rows.push_back(
+            {command,
+             {received('0', body)},
+             {received('0', command + "|1.40|000000|OK|host|01|100|" + stars(12) + "9424~0~****|1",
+                       body)}});
+    }
+    // Replies without an account group keep the same text.
+    const std::string t11 = "T11|1.40|000000|OK|host|01|100|6011000990139424~0~0327|1";
+    rows.push_back({"T11", {received('0', t11)}, {received('0', t11)}});
+    runRows(rows);
+}
+
 TEST(LogMasker, MessagesThatAreNoFramesPassUnchanged) {
     const std::string frame = Log::bracketText(wire("\x02T00|1.40|01|100|4111111111111111~1225|"));
     const std::string rows[] = {

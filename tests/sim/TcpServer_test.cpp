@@ -32,7 +32,7 @@ constexpr auto kBound = 10s;  // upper bound of every wait; never reached when t
 // A plain POSIX client standing in for the library: it sends bytes and reads what the
 // simulator answers, optionally acknowledging reply frames the way the TCP link does.
 class RawClient {
-public:
+  public:
     explicit RawClient(std::uint16_t port) {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -75,7 +75,7 @@ public:
 
     bool closed = false;
 
-private:
+  private:
     // Answers complete frames from offset `from`; returns where scanning stopped.
     std::size_t answerFrames(std::size_t from) {
         for (;;) {
@@ -84,11 +84,16 @@ private:
             std::size_t etx = m_got.find('\x03', stx);
             if (etx == std::string::npos || etx + 1 >= m_got.size()) return stx;
             unsigned char sum = 0;  // the client's own LRC, independent of the simulator's
-            for (std::size_t i = stx + 1; i <= etx; ++i) sum ^= static_cast<unsigned char>(m_got[i]);
+            for (std::size_t i = stx + 1; i <= etx; ++i)
+                sum ^= static_cast<unsigned char>(m_got[i]);
             bool good = sum == static_cast<unsigned char>(m_got[etx + 1]);
-            bool status = m_got.compare(stx + 1, 5, "0\x1c" "A35") == 0;
-            if (!good) send("\x15");
-            else if (!status) send("\x06");
+            bool status = m_got.compare(stx + 1, 5,
+                                        "0\x1c"
+                                        "A35") == 0;
+            if (!good)
+                send("\x15");
+            else if (!status)
+                send("\x06");
             from = etx + 2;
         }
     }
@@ -98,13 +103,19 @@ private:
     std::string m_got;
 };
 
-const std::string kRequest = frame("T00\x1c" "1.40\x1c" "01\x1c" "100"s);
+const std::string kRequest = frame(
+    "T00\x1c"
+    "1.40\x1c"
+    "01\x1c"
+    "100"s);
 const std::string kAckByte = "\x06", kNakByte = "\x15", kEotByte = "\x04";
 
-std::string defaultReply() { return replyFrame(defaultReplyBody(makeRequest(kRequest, 0, 0))); }
+std::string defaultReply() {
+    return replyFrame(defaultReplyBody(makeRequest(kRequest, 0, 0)));
+}
 
 class SimTcpServer : public test::InTempDir {
-protected:
+  protected:
     Terminal terminal;
     TcpServer server{terminal};
 };
@@ -122,21 +133,26 @@ TEST_F(SimTcpServer, ScriptsPutTheirBytesOnTheWire) {
     const std::vector<Row> rows = {
         {"default responder", nullptr, kAckByte + good + kEotByte, false},
         {"ACK, reply, wait for ACK, EOT",
-         [] { return Script{Step::ack(), Step::reply(accepted()), Step::waitAck(), Step::eot()}; },
+         [] {
+             return Script{Step::ack(), Step::reply(accepted()), Step::waitAck(), Step::eot()};
+         },
          kAckByte + good + kEotByte, false},
-        {"reply then silence", [] { return Script{Step::ack(), Step::reply(accepted())}; },
+        {"reply then silence",
+         [] {
+             return Script{Step::ack(), Step::reply(accepted())};
+         },
          kAckByte + good, false},
         {"NAK only", [] { return Script{Step::nak()}; }, kNakByte, false},
         {"EOT first", [] { return Script{Step::eot()}; }, kEotByte, false},
         {"bad LRC, wait for NAK, good resend",
          [] {
-             return Script{Step::ack(), Step::reply(accepted(), spoiledLrc()),
-                           Step::waitNak(), Step::reply(accepted()), Step::waitAck(),
-                           Step::eot()};
+             return Script{Step::ack(),     Step::reply(accepted(), spoiledLrc()),
+                           Step::waitNak(), Step::reply(accepted()),
+                           Step::waitAck(), Step::eot()};
          },
          kAckByte + bad + good + kEotByte, false},
-        {"resend after NAK of the first sending",
-         [] { return standardExchange(); }, kAckByte + good + kEotByte, false},
+        {"resend after NAK of the first sending", [] { return standardExchange(); },
+         kAckByte + good + kEotByte, false},
         {"spoiled first sending resent until ACK",
          [] {
              return Script{Step::ack(), Step::replyUntilAck(accepted(), spoiledOn({1})),
@@ -145,20 +161,26 @@ TEST_F(SimTcpServer, ScriptsPutTheirBytesOnTheWire) {
          kAckByte + bad + good + kEotByte, false},
         {"same reply twice",
          [] {
-             return Script{Step::ack(),    Step::reply(accepted()), Step::waitAck(),
-                           Step::reply(accepted()), Step::waitAck(), Step::eot()};
+             return Script{Step::ack(),     Step::reply(accepted()),
+                           Step::waitAck(), Step::reply(accepted()),
+                           Step::waitAck(), Step::eot()};
          },
          kAckByte + good + good + kEotByte, false},
         {"status report before the reply",
          [] {
-             return Script{Step::ack(), Step::status(3), Step::reply(accepted()),
-                           Step::waitAck(), Step::eot()};
+             return Script{Step::ack(), Step::status(3), Step::reply(accepted()), Step::waitAck(),
+                           Step::eot()};
          },
          kAckByte + status + good + kEotByte, false},
         {"any other byte, then close",
-         [] { return Script{Step::byte('?'), Step::close()}; }, "?", true},
+         [] {
+             return Script{Step::byte('?'), Step::close()};
+         },
+         "?", true},
         {"peer closes mid-reply",
-         [] { return Script{Step::ack(), Step::partialReply(accepted(), 10), Step::close()}; },
+         [] {
+             return Script{Step::ack(), Step::partialReply(accepted(), 10), Step::close()};
+         },
          kAckByte + good.substr(0, 10), true},
         {"split reply arrives complete",
          [] {
@@ -264,8 +286,14 @@ TEST_F(SimTcpServer, StopReturnsWhileClientsAreConnected) {
     };
     const Row rows[] = {
         {"idle connection", nullptr},
-        {"in a long delay", [] { return Script{Step::ack(), Step::delay(std::chrono::minutes(1))}; }},
-        {"waiting for an ACK", [] { return Script{Step::reply(accepted()), Step::waitAck()}; }},
+        {"in a long delay",
+         [] {
+             return Script{Step::ack(), Step::delay(std::chrono::minutes(1))};
+         }},
+        {"waiting for an ACK",
+         [] {
+             return Script{Step::reply(accepted()), Step::waitAck()};
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

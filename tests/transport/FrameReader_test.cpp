@@ -20,7 +20,7 @@ using Kind = FrameReader::Kind;
 // stream that yields nothing. Silence passes on the protocol clock, which the fixture
 // speeds up.
 class FakeStream final : public ByteStream {
-public:
+  public:
     struct Piece {
         enum Type { Bytes, Silence, Close, Fail, Nothing } type;
         std::string bytes;
@@ -28,9 +28,9 @@ public:
     };
     static Piece bytes(std::string b) { return {Piece::Bytes, std::move(b), 0}; }
     static Piece silence(int64_t ms) { return {Piece::Silence, {}, ms}; }
-    static Piece close() { return {Piece::Close, {}, 0}; }
-    static Piece fail() { return {Piece::Fail, {}, 0}; }
-    static Piece nothing() { return {Piece::Nothing, {}, 0}; }
+    static Piece peerCloses() { return {Piece::Close, {}, 0}; }
+    static Piece readFails() { return {Piece::Fail, {}, 0}; }
+    static Piece emptyRead() { return {Piece::Nothing, {}, 0}; }
 
     explicit FakeStream(std::vector<Piece> pieces) : m_pieces(pieces.begin(), pieces.end()) {}
 
@@ -41,45 +41,59 @@ public:
         }
         Piece& p = m_pieces.front();
         if (p.type != Piece::Silence) return true;
-        int64_t slept = waitMs < 0 ? p.ms : std::min(waitMs, p.ms);
-        Clock::sleepMs(slept);
-        p.ms -= slept;
-        if (p.ms <= 0) m_pieces.pop_front();
+        // Silence is measured on the clock, so oversleeping never makes it shorter.
+        if (m_silenceEnd < 0) m_silenceEnd = Clock::nowMs() + p.ms;
+        int64_t left = m_silenceEnd - Clock::nowMs();
+        Clock::sleepMs(waitMs < 0 ? left : std::min(waitMs, left));
+        if (Clock::nowMs() >= m_silenceEnd) {
+            m_pieces.pop_front();
+            m_silenceEnd = -1;
+        }
         return false;
     }
     size_t bytesWaiting() override {
         return !m_pieces.empty() && m_pieces.front().type == Piece::Bytes
-                   ? m_pieces.front().bytes.size()
+                   ? m_pieces.front().bytes.size() - m_offset
                    : 0;
     }
     Result read(char* buf, size_t max) override {
-        if (m_pieces.empty() || m_pieces.front().type == Piece::Silence) return {Status::Idle};
+        if (m_pieces.empty() || m_pieces.front().type == Piece::Silence)
+            return result(Status::Idle);
         Piece& p = m_pieces.front();
         switch (p.type) {
             case Piece::Close:
                 m_ended = true;
-                return {Status::Closed};
+                return result(Status::Closed);
             case Piece::Fail:
                 m_ended = true;
-                return {Status::Failed, 0, "Connection reset by peer"};
+                return result(Status::Failed, 0, "Connection reset by peer");
             case Piece::Nothing:
                 m_pieces.pop_front();
-                return {Status::Idle};
+                return result(Status::Idle);
             default:
                 break;
         }
-        size_t n = std::min(max, p.bytes.size());
-        std::memcpy(buf, p.bytes.data(), n);
-        p.bytes.erase(0, n);
-        if (p.bytes.empty()) m_pieces.pop_front();
-        return {Status::Ok, n};
+        size_t n = std::min(max, p.bytes.size() - m_offset);
+        std::memcpy(buf, p.bytes.data() + m_offset, n);
+        m_offset += n;
+        if (m_offset == p.bytes.size()) {
+            m_pieces.pop_front();
+            m_offset = 0;
+        }
+        return result(Status::Ok, n);
     }
-    Result writeAll(std::string_view b, int64_t) override { return {Status::Ok, b.size()}; }
+    Result writeAll(std::string_view b, int64_t) override { return result(Status::Ok, b.size()); }
     bool connected() const override { return !m_ended; }
     void close() override { m_ended = true; }
 
-private:
+  private:
+    static Result result(Status status, size_t count = 0, std::string error = {}) {
+        return Result{status, count, std::move(error)};
+    }
+
     std::deque<Piece> m_pieces;
+    size_t m_offset = 0;        // into the front piece's bytes
+    int64_t m_silenceEnd = -1;  // when the front silence ends, once it has begun
     bool m_ended = false;
 };
 
@@ -92,8 +106,16 @@ std::string frameOf(const std::string& text) {
     return f + lrc;
 }
 
-const std::string kReply = frameOf("0\x1c" "B01\x1c" "1.40\x1c" "000000\x1cOK");
-const std::string kOther = frameOf("0\x1c" "T01\x1c" "1.40\x1c" "000000\x1cOK");
+const std::string kReply = frameOf(
+    "0\x1c"
+    "B01\x1c"
+    "1.40\x1c"
+    "000000\x1cOK");
+const std::string kOther = frameOf(
+    "0\x1c"
+    "T01\x1c"
+    "1.40\x1c"
+    "000000\x1cOK");
 
 struct Expected {
     Kind kind;
@@ -102,22 +124,29 @@ struct Expected {
 
 std::string kindName(Kind k) {
     switch (k) {
-        case Kind::None: return "None";
-        case Kind::Frame: return "Frame";
-        case Kind::Control: return "Control";
-        case Kind::Damaged: return "Damaged";
-        case Kind::Empty: return "Empty";
-        case Kind::Closed: return "Closed";
-        case Kind::Failed: return "Failed";
+        case Kind::None:
+            return "None";
+        case Kind::Frame:
+            return "Frame";
+        case Kind::Control:
+            return "Control";
+        case Kind::Damaged:
+            return "Damaged";
+        case Kind::Empty:
+            return "Empty";
+        case Kind::Closed:
+            return "Closed";
+        case Kind::Failed:
+            return "Failed";
     }
     return "?";
 }
 
 // Events until the stream has nothing more (None), ends, or a bound is reached.
-std::vector<FrameReader::Event> drain(FrameReader& reader) {
+std::vector<FrameReader::Event> drain(FrameReader& reader, int64_t waitMs = 1000) {
     std::vector<FrameReader::Event> events;
     for (int i = 0; i < 20; ++i) {
-        FrameReader::Event e = reader.next(1000);
+        FrameReader::Event e = reader.next(waitMs);
         if (e.kind == Kind::None) break;
         bool end = e.kind == Kind::Closed || e.kind == Kind::Failed;
         events.push_back(std::move(e));
@@ -126,10 +155,9 @@ std::vector<FrameReader::Event> drain(FrameReader& reader) {
     return events;
 }
 
-class FrameReaderTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { Clock::setSpeedUp(50); }
-};
+// Real time: the pauses below are far enough from the 200 ms gap (30 ms against 400 ms)
+// that a busy machine cannot turn one into the other.
+using FrameReaderTest = ::testing::Test;
 
 struct Case {
     const char* label;
@@ -143,43 +171,54 @@ TEST_F(FrameReaderTest, CutsTheStreamIntoFramesAndControlBytes) {
     const std::vector<Case> cases = {
         {"whole frame in one read", {F::bytes(kReply)}, {{Kind::Frame, kReply}}},
         {"frame split across reads with pauses below the gap",
-         {F::bytes(kReply.substr(0, 1)), F::silence(120), F::bytes(kReply.substr(1, 7)),
-          F::silence(150), F::bytes(kReply.substr(8))},
+         {F::bytes(kReply.substr(0, 1)), F::silence(30), F::bytes(kReply.substr(1, 7)),
+          F::silence(30), F::bytes(kReply.substr(8))},
          {{Kind::Frame, kReply}}},
         {"split right before the LRC byte",
-         {F::bytes(kReply.substr(0, kReply.size() - 1)), F::silence(100),
+         {F::bytes(kReply.substr(0, kReply.size() - 1)), F::silence(30),
           F::bytes(kReply.substr(kReply.size() - 1))},
          {{Kind::Frame, kReply}}},
-        {"reply and EOT in one piece", {F::bytes(kReply + eot)},
+        {"reply and EOT in one piece",
+         {F::bytes(kReply + eot)},
          {{Kind::Frame, kReply}, {Kind::Control, eot}}},
-        {"two frames in one piece", {F::bytes(kReply + kOther)},
+        {"two frames in one piece",
+         {F::bytes(kReply + kOther)},
          {{Kind::Frame, kReply}, {Kind::Frame, kOther}}},
         {"garbage before STX is skipped", {F::bytes("xy\xff" + kReply)}, {{Kind::Frame, kReply}}},
-        {"single control bytes between frames", {F::bytes(ack), F::bytes(nak + kReply + eot)},
+        {"single control bytes between frames",
+         {F::bytes(ack), F::bytes(nak + kReply + eot)},
          {{Kind::Control, ack}, {Kind::Control, nak}, {Kind::Frame, kReply}, {Kind::Control, eot}}},
-        {"EOT inside a frame is text", {F::bytes(frameOf("a\x04z"))},
+        {"EOT inside a frame is text",
+         {F::bytes(frameOf("a\x04z"))},
          {{Kind::Frame, frameOf("a\x04z")}}},
-        {"shortest frame: STX ETX LRC", {F::bytes("\x02\x03\x03")}, {{Kind::Frame, "\x02\x03\x03"}}},
-        {"frame torn by silence", {F::bytes(kReply.substr(0, 6)), F::silence(400)},
+        {"shortest frame: STX ETX LRC",
+         {F::bytes("\x02\x03\x03")},
+         {{Kind::Frame, "\x02\x03\x03"}}},
+        {"frame torn by silence",
+         {F::bytes(kReply.substr(0, 6)), F::silence(400)},
          {{Kind::Damaged, ""}}},
-        {"silence after ETX, LRC missing", {F::bytes(kReply.substr(0, kReply.size() - 1)),
-                                            F::silence(400)},
+        {"silence after ETX, LRC missing",
+         {F::bytes(kReply.substr(0, kReply.size() - 1)), F::silence(400)},
          {{Kind::Damaged, ""}}},
-        {"torn frame then its resend", {F::bytes(kReply.substr(0, 6)), F::silence(400),
-                                        F::bytes(kReply)},
+        {"torn frame then its resend",
+         {F::bytes(kReply.substr(0, 6)), F::silence(400), F::bytes(kReply)},
          {{Kind::Damaged, ""}, {Kind::Frame, kReply}}},
-        {"STX inside a frame starts it again", {F::bytes(kReply.substr(0, 6) + kOther)},
+        {"STX inside a frame starts it again",
+         {F::bytes(kReply.substr(0, 6) + kOther)},
          {{Kind::Frame, kOther}}},
         {"stray bytes then silence", {F::bytes("junk"), F::silence(400)}, {{Kind::Damaged, ""}}},
-        {"peer closes mid-frame", {F::bytes(kReply.substr(0, 5)), F::close()},
+        {"peer closes mid-frame",
+         {F::bytes(kReply.substr(0, 5)), F::peerCloses()},
          {{Kind::Closed, ""}}},
-        {"frame then close", {F::bytes(kReply), F::close()},
+        {"frame then close",
+         {F::bytes(kReply), F::peerCloses()},
          {{Kind::Frame, kReply}, {Kind::Closed, ""}}},
-        {"read fails", {F::fail()}, {{Kind::Failed, ""}}},
-        {"readable but nothing to read", {F::nothing(), F::bytes(kReply)},
+        {"read fails", {F::readFails()}, {{Kind::Failed, ""}}},
+        {"readable but nothing to read",
+         {F::emptyRead(), F::bytes(kReply)},
          {{Kind::Empty, ""}, {Kind::Frame, kReply}}},
         {"empty read inside a frame waits for the rest",
-         {F::bytes(kReply.substr(0, 4)), F::nothing(), F::bytes(kReply.substr(4))},
+         {F::bytes(kReply.substr(0, 4)), F::emptyRead(), F::bytes(kReply.substr(4))},
          {{Kind::Frame, kReply}}},
     };
     for (const Case& c : cases) {
@@ -219,7 +258,7 @@ TEST_F(FrameReaderTest, RawHoldsEveryConsumedByteForTheLog) {
 }
 
 TEST_F(FrameReaderTest, FailedReadCarriesTheErrorAndTheHeldBytes) {
-    FakeStream stream({FakeStream::bytes(kReply.substr(0, 4)), FakeStream::fail()});
+    FakeStream stream({FakeStream::bytes(kReply.substr(0, 4)), FakeStream::readFails()});
     FrameReader reader(stream);
     FrameReader::Event e = reader.next(1000);
     EXPECT_EQ(kindName(e.kind), "Failed");
@@ -228,13 +267,13 @@ TEST_F(FrameReaderTest, FailedReadCarriesTheErrorAndTheHeldBytes) {
 }
 
 TEST_F(FrameReaderTest, WaitRunsOutWithoutTearingAFrameInProgress) {
-    // The caller polls in short slices; the frame's pieces come 150 ms apart.
-    FakeStream stream({FakeStream::bytes(kReply.substr(0, 3)), FakeStream::silence(150),
+    // The caller polls in short slices; the frame's pieces come 60 ms apart.
+    FakeStream stream({FakeStream::bytes(kReply.substr(0, 3)), FakeStream::silence(60),
                        FakeStream::bytes(kReply.substr(3))});
     FrameReader reader(stream);
     FrameReader::Event e;
     int polls = 0;
-    while (e.kind == Kind::None && polls++ < 100) e = reader.next(10);
+    while (e.kind == Kind::None && polls++ < 1000) e = reader.next(10);
     EXPECT_EQ(kindName(e.kind), "Frame");
     EXPECT_EQ(e.bytes, kReply);
     EXPECT_FALSE(reader.pending());
@@ -255,13 +294,17 @@ TEST_F(FrameReaderTest, RefusesFramesPastTheBoundAndSkipsToTheNextStx) {
     } cases[] = {
         {"exactly at the bound", frameOfSize(max), {Kind::Frame}},
         {"one byte past the bound", frameOfSize(max + 1), {Kind::Damaged}},
-        {"past the bound, then a good frame", frameOfSize(max + 100) + kReply,
+        {"past the bound, then a good frame",
+         frameOfSize(max + 100) + kReply,
          {Kind::Damaged, Kind::Frame}},
-        {"no ETX at all, then a good frame", "\x02" + std::string(max + 10, 'a') + kReply,
+        {"no ETX at all, then a good frame",
+         "\x02" + std::string(max + 10, 'a') + kReply,
          {Kind::Damaged, Kind::Frame}},
-        {"control bytes are skipped with the rest", frameOfSize(max + 1) + "\x04" + kReply,
+        {"control bytes are skipped with the rest",
+         frameOfSize(max + 1) + "\x04" + kReply,
          {Kind::Damaged, Kind::Frame}},
-        {"stray bytes past the bound", std::string(max + 1, 'z') + kReply,
+        {"stray bytes past the bound",
+         std::string(max + 1, 'z') + kReply,
          {Kind::Damaged, Kind::Frame}},
     };
     for (const BoundCase& c : cases) {
@@ -272,7 +315,9 @@ TEST_F(FrameReaderTest, RefusesFramesPastTheBoundAndSkipsToTheNextStx) {
         std::vector<Kind> got;
         for (FrameReader::Event e = reader.take(); e.kind != Kind::None; e = reader.take()) {
             EXPECT_LE(e.raw.size(), 2 * max);
-            if (e.kind == Kind::Frame) EXPECT_EQ(e.bytes.size() <= max, true);
+            if (e.kind == Kind::Frame) {
+                EXPECT_LE(e.bytes.size(), max);
+            }
             got.push_back(e.kind);
         }
         ASSERT_EQ(got.size(), c.kinds.size());
@@ -283,13 +328,15 @@ TEST_F(FrameReaderTest, RefusesFramesPastTheBoundAndSkipsToTheNextStx) {
 TEST_F(FrameReaderTest, SilenceEndsSkippingSoControlBytesCountAgain) {
     // An over-size frame without an end: first the refusal, then, after silence, the EOT.
     std::string big = "\x02" + std::string(FrameReader::kMaxFrameBytes + 5, 'a');
-    FakeStream stream({FakeStream::bytes(big), FakeStream::silence(400), FakeStream::bytes("\x04")});
+    FakeStream stream({FakeStream::bytes(big), FakeStream::silence(400), FakeStream::bytes("\x04"),
+                       FakeStream::peerCloses()});
     FrameReader reader(stream);
-    std::vector<FrameReader::Event> got = drain(reader);
-    ASSERT_EQ(got.size(), 2u);
+    std::vector<FrameReader::Event> got = drain(reader, 60000);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(kindName(got[0].kind), "Damaged");
     EXPECT_EQ(kindName(got[1].kind), "Control");
     EXPECT_EQ(got[1].bytes, "\x04");
+    EXPECT_EQ(kindName(got[2].kind), "Closed");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(NormaliseIPv4, ReadsEveryPartAsADecimalNumber) {
 
 // A loopback listener on a free port.
 class Listener {
-public:
+  public:
     explicit Listener(int backlog = 8) {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -69,7 +69,7 @@ public:
     const sockaddr_in& addr() const { return m_addr; }
     int accept() { return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
 
-private:
+  private:
     int m_fd = -1;
     sockaddr_in m_addr{};
 };
