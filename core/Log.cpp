@@ -15,6 +15,7 @@
 #include "core/Clock.h"
 #include "core/LogFile.h"
 #include "core/LogMask.h"
+#include "core/Parse.h"
 
 namespace velquin {
 namespace {
@@ -98,23 +99,6 @@ std::string timeStamp() {
     return buf;
 }
 
-// A whole setting value as a decimal int32 (blanks around it allowed); nothing otherwise.
-std::optional<int32_t> parseInt(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-    // from_chars takes "-" but not "+"; a "+" must be followed by a digit.
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-    }
-    int32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 std::string readSetting(const std::string& key, const char* defaultValue) {
     NIniFile ini(LOGSETTING_FILE);
     ini.Section = LOGSETTING_SECTION;
@@ -122,7 +106,7 @@ std::string readSetting(const std::string& key, const char* defaultValue) {
 }
 
 int32_t intSetting(const std::string& key, const char* defaultText, int32_t defaultValue) {
-    return parseInt(readSetting(key, defaultText)).value_or(defaultValue);
+    return parseInt32(readSetting(key, defaultText)).value_or(defaultValue);
 }
 
 struct NameParts {

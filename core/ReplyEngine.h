@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace velquin {
@@ -54,13 +55,21 @@ private:
 };
 
 // Walks the enabled rows of a mapping table in order, handing each row and its value to
-// the family: handle(const MappingRow&, const std::string& value).
+// the family: handle(const MappingRow&, const std::string& value). A handler that returns
+// bool stops the walk by returning false (a row the family cannot convert); walkMapping then
+// returns false. It returns true when every row was handled.
 template <class Handler>
-void walkMapping(std::span<const MappingRow> rows, const ReplySlots& slots, Handler&& handle) {
+bool walkMapping(std::span<const MappingRow> rows, const ReplySlots& slots, Handler&& handle) {
+    using Result = std::invoke_result_t<Handler&, const MappingRow&, const std::string&>;
     for (const MappingRow& row : rows) {
         if (row.enabled != 1) continue;
-        handle(row, slots.value(row.slot, row.part));
+        if constexpr (std::is_same_v<Result, bool>) {
+            if (!handle(row, slots.value(row.slot, row.part))) return false;
+        } else {
+            handle(row, slots.value(row.slot, row.part));
+        }
     }
+    return true;
 }
 
 // The placement row of a reply command, or an empty row for a number the table lacks.

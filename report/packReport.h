@@ -10,7 +10,7 @@ namespace velquin {
 
 // Packs a report request into its one frame.
 class packReport {
-public:
+  public:
     // Appends the request's frame (wire bytes: STX, Windows-1252 body, ETX, LRC) to buf and
     // returns 0. On failure appends nothing, writes one error record and returns
     // -998 (request is null), -1002 (TransType 0 or less) or -1000 (TransType has no

@@ -298,7 +298,10 @@ int32_t TcpLink::SocketRecv(ByteStream& stream, int32_t timeout) {
             const int64_t left = windowEnd - Clock::nowMs();
             // A frame that has begun is read to its end even past the window.
             if (left <= 0 && !reader.pending()) break;
-            FrameReader::Event ev = reader.next(std::clamp<int64_t>(left, 0, kPollSliceMs));
+            // A frame in progress bounds its own wait by the 200 ms silence.
+            const int64_t wait =
+                reader.pending() ? kPollSliceMs : std::clamp<int64_t>(left, 0, kPollSliceMs);
+            FrameReader::Event ev = reader.next(wait);
             if (ev.kind == FrameReader::Kind::None) continue;
             if (!ev.raw.empty()) m_ctx.convertMessage(ev.raw, 1);
 

@@ -72,9 +72,9 @@ struct VELQUIN_EXPORT ManageRequest {
     std::string EMVData;
 
     // Store-and-forward parameters.
-    std::string SAFMode, StartDateTime, EndDateTime, DurationInDays, MaxNumber,
-        TotalCeilingAmount, CeilingAmountPerCardType, HALOPerCardType, SAFUploadMode,
-        AutoUploadIntervalTime, DeleteSAFConfirmation;
+    std::string SAFMode, StartDateTime, EndDateTime, DurationInDays, MaxNumber, TotalCeilingAmount,
+        CeilingAmountPerCardType, HALOPerCardType, SAFUploadMode, AutoUploadIntervalTime,
+        DeleteSAFConfirmation;
 
     // Printing.
     std::string LastReceipt, RefNum, ECRRefNum;

@@ -51,9 +51,9 @@ struct VELQUIN_EXPORT PaymentRequest {
     std::string ProductDescription;  // kept, not sent (ExtData "ProductDescription" is)
     std::string OrigECRRefNum;       // kept, not sent (ExtData "OrigECRRefNum" is)
 
-    // Name lookups for TenderType and TransType: the position from 0 of the name in slTrend
-    // (respectively slTrans), blanks around both trimmed, case-sensitive; -1 for an unknown
-    // name. They do not change any request: the caller assigns the result.
+    // Name lookups: ParseTenderType gives the position from 0 of the name in slTrend,
+    // ParseTransType its position in slTrans; blanks around both sides trimmed, case-sensitive,
+    // -1 for an unknown name. They change no request: the caller assigns the result.
     static int32_t ParseTenderType(const std::string& type);
     static int32_t ParseTransType(const std::string& type);
 };

@@ -37,11 +37,10 @@ struct VELQUIN_EXPORT ReportResponse {
     // Per card brand (SAF summary report).
     Text VisaAmount, VisaCount, MasterCardAmount, MasterCardCount, AMEXAmount, AMEXCount,
         DinersAmount, DinersCount, DiscoverAmount, DiscoverCount, JCBAmount, JCBCount,
-        enRouteAmount, enRouteCount, ExtendedAmount, ExtendedCount, VisaFleetAmount,
-        VisaFleetCount, MasterCardFleetAmount, MasterCardFleetCount, FleetOneAmount,
-        FleetOneCount, FleetwideAmount, FleetwideCount, FuelmanCount, FuelmanAmount,
-        GascardAmount, GascardCount, VoyagerAmount, VoyagerCount, WrightExpressAmount,
-        WrightExpressCount;
+        enRouteAmount, enRouteCount, ExtendedAmount, ExtendedCount, VisaFleetAmount, VisaFleetCount,
+        MasterCardFleetAmount, MasterCardFleetCount, FleetOneAmount, FleetOneCount, FleetwideAmount,
+        FleetwideCount, FuelmanCount, FuelmanAmount, GascardAmount, GascardCount, VoyagerAmount,
+        VoyagerCount, WrightExpressAmount, WrightExpressCount;
 };
 
 }  // namespace velquin

@@ -223,9 +223,20 @@ TEST_F(FrameReaderTest, CutsTheStreamIntoFramesAndControlBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        FakeStream stream(c.pieces);
+        // Every script ends with the peer closing, so draining needs no time-out; that last
+        // Closed is only compared where the row ends with one of its own.
+        std::vector<FakeStream::Piece> pieces = c.pieces;
+        pieces.push_back(FakeStream::peerCloses());
+        FakeStream stream(pieces);
         FrameReader reader(stream);
         std::vector<FrameReader::Event> got = drain(reader);
+        ASSERT_FALSE(got.empty());
+        Kind lastExpected = c.expected.back().kind;
+        if (lastExpected != Kind::Closed && lastExpected != Kind::Failed) {
+            EXPECT_EQ(kindName(got.back().kind), "Closed");
+            EXPECT_EQ(got.back().raw, "");
+            got.pop_back();
+        }
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i) {
             SCOPED_TRACE("event " + std::to_string(i));

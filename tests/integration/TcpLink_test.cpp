@@ -1,0 +1,543 @@
+// The TCP link of the real library against the simulated terminal over loopback: what
+// the caller sees, what the log says, and the exact bytes the terminal received.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/MTimer.h"
+#include "core/common.h"
+#include "sim/DefaultResponder.h"
+#include "sim/Protocol.h"
+#include "sim/Script.h"
+#include "sim/TcpServer.h"
+#include "sim/Terminal.h"
+#include "support/TempDir.h"
+#include "transport/LinkContext.h"
+#include "transport/Links.h"
+#include "transport/SocketStream.h"
+#include "velquin/velquin.h"
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::Step;
+
+// Bound of every wait on the simulator; reached only when something is broken.
+constexpr auto kBound = std::chrono::seconds(20);
+
+const std::string kAck = "\x06";
+const std::string kNak = "\x15";
+// How the batch close frame begins: STX, "B00", FS, the protocol version.
+const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
+// The cancel command exactly as it must appear on the wire.
+const std::string kCancelFrame = "\x02\x41\x31\x34\x1c\x31\x2e\x34\x30\x03\x40";
+
+const char* codeName(ProcessTransResultCode code) {
+    switch (code) {
+        case ProcessTransResultCode::OK:
+            return "OK";
+        case ProcessTransResultCode::ERROR:
+            return "ERROR";
+        case ProcessTransResultCode::TimeOut:
+            return "TimeOut";
+    }
+    return "?";
+}
+
+// Texts of the TCP link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    std::vector<std::string> texts;
+    for (const std::string& line : test::readLines(test::todaysLogFile())) {
+        if (line.find("ERROR:[") == std::string::npos) continue;
+        bool link = line.find("] Velquin::Velquin::doSocket [") != std::string::npos ||
+                    line.find("] Velquin::Velquin::SocketSend [") != std::string::npos ||
+                    line.find("] Velquin::Velquin::SocketRecv [") != std::string::npos;
+        size_t text = line.find("} : ");
+        if (link && text != std::string::npos) texts.push_back(line.substr(text + 4));
+    }
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += "\n  \"" + t + "\"";
+    return out;
+}
+
+// Writes the reply and the EOT in one write, so they arrive together.
+Step replyWithEot() {
+    return Step::custom("reply + EOT", [](const sim::Request& request, sim::Session& session) {
+        return session.write(sim::replyFrame(sim::defaultReplyBody(request)) + sim::kEot);
+    });
+}
+
+class TcpLinkTest : public test::InTempDir {
+  protected:
+    // The 9 s ACK wait and the 1 s window after a reply run 20 times faster. The
+    // simulator keeps real time, so what it does right away is still "at once".
+    static void SetUpTestSuite() { Clock::setSpeedUp(20); }
+
+    void SetUp() override {
+        InTempDir::SetUp();
+        freshTerminal();
+    }
+    void TearDown() override {
+        server.reset();
+        InTempDir::TearDown();
+    }
+
+    // A new terminal on a new port and an empty log, for the next row of a table.
+    void freshTerminal() {
+        server.reset();
+        terminal = std::make_unique<sim::Terminal>();
+        server = std::make_unique<sim::TcpServer>(*terminal);
+        std::filesystem::remove(test::todaysLogFile());
+    }
+
+    std::string port() const { return std::to_string(server->port()); }
+
+    // A batch close (one frame "B00...") with the given time-out text.
+    const ProcessTransResult& batchClose(Velquin& v, const std::string& timeout,
+                                         const std::string& ip = "127.0.0.1",
+                                         std::string portText = "") {
+        CommSetting setting;
+        setting.setCommType("TCP");
+        setting.setDestIP(ip);
+        setting.setDestPort(portText.empty() ? port() : portText);
+        setting.setTimeOut(timeout);
+        v.setCommSetting(setting);
+        BatchRequest request;
+        request.TransType = 1;
+        request.EDCType = 0;
+        v.setBatchRequest(request);
+        return v.ProcessTrans();
+    }
+
+    // Everything the terminal received on the first connection after the request frame,
+    // once the library has closed it.
+    std::string receivedAfterRequest() {
+        sim::Recorder& rec = terminal->recorder();
+        EXPECT_TRUE(rec.waitForClosed(0, kBound));
+        std::vector<std::string> requests = rec.requests();
+        std::string all = rec.received(0);
+        if (requests.empty() || all.rfind(requests[0], 0) != 0) {
+            ADD_FAILURE() << "the connection does not start with a request frame: "
+                          << sim::bracketed(all);
+            return all;
+        }
+        return all.substr(requests[0].size());
+    }
+
+    std::unique_ptr<sim::Terminal> terminal;
+    std::unique_ptr<sim::TcpServer> server;
+};
+
+struct Exchange {
+    const char* label;
+    sim::Script script;  // what the terminal does with the request frame
+    const char* timeout;
+    ProcessTransResultCode code;
+    const char* msg;
+    std::vector<std::string> errors;    // the link's error records, in order
+    std::string answers;                // bytes the library sent after the request frame
+    const char* resultCode = "000000";  // of the unpacked reply, when the code is OK
+};
+
+TEST_F(TcpLinkTest, ExchangesEndAsTheTerminalLeadsThem) {
+    using C = ProcessTransResultCode;
+    const auto reply = [] { return Step::reply(sim::accepted()); };
+    const std::vector<Exchange> table = {
+        {"ACK, reply, EOT", sim::standardExchange(), "60000", C::OK, "SUCC", {}, kAck},
+        {"no time limit", sim::standardExchange(), "-1", C::OK, "SUCC", {}, kAck},
+        {"reply then silence: the reply stands after one second",
+         {Step::ack(), reply(), Step::waitAck()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"reply and EOT in one piece",
+         {Step::ack(), replyWithEot()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"reply in two frames, packet flag 1 then 0",
+         {Step::ack(), Step::reply(sim::accepted(), sim::moreToFollow()), Step::waitAck(), reply(),
+          Step::waitAck(), Step::eot()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck + kAck},
+        {"declined reply is unpacked",
+         {Step::ack(), Step::reply(sim::declined("100023", "NOT FOUND")), Step::waitAck(),
+          Step::eot()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck,
+         "100023"},
+        {"bad LRC, then a good resend",
+         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1})), Step::eot()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {"check lrc error,socket send NAK "},
+         kNak + kAck},
+        {"the same reply twice: both acknowledged, the deadline ends the wait",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck()},
+         "5000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck + kAck},
+        {"a stray ACK before the reply asks nothing",
+         {Step::ack(), Step::ack(), reply(), Step::waitAck(), Step::eot()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"a peer that closes after its acknowledged reply",
+         {Step::ack(), reply(), Step::waitAck(), Step::close()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"NAK instead of ACK: no second sending",
+         {Step::nak()},
+         "60000",
+         C::ERROR,
+         "SEND DATA RECV ACK ERROR",
+         {"send data recv ACK error,data=21", "Socket Send error =-1"},
+         ""},
+        {"nothing at all within 9 s",
+         {},
+         "60000",
+         C::ERROR,
+         "SEND DATA RECV ACK ERROR",
+         {"send data recv ACK error,data=0", "Socket Send error =-1"},
+         ""},
+        {"EOT first",
+         {Step::ack(), Step::eot()},
+         "60000",
+         C::ERROR,
+         "SESSION END",
+         {"Socket Recv Error = -2"},
+         ""},
+        {"peer closes mid-reply",
+         {Step::ack(), Step::partialReply(sim::accepted(), 12), Step::close()},
+         "60000",
+         C::ERROR,
+         "TIME OUT",
+         {"Socket has disconnected!", "Socket Recv Error = -1"},
+         ""},
+        {"six replies without an end",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck(), reply(), Step::waitAck(),
+          reply(), Step::waitAck(), reply(), Step::waitAck(), reply(), Step::waitAck()},
+         "60000",
+         C::ERROR,
+         "RECV DATA ERROR",
+         {"socket recv error over 6 times", "Socket Recv Error = -3"},
+         kAck + kAck + kAck + kAck + kAck + kAck},
+        {"deadline while waiting for the ACK",
+         {},
+         "2000",
+         C::TimeOut,
+         "Time Out",
+         {"Socket Send TimeOut ", "Socket Send error =-1"},
+         ""},
+        {"deadline before any reply",
+         {Step::ack()},
+         "2000",
+         C::TimeOut,
+         "TIME OUT",
+         {"Socket Recv Data TimeOut ", "Socket Recv Error = -1"},
+         ""},
+        {"deadline while every reply is damaged",
+         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1, 2, 3}))},
+         "4000",
+         C::TimeOut,
+         "TIME OUT",
+         {"check lrc error,socket send NAK ", "check lrc error,socket send NAK ",
+          "check lrc error,socket send NAK ", "Socket Recv Data TimeOut ",
+          "Socket Recv Error = -1"},
+         kNak + kNak + kNak},
+    };
+    for (const Exchange& row : table) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        terminal->addScript(row.script);
+
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, row.timeout);
+        EXPECT_STREQ(codeName(result.Code), codeName(row.code));
+        EXPECT_EQ(result.Msg, row.msg);
+        std::vector<std::string> errors = linkErrors();
+        EXPECT_EQ(errors, row.errors) << "records:" << joined(errors);
+        EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(row.answers));
+        // The request frame went out once, whole.
+        std::vector<std::string> requests = terminal->recorder().requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].substr(0, kBatchClose.size()), kBatchClose);
+        EXPECT_TRUE(sim::lrcMatches(requests[0]));
+        if (row.code == C::OK) {
+            ASSERT_NE(v.getBatchResponse(), nullptr);
+            EXPECT_EQ(v.getBatchResponse()->ResultCode.value_or("(none)"), row.resultCode);
+        } else {
+            EXPECT_EQ(v.getBatchResponse(), nullptr);
+        }
+    }
+}
+
+TEST_F(TcpLinkTest, StatusReportIsNotAcknowledgedAndReportedOnce) {
+    terminal->addScript(
+        {Step::ack(), Step::status(3), Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, "60000");
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(v.GetReportedStatus(), 3);
+    EXPECT_EQ(v.GetReportedStatus(), -1);
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kAck));
+    ASSERT_NE(v.getBatchResponse(), nullptr);
+    EXPECT_EQ(v.getBatchResponse()->ResultCode.value_or(""), "000000");
+}
+
+TEST_F(TcpLinkTest, StatusReportWithoutAValueIsIgnored) {
+    terminal->addScript({Step::ack(), Step::status("busy"), Step::reply(sim::accepted()),
+                         Step::waitAck(), Step::eot()});
+    Velquin v;
+    EXPECT_STREQ(codeName(batchClose(v, "60000").Code), "OK");
+    EXPECT_EQ(v.GetReportedStatus(), -1);
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kAck));
+}
+
+TEST_F(TcpLinkTest, CancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts) {
+    sim::Recorder& rec = terminal->recorder();
+    // The terminal answers only once the cancel has come, as a real one finishing early.
+    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
+        auto until = std::chrono::steady_clock::now() + kBound;
+        while (rec.cancelCount() == 0) {
+            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
+        }
+        return true;
+    });
+    terminal->addScript(
+        {Step::ack(), awaitCancel, Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
+
+    Velquin v;
+    ProcessTransResult result;
+    std::thread caller([&] { result = batchClose(v, "60000"); });
+    // Cancel once the terminal has the request; asking twice must not send it twice.
+    ASSERT_TRUE(rec.waitForRequests(1, kBound));
+    v.CancelTrans();
+    v.CancelTrans();
+    caller.join();
+
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(result.Msg, "SUCC");
+    EXPECT_EQ(rec.cancelCount(), 1u);
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kCancelFrame + kAck));
+    ASSERT_NE(v.getBatchResponse(), nullptr);
+}
+
+struct AddressCase {
+    const char* label;
+    const char* ip;
+    const char* port;  // "" for the simulator's port
+    const char* msg;
+    std::vector<std::string> errors;
+};
+
+TEST_F(TcpLinkTest, AddressAndPortAreCheckedBeforeAnyConnection) {
+    const std::vector<AddressCase> table = {
+        {"part above 255", "192.168.1.300", "", "IP FORMAT ERROR", {"IP Format Error"}},
+        {"part not a number", "127.0.x.1", "", "IP FORMAT ERROR", {"IP Format Error"}},
+        {"empty part", "127..0.1", "", "IP FORMAT ERROR", {"IP Format Error"}},
+        {"port above 65535", "127.0.0.1", "70000", "PORT FORAMT ERROR", {"Port Format Error"}},
+        {"negative port", "127.0.0.1", "-1", "PORT FORAMT ERROR", {"Port Format Error"}},
+    };
+    for (const AddressCase& row : table) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove(test::todaysLogFile());
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, "60000", row.ip, row.port);
+        EXPECT_STREQ(codeName(result.Code), "ERROR");
+        EXPECT_EQ(result.Msg, row.msg);
+        EXPECT_EQ(linkErrors(), row.errors);
+        // Nothing was sent: no frame was even logged as sent.
+        EXPECT_EQ(test::readFile(test::todaysLogFile()).find("Send Message ="), std::string::npos);
+    }
+    EXPECT_EQ(terminal->recorder().connectionCount(), 0u);
+}
+
+TEST_F(TcpLinkTest, LeadingZerosInTheAddressAreDecimal) {
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, "60000", "127.000.000.001");
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(terminal->recorder().requests().size(), 1u);
+}
+
+TEST_F(TcpLinkTest, RefusedConnectNamesTheSystemError) {
+    std::string closedPort;
+    {
+        sim::Terminal other;
+        sim::TcpServer gone(other);
+        closedPort = std::to_string(gone.port());
+    }
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, "60000", "127.0.0.1", closedPort);
+    EXPECT_STREQ(codeName(result.Code), "ERROR");
+    EXPECT_EQ(result.Msg, "CONNECT ERROR");
+    std::vector<std::string> expected = {
+        "CONNECT ERROR", "Error Message: " + std::string(std::strerror(ECONNREFUSED)),
+        "NativeErrorCode: " + std::to_string(ECONNREFUSED)};
+    EXPECT_EQ(linkErrors(), expected);
+}
+
+// The link driven directly, with request frames made here.
+class TcpLinkFramesTest : public TcpLinkTest {
+  protected:
+    struct Run {
+        ProcessTransResult result;
+        std::string response;
+    };
+    Run run(const std::vector<std::string>& frames, const std::string& ip, int32_t port,
+            int32_t timeoutMs = 60000) {
+        Run out;
+        out.result.Code = ProcessTransResultCode::ERROR;
+        out.result.Msg = "UNKNOWN ERROR";
+        Log log;
+        MTimer timer;
+        std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
+        int32_t ackFlag = 0;
+        LinkContext ctx{
+            frames, out.response, out.result,       log,    timer, timer.ticks() + timeoutMs / 100,
+            cancel, reportStatus, reportStatusFlag, ackFlag};
+        doSocket(ctx, ip, port, timeoutMs);
+        return out;
+    }
+
+    static std::string body(const char* command) {
+        return std::string(command) + common::FS + std::string(common::SVERSION);
+    }
+};
+
+TEST_F(TcpLinkFramesTest, FramesGoOutOneByOneUntilTheTerminalRefusesOne) {
+    const std::vector<std::string> frames = {common::frame(body("B00")), common::frame(body("B04")),
+                                             common::frame(body("B10"))};
+    const std::string declinedBody = sim::replyBody("B05", "100001", "DECLINED");
+    struct Row {
+        const char* label;
+        bool declineSecond;
+        size_t framesSent;
+        const char* msg;
+        std::string response;
+    } rows[] = {
+        {"all accepted", false, 3, "SUCC", sim::replyBody("B11", "000000", "OK")},
+        {"second refused: the third is never sent", true, 2, "RECV DATA ERROR", declinedBody},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        terminal->addScript(
+            sim::standardExchange(sim::fixedBody(sim::replyBody("B01", "000000", "OK"))));
+        terminal->addScript(sim::standardExchange(
+            row.declineSecond ? sim::fixedBody(declinedBody)
+                              : sim::fixedBody(sim::replyBody("B05", "000000", "OK"))));
+        terminal->addScript(
+            sim::standardExchange(sim::fixedBody(sim::replyBody("B11", "000000", "OK"))));
+
+        Run r = run(frames, "127.0.0.1", server->port());
+        EXPECT_EQ(r.result.Msg, row.msg);
+        EXPECT_EQ(r.response, row.response);
+        std::vector<std::string> sent = terminal->recorder().requests();
+        ASSERT_EQ(sent.size(), row.framesSent);
+        for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], frames[i]) << "frame " << i;
+        // One connection per frame.
+        EXPECT_TRUE(terminal->recorder().waitForConnections(row.framesSent, kBound));
+        EXPECT_EQ(terminal->recorder().connectionCount(), row.framesSent);
+    }
+}
+
+TEST_F(TcpLinkFramesTest, AnAbsentAddressIsRefused) {
+    Run r = run({common::frame(body("B00"))}, "", server->port());
+    EXPECT_STREQ(codeName(r.result.Code), "ERROR");
+    EXPECT_EQ(r.result.Msg, "IP ERROR");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{"IP Error"});
+}
+
+TEST_F(TcpLinkFramesTest, AConnectThatHangsEndsAtTheDeadline) {
+    // A listener whose accept queue is full drops new connection requests: the connect
+    // would hang for the system's retries, far beyond the transaction's 1 s.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<std::unique_ptr<SocketStream>> fillers;
+    for (int i = 0; i < 8; ++i) {
+        int asked = 0;
+        ConnectResult c = connectTcp(addr, [&asked] { return ++asked > 3; });
+        if (c.status != ConnectResult::Status::Connected) break;
+        fillers.push_back(std::move(c.stream));
+    }
+
+    Run r = run({common::frame(body("B00"))}, "127.0.0.1", ntohs(addr.sin_port), 1000);
+    EXPECT_STREQ(codeName(r.result.Code), "TimeOut");
+    EXPECT_EQ(r.result.Msg, "Time Out");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{"TimeOut"});
+    ::close(listener);
+}
+
+// Gaps inside a frame are judged against the 200 ms silence on the protocol clock, and
+// the simulator pauses in real time: these run at real speed.
+class TcpLinkRealTimeTest : public TcpLinkTest {
+  protected:
+    static void SetUpTestSuite() { Clock::setSpeedUp(1); }
+};
+
+TEST_F(TcpLinkRealTimeTest, PausesInsideAFrameBelowTheGapJoinIt) {
+    terminal->addScript({Step::ack(), Step::reply(sim::accepted(), sim::splitAt({1, 9, 20}, 40ms)),
+                         Step::waitAck(), Step::eot()});
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, "60000");
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{});
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kAck));
+}
+
+TEST_F(TcpLinkRealTimeTest, AFrameTornBySilenceIsRefusedAndItsResendTaken) {
+    terminal->addScript({Step::ack(), Step::partialReply(sim::accepted(), 10), Step::waitNak(),
+                         Step::replyUntilAck(), Step::eot()});
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, "60000");
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{"check lrc error,socket send NAK "});
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kNak + kAck));
+}
+
+}  // namespace
+}  // namespace velquin
