@@ -4,6 +4,7 @@
 
 #include "core/CodeTables.h"
 #include "core/ExtFragment.h"
+#include "core/Parse.h"
 #include "core/Text.h"
 
 namespace velquin {
@@ -13,14 +14,6 @@ uint8_t xorOf(std::string_view bytes) {
     uint8_t sum = 0;
     for (char c : bytes) sum ^= static_cast<uint8_t>(c);
     return sum;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    constexpr std::string_view kBlanks = " \t";
-    size_t first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    size_t last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -133,9 +126,9 @@ std::string_view common::nameAt(std::span<const std::string_view> names, int64_t
 
 int32_t common::positionOf(std::span<const std::string_view> names, std::string_view name,
                            int32_t base) {
-    std::string_view wanted = trimBlanks(name);
+    std::string_view wanted = trim(name);
     auto it = std::find_if(names.begin(), names.end(),
-                           [&](std::string_view entry) { return trimBlanks(entry) == wanted; });
+                           [&](std::string_view entry) { return trim(entry) == wanted; });
     if (it == names.end()) return -1;
     return static_cast<int32_t>(it - names.begin()) + base;
 }

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "core/Clock.h"
@@ -56,7 +56,7 @@ ByteStream::Result SocketStream::fail(Status status, int err) {
     m_ended = true;
     Result r;
     r.status = status;
-    if (err != 0) r.error = std::strerror(err);
+    if (err != 0) r.error = std::system_category().message(err);
     return r;
 }
 

@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/Clock.h"
@@ -52,7 +53,7 @@ std::vector<std::string_view> splitFields(std::string_view body) {
 std::string errorText(const ByteStream::Result& r) {
     if (!r.error.empty()) return r.error;
     if (r.status == ByteStream::Status::Closed) return "Connection closed by the terminal";
-    return std::strerror(ETIMEDOUT);
+    return std::system_category().message(ETIMEDOUT);
 }
 
 class TcpLink {
@@ -126,7 +127,7 @@ void TcpLink::run(const std::string& ip, int32_t port, int32_t timeout) {
             m_ctx.error(__LINE__, kDoSocket, "CONNECT ERROR");
             if (c.status == ConnectResult::Status::Failed) {
                 m_ctx.error(__LINE__, kDoSocket,
-                            std::string("Error Message: ") + std::strerror(c.error));
+                            "Error Message: " + std::system_category().message(c.error));
                 m_ctx.error(__LINE__, kDoSocket, "NativeErrorCode: " + std::to_string(c.error));
             }
             return;
@@ -296,11 +297,14 @@ int32_t TcpLink::SocketRecv(ByteStream& stream, int32_t timeout) {
             }
             sendCancelIfAsked(stream);
             const int64_t left = windowEnd - Clock::nowMs();
-            // A frame that has begun is read to its end even past the window.
-            if (left <= 0 && !reader.pending()) break;
+            // A frame that has begun is read to its end even past the window. A window of
+            // no length (a time-out below one tick) would only start again at once, so it
+            // is waited in slices like any other until the deadline ends it.
+            if (left <= 0 && windowMs > 0 && !reader.pending()) break;
             // A frame in progress bounds its own wait by the 200 ms silence.
-            const int64_t wait =
-                reader.pending() ? kPollSliceMs : std::clamp<int64_t>(left, 0, kPollSliceMs);
+            const int64_t wait = reader.pending() || windowMs == 0
+                                     ? kPollSliceMs
+                                     : std::clamp<int64_t>(left, 0, kPollSliceMs);
             FrameReader::Event ev = reader.next(wait);
             if (ev.kind == FrameReader::Kind::None) continue;
             if (!ev.raw.empty()) m_ctx.convertMessage(ev.raw, 1);

@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -409,7 +409,7 @@ TEST_F(TcpLinkTest, RefusedConnectNamesTheSystemError) {
     EXPECT_STREQ(codeName(result.Code), "ERROR");
     EXPECT_EQ(result.Msg, "CONNECT ERROR");
     std::vector<std::string> expected = {
-        "CONNECT ERROR", "Error Message: " + std::string(std::strerror(ECONNREFUSED)),
+        "CONNECT ERROR", "Error Message: " + std::system_category().message(ECONNREFUSED),
         "NativeErrorCode: " + std::to_string(ECONNREFUSED)};
     EXPECT_EQ(linkErrors(), expected);
 }

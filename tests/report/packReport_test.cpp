@@ -69,16 +69,21 @@ TEST_F(PackReport, BuildsOneFramePerReport) {
     const std::vector<BodyCase> cases = {
         // Local totals: tender code and card code.
         {"R00 ALL without card", {.TransType = 1, .EDCType = 0}, fields({"R00", "1.40", "00", ""})},
-        {"R00 CHECK, OTHER", {.TransType = 1, .EDCType = 3, .CardType = 17},
+        {"R00 CHECK, OTHER",
+         {.TransType = 1, .EDCType = 3, .CardType = 17},
          fields({"R00", "1.40", "07", "99"})},
-        {"R00 CASH, VISA", {.TransType = 1, .EDCType = 7, .CardType = 1},
+        {"R00 CASH, VISA",
+         {.TransType = 1, .EDCType = 7, .CardType = 1},
          fields({"R00", "1.40", "06", "01"})},
-        {"R00 EBT, WRIGHTEXPRESS", {.TransType = 1, .EDCType = 4, .CardType = 16},
+        {"R00 EBT, WRIGHTEXPRESS",
+         {.TransType = 1, .EDCType = 4, .CardType = 16},
          fields({"R00", "1.40", "03", "16"})},
         {"R00 selectors unset", {.TransType = 1}, fields({"R00", "1.40", "", ""})},
-        {"R00 selectors past the tables", {.TransType = 1, .EDCType = 8, .CardType = 18},
+        {"R00 selectors past the tables",
+         {.TransType = 1, .EDCType = 8, .CardType = 18},
          fields({"R00", "1.40", "", ""})},
-        {"R00 lowest selectors", {.TransType = 1, .EDCType = INT32_MIN, .CardType = INT32_MIN},
+        {"R00 lowest selectors",
+         {.TransType = 1, .EDCType = INT32_MIN, .CardType = INT32_MIN},
          fields({"R00", "1.40", "", ""})},
         {"R00 ignores the texts",
          {.TransType = 1, .EDCType = 1, .RecordNum = "5", .SAFIndicator = "1", .ExtData = both},
@@ -99,15 +104,20 @@ TEST_F(PackReport, BuildsOneFramePerReport) {
           .ExtData = both},
          fields({"R02", "1.40", "01", "16", "02", "3", "R42", "A1B2", "E9",
                  "MM_ID=12" + US + "MM_NAME=Shop"})},
-        {"R02 type without a code", {.TransType = 2, .PaymentType = 7},
+        {"R02 type without a code",
+         {.TransType = 2, .PaymentType = 7},
          fields({"R02", "1.40", "", "", "", "", "", "", "", ""})},
-        {"R02 UNKNOWN is 00", {.TransType = 2, .PaymentType = 0},
+        {"R02 UNKNOWN is 00",
+         {.TransType = 2, .PaymentType = 0},
          fields({"R02", "1.40", "", "00", "", "", "", "", "", ""})},
-        {"R02 type past the table", {.TransType = 2, .PaymentType = 46},
+        {"R02 type past the table",
+         {.TransType = 2, .PaymentType = 46},
          fields({"R02", "1.40", "", "", "", "", "", "", "", ""})},
-        {"R02 MM_ID only: no trailing US", {.TransType = 2, .ExtData = "<MM_ID>12</MM_ID>"},
+        {"R02 MM_ID only: no trailing US",
+         {.TransType = 2, .ExtData = "<MM_ID>12</MM_ID>"},
          fields({"R02", "1.40", "", "", "", "", "", "", "", "MM_ID=12"})},
-        {"R02 MM_Name only", {.TransType = 2, .ExtData = "<MM_Name>Shop</MM_Name>"},
+        {"R02 MM_Name only",
+         {.TransType = 2, .ExtData = "<MM_Name>Shop</MM_Name>"},
          fields({"R02", "1.40", "", "", "", "", "", "", "", "MM_NAME=Shop"})},
         {"R02 empty MM_ID left out",
          {.TransType = 2, .ExtData = "<MM_ID></MM_ID><MM_Name>Shop</MM_Name>"},
@@ -130,7 +140,8 @@ TEST_F(PackReport, BuildsOneFramePerReport) {
         {"R08", {.TransType = 5, .CardType = 1}, fields({"R08", "1.40"})},
         // SAF summary: the indicator unchanged.
         {"R10 indicator 1", {.TransType = 6, .SAFIndicator = "1"}, fields({"R10", "1.40", "1"})},
-        {"R10 indicator with blanks", {.TransType = 6, .SAFIndicator = " 02 "},
+        {"R10 indicator with blanks",
+         {.TransType = 6, .SAFIndicator = " 02 "},
          fields({"R10", "1.40", " 02 "})},
         {"R10 empty indicator: body ends with FS", {.TransType = 6}, fields({"R10", "1.40", ""})},
     };
@@ -149,7 +160,9 @@ TEST_F(PackReport, FrameBytesAreExact) {
     ASSERT_EQ(packReport::pack(&request, buf), 0);
     // LRC: 'R' ^ '0' ^ '6' ^ FS ^ '1' ^ '.' ^ '4' ^ '0' ^ ETX = 0x50.
     ASSERT_EQ(buf.size(), 1u);
-    EXPECT_EQ(buf[0], "\x02R06\x1c" "1.40\x03\x50"s);
+    EXPECT_EQ(buf[0],
+              "\x02R06\x1c"
+              "1.40\x03\x50"s);
 }
 
 TEST_F(PackReport, AppendsAfterWhatBufAlreadyHolds) {
