@@ -36,8 +36,8 @@ pid_t& workDirOwner() {
 }
 
 // Flags whose value is a path that libFuzzer opens after the working directory changed.
-constexpr std::string_view kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=",
-                                           "-dict=", "-merge_control_file=", "-features_dir="};
+constexpr std::string_view kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                           "-merge_control_file=", "-features_dir="};
 
 std::string absoluteFrom(const fs::path& origin, std::string_view path) {
     if (path.empty() || path.front() == '/') return std::string(path);
@@ -113,8 +113,8 @@ void enterQuietWorkDir() {
 }  // namespace
 
 void fail(const char* condition, std::string_view what, const char* file, int line) {
-    std::fprintf(stderr, "\n*** velquin fuzz invariant broken at %s:%d\n*** %.*s\n*** (%s)\n",
-                 file, line, static_cast<int>(what.size()), what.data(), condition);
+    std::fprintf(stderr, "\n*** velquin fuzz invariant broken at %s:%d\n*** %.*s\n*** (%s)\n", file,
+                 line, static_cast<int>(what.size()), what.data(), condition);
     std::abort();
 }
 

@@ -25,8 +25,8 @@ struct Probe {
 // The keys the library itself reads and writes, a value with an embedded line end, and an
 // empty value.
 constexpr Probe kFixed[] = {
-    {"COMMUNICATE", "CommType", "TCP"},       {"COMMUNICATE", "IP", "10.0.0.1\r\nPORT=1"},
-    {"COMMUNICATE", "TIMEOUT", "60000"},      {"LOGSETTING", "LOGSWITCH", "0"},
+    {"COMMUNICATE", "CommType", "TCP"},  {"COMMUNICATE", "IP", "10.0.0.1\r\nPORT=1"},
+    {"COMMUNICATE", "TIMEOUT", "60000"}, {"LOGSETTING", "LOGSWITCH", "0"},
     {"LOGSETTING", "LOGFILENAME", ""},
 };
 
@@ -68,8 +68,7 @@ void checkLookup(std::string_view text, std::string_view section, std::string_vi
                            "section offsets inside the text");
         const auto s = static_cast<size_t>(at.sec_s);
         VELQUIN_FUZZ_CHECK(text[s - 1] == '[' && text.substr(s, section.size()) == section &&
-                               s + section.size() < text.size() &&
-                               text[s + section.size()] == ']',
+                               s + section.size() < text.size() && text[s + section.size()] == ']',
                            "sec_s points at the name of a header of that section");
     }
     if (!at.found) {
@@ -106,9 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t b = a == std::string_view::npos ? a : in.find('\0', a + 1);
         size_t c = b == std::string_view::npos ? b : in.find('\0', b + 1);
         if (c != std::string_view::npos) {
-            probes.insert(probes.begin(),
-                          Probe{in.substr(0, a), in.substr(a + 1, b - a - 1),
-                                in.substr(b + 1, c - b - 1)});
+            probes.insert(probes.begin(), Probe{in.substr(0, a), in.substr(a + 1, b - a - 1),
+                                                in.substr(b + 1, c - b - 1)});
             fileBytes = in.substr(c + 1);
         }
     }
@@ -117,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VELQUIN_FUZZ_CHECK(text.size() <= fileBytes.size(), "decoding never grows the text");
     VELQUIN_FUZZ_CHECK(ini::decodeLineEnds(ini::encodeLineEnds(text)) == text,
                        "what the writer puts on disk reads back as the same text");
-    VELQUIN_FUZZ_CHECK(ini::leadingInt(fileBytes.substr(0, 64)) ==
-                           referenceInt(fileBytes.substr(0, 64)),
-                       "leadingInt of the file's first bytes");
+    VELQUIN_FUZZ_CHECK(
+        ini::leadingInt(fileBytes.substr(0, 64)) == referenceInt(fileBytes.substr(0, 64)),
+        "leadingInt of the file's first bytes");
 
     // Every probe as the writer stores it.
     std::vector<Before> before;

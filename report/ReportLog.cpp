@@ -17,8 +17,8 @@ std::string describeNoInteger(std::string_view text) {
     if (start == t.size()) digitsOnly = false;
     for (size_t i = start; i < t.size(); ++i)
         if (t[i] < '0' || t[i] > '9') digitsOnly = false;
-    return digitsOnly ? "value out of the 32-bit range: \"" + std::string(text) + "\""
-                      : "input string was not in a correct format: \"" + std::string(text) + "\"";
+    return (digitsOnly ? "beyond the 32-bit range: \"" : "no decimal number: \"") +
+           std::string(text) + "\"";
 }
 
 }  // namespace velquin

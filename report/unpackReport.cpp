@@ -79,7 +79,8 @@ class ReplyWalk {
             case AS_IS:
                 break;
             case FALLBACK: {
-                if (row.slot2 < 0 || row.part2 < 0) return fail("unpackReport program error");
+                if (row.slot2 < 0 || row.part2 < 0)
+                    return fail(__LINE__, "unpackReport program error");
                 std::string second = m_slots.value(row.slot2, row.part2);
                 if (characters(value) < 4 && characters(second) >= 4) value = second;
                 break;
@@ -100,7 +101,8 @@ class ReplyWalk {
                 if (!total(row, value)) return false;
                 break;
             case PREFERRED: {
-                if (row.slot2 < 0 || row.part2 < 0) return fail("unpack report timestamp error");
+                if (row.slot2 < 0 || row.part2 < 0)
+                    return fail(__LINE__, "unpack report timestamp error");
                 std::string second = m_slots.value(row.slot2, row.part2);
                 if (!second.empty()) value = second;
                 break;
@@ -112,7 +114,7 @@ class ReplyWalk {
                 if (!value.empty()) value = unpackReport::paymenttypezor2drovo(value);
                 break;
             default:
-                return fail("unpack report paymenttype error");
+                return fail(__LINE__, "unpack report paymenttype error");
         }
         store(row, value);
         return true;
@@ -139,8 +141,8 @@ class ReplyWalk {
     }
 
   private:
-    bool fail(std::string_view message) {
-        reportUnpackError(__LINE__, message);
+    static bool fail(int32_t line, std::string_view message) {
+        reportUnpackError(line, message);
         return false;
     }
 
@@ -185,7 +187,7 @@ class ReplyWalk {
             // "=" across the "&" boundaries says nothing about it.
             if (tender != 0) return true;
         } else if (!tender) {
-            return fail(error);
+            return fail(__LINE__, error);
         }
         value = unpackReport::getItemValue(row.part2, *tender, row.slot2, value, field, row.part);
         return true;

@@ -37,7 +37,8 @@ class FrameReader {
         Frame,    // bytes: the whole frame, STX to LRC
         Control,  // bytes: one EOT, ACK or NAK received outside a frame
         Damaged,  // a torn, silent or over-size frame; the peer should send it again
-        Empty,    // the stream said readable, but a read gave nothing
+        Empty,    // readable, but a read gave nothing (between frames only; what it means,
+                  // e.g. a TLS record without data, is the link's call)
         Closed,   // the peer ended the stream
         Failed,   // a read failed; error holds why
     };

@@ -26,6 +26,7 @@
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
 #include "support/TempDir.h"
+#include "transport/FrameReader.h"
 #include "transport/LinkContext.h"
 #include "transport/Links.h"
 #include "transport/SocketStream.h"
@@ -532,6 +533,17 @@ TEST_F(TcpLinkRealTimeTest, PausesInsideAFrameBelowTheGapJoinIt) {
 TEST_F(TcpLinkRealTimeTest, AFrameTornBySilenceIsRefusedAndItsResendTaken) {
     terminal->addScript({Step::ack(), Step::partialReply(sim::accepted(), 10), Step::waitNak(),
                          Step::replyUntilAck(), Step::eot()});
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, "60000");
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{"check lrc error,socket send NAK "});
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kNak + kAck));
+}
+
+TEST_F(TcpLinkRealTimeTest, AReplyPastTheSizeBoundIsRefusedAndItsResendTaken) {
+    const std::string huge = sim::replyFrame(std::string(FrameReader::kMaxFrameBytes + 1000, 'a'));
+    terminal->addScript(
+        {Step::ack(), Step::bytes(huge), Step::waitNak(), Step::replyUntilAck(), Step::eot()});
     Velquin v;
     const ProcessTransResult& result = batchClose(v, "60000");
     EXPECT_STREQ(codeName(result.Code), "OK");

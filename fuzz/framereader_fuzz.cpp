@@ -1,0 +1,118 @@
+// The links' frame reader on arbitrary byte streams delivered in arbitrary pieces, with
+// silences between them.
+//
+// Input: three header bytes, then the stream.
+//   byte 0: piece size, 1 + (byte % 64);
+//   byte 1: silence mask: after piece i, a silence (gap) when bit (i % 8) is set;
+//   byte 2: from 0xF0 up, the stream is sent 2, 4, ... 65536 times over (at most 3 MiB
+//           in all), so frames can outgrow the reader's size bound; below, once.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/common.h"
+#include "fuzz/FuzzSupport.h"
+#include "transport/ByteStream.h"
+#include "transport/FrameReader.h"
+
+using velquin::common;
+using velquin::FrameReader;
+
+namespace {
+
+constexpr size_t kMaxFed = 3 * FrameReader::kMaxFrameBytes;
+
+// The reader is driven through feed/gap/finish here; its stream is never touched.
+class NoStream : public velquin::ByteStream {
+  public:
+    bool waitReadable(int64_t) override { return false; }
+    size_t bytesWaiting() override { return 0; }
+    Result read(char*, size_t) override { return {Status::Closed, 0, {}}; }
+    Result writeAll(std::string_view, int64_t) override { return {Status::Closed, 0, {}}; }
+    bool connected() const override { return false; }
+    void close() override {}
+};
+
+void checkEvent(const FrameReader::Event& e) {
+    using Kind = FrameReader::Kind;
+    VELQUIN_FUZZ_CHECK(e.raw.size() <= 2 * FrameReader::kMaxFrameBytes + 1,
+                       "an event holds at most a frame and one frame's worth of strays");
+    switch (e.kind) {
+        case Kind::Frame: {
+            const std::string& f = e.bytes;
+            VELQUIN_FUZZ_CHECK(f.size() >= 3 && f.size() <= FrameReader::kMaxFrameBytes,
+                               "a frame is STX, text, ETX, LRC within the size bound");
+            VELQUIN_FUZZ_CHECK(f.front() == common::STX && f[f.size() - 2] == common::ETX,
+                               "a frame starts with STX and has ETX before its LRC");
+            std::string_view text(f.data() + 1, f.size() - 3);
+            VELQUIN_FUZZ_CHECK(text.find(common::STX) == std::string_view::npos &&
+                                   text.find(common::ETX) == std::string_view::npos,
+                               "a frame's text holds no STX or ETX");
+            VELQUIN_FUZZ_CHECK(e.raw.size() >= f.size() &&
+                                   e.raw.compare(e.raw.size() - f.size(), f.size(), f) == 0,
+                               "a frame is the end of what its event consumed");
+            break;
+        }
+        case Kind::Control:
+            VELQUIN_FUZZ_CHECK(
+                e.bytes.size() == 1 && (e.bytes[0] == common::EOT || e.bytes[0] == common::ACK ||
+                                        e.bytes[0] == common::NAK),
+                "a control event is one EOT, ACK or NAK");
+            VELQUIN_FUZZ_CHECK(!e.raw.empty() && e.raw.back() == e.bytes[0],
+                               "a control byte ends what its event consumed");
+            break;
+        case Kind::Damaged:
+        case Kind::Closed:
+            VELQUIN_FUZZ_CHECK(e.bytes.empty(), "damaged and closed events carry no bytes");
+            break;
+        default:
+            VELQUIN_FUZZ_CHECK(false, "feeding yields frames, control bytes and damage only");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    const size_t piece = 1 + data[0] % 64;
+    const uint8_t silences = data[1];
+    const size_t times = data[2] >= 0xF0 ? size_t{2} << (data[2] - 0xF0) : 1;
+    const std::string_view stream = velquin::fuzz::asText(data + 3, size - 3);
+    if (stream.empty()) return 0;
+
+    NoStream none;
+    FrameReader reader(none);
+    std::string consumed;  // every event's raw bytes, in order
+    size_t fed = 0;
+    auto drain = [&] {
+        for (FrameReader::Event e = reader.take(); e.kind != FrameReader::Kind::None;
+             e = reader.take()) {
+            checkEvent(e);
+            if (consumed.size() < FrameReader::kMaxFrameBytes) consumed += e.raw;
+        }
+    };
+
+    size_t pieceNo = 0;
+    for (size_t round = 0; round < times && fed < kMaxFed; ++round) {
+        for (size_t at = 0; at < stream.size() && fed < kMaxFed; at += piece, ++pieceNo) {
+            std::string_view bytes = stream.substr(at, std::min(piece, kMaxFed - fed));
+            reader.feed(bytes);
+            fed += bytes.size();
+            if (silences & (1u << (pieceNo % 8))) reader.gap();
+            drain();
+        }
+    }
+    reader.finish(FrameReader::Kind::Closed, {});
+    drain();
+    VELQUIN_FUZZ_CHECK(!reader.pending(), "nothing is held after the stream ended");
+
+    if (fed < FrameReader::kMaxFrameBytes) {
+        // Below the size bound nothing is dropped: the events account for every byte.
+        std::string all;
+        for (size_t round = 0; round < times; ++round) all += stream;
+        VELQUIN_FUZZ_CHECK(consumed == all, "events consume exactly the bytes fed");
+    }
+    return 0;
+}
