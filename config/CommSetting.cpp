@@ -29,6 +29,7 @@ void CommSetting::saveFile() {
         {m_DestIP, "IP", "IP ="},
         {m_DestPort, "PORT", "PORT ="},
         {m_BaudRate, "BAUDRATE", "BAUDRATE ="},
+        {m_CAFile, "CAFILE", "CAFILE ="},
     };
     // A property never set and empty is skipped, so the file keeps whatever it holds.
     for (const Entry& entry : entries) {

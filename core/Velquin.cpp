@@ -57,6 +57,7 @@ Velquin::Impl::Impl() {
     Ip = ini.Read("IP", "");
     stport = ini.Read("PORT", "");
     baudRate = ini.Read("BAUDRATE", "9600");
+    caFile = ini.Read("CAFILE", "");
 }
 
 void Velquin::Impl::clearRequests() {
@@ -139,7 +140,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     };
     LinkContext ctx{m_sRequest,   m_sResponse,  m_transResult,    *m_log,
                     m_t,          m_end,        m_cancelFlag,     m_ReportStatus,
-                    m_reportStatusFlag, m_ackFlag};
+                    m_reportStatusFlag, m_ackFlag, caFile};
 
     std::string type(trim(commType));
     if (type.empty()) return refuse("COMM TYPE NOT SET");
@@ -203,6 +204,7 @@ void Velquin::setCommSetting(const CommSetting& setting) {
     d.Portnum = setting.getSerialPort();
     d.sttimeout = setting.getTimeOut();
     d.baudRate = setting.getBaudRate().empty() ? "9600" : setting.getBaudRate();
+    d.caFile = setting.getCAFile();
 }
 
 void Velquin::setLogManageMent(const LogManagement& setting) { m_impl->m_logmanage = setting; }

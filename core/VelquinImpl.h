@@ -20,6 +20,7 @@ enum class processType : int32_t { UNKNOWN = 0, PAYMENT = 1, MANAGE = 2, REPORT 
 struct Velquin::Impl {
     // Link settings as text, checked when a transaction uses them.
     std::string commType, Ip, stport, Portnum, sttimeout, baudRate;
+    std::string caFile;  // extra certificate authorities of the TLS links
 
     std::optional<LogManagement> m_logmanage;
     std::optional<PaymentRequest> m_paymentrequest;

@@ -4,8 +4,10 @@
 // Input: three header bytes, then the stream.
 //   byte 0: piece size, 1 + (byte % 64);
 //   byte 1: silence mask: after piece i, a silence (gap) when bit (i % 8) is set;
-//   byte 2: from 0xF0 up, the stream is sent 2, 4, ... 65536 times over (at most 3 MiB
-//           in all), so frames can outgrow the reader's size bound; below, once.
+//   byte 2: from 0xF0 up, a long stream: its first byte is sent once and the rest over and
+//           over, in pieces 1024 times as large, until just past the reader's size bound,
+//           so a frame can outgrow it ("STX" then "A" is one endless frame); below, the
+//           stream is sent once.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +24,7 @@ using velquin::FrameReader;
 
 namespace {
 
-constexpr size_t kMaxFed = 3 * FrameReader::kMaxFrameBytes;
+constexpr size_t kLongStream = FrameReader::kMaxFrameBytes + 64 * 1024;
 
 // The reader is driven through feed/gap/finish here; its stream is never touched.
 class NoStream : public velquin::ByteStream {
@@ -76,11 +78,12 @@ void checkEvent(const FrameReader::Event& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    const size_t piece = 1 + data[0] % 64;
+    const bool longStream = data[2] >= 0xF0;
+    const size_t piece = (1 + data[0] % 64) * (longStream ? 1024 : 1);
     const uint8_t silences = data[1];
-    const size_t times = data[2] >= 0xF0 ? size_t{2} << (data[2] - 0xF0) : 1;
     const std::string_view stream = velquin::fuzz::asText(data + 3, size - 3);
     if (stream.empty()) return 0;
+    const size_t total = longStream ? kLongStream : stream.size();
 
     NoStream none;
     FrameReader reader(none);
@@ -94,15 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     };
 
+    // What is sent: the stream itself, or for a long stream its head once and its tail
+    // repeated up to `total` bytes.
+    const std::string_view tail = stream.size() > 1 ? stream.substr(1) : stream;
+    auto sentAt = [&](size_t at, size_t max) {
+        if (!longStream || at == 0) return stream.substr(at, max);
+        const size_t from = (at - 1) % tail.size();
+        return tail.substr(from, std::min(max, total - at));
+    };
+    std::string piecesBuf;
     size_t pieceNo = 0;
-    for (size_t round = 0; round < times && fed < kMaxFed; ++round) {
-        for (size_t at = 0; at < stream.size() && fed < kMaxFed; at += piece, ++pieceNo) {
-            std::string_view bytes = stream.substr(at, std::min(piece, kMaxFed - fed));
-            reader.feed(bytes);
-            fed += bytes.size();
-            if (silences & (1u << (pieceNo % 8))) reader.gap();
-            drain();
-        }
+    while (fed < total) {
+        piecesBuf.clear();
+        while (piecesBuf.size() < piece && fed + piecesBuf.size() < total)
+            piecesBuf.append(sentAt(fed + piecesBuf.size(), piece - piecesBuf.size()));
+        reader.feed(piecesBuf);
+        fed += piecesBuf.size();
+        if (silences & (1u << (pieceNo++ % 8))) reader.gap();
+        drain();
     }
     reader.finish(FrameReader::Kind::Closed, {});
     drain();
@@ -110,9 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (fed < FrameReader::kMaxFrameBytes) {
         // Below the size bound nothing is dropped: the events account for every byte.
-        std::string all;
-        for (size_t round = 0; round < times; ++round) all += stream;
-        VELQUIN_FUZZ_CHECK(consumed == all, "events consume exactly the bytes fed");
+        VELQUIN_FUZZ_CHECK(consumed == stream, "events consume exactly the bytes fed");
     }
     return 0;
 }

@@ -26,6 +26,9 @@ struct LinkContext {
     std::atomic<int32_t>& reportStatus;      // 1 while a status report waits
     std::atomic<int32_t>& reportStatusFlag;  // value of the last status report
     int32_t& ackFlag;                        // serial link state
+    // PEM file of extra certificate authorities for the TLS links; "" for the system
+    // store alone.
+    std::string caFile = {};
 
     // -1 and result TimeOut / "Time Out" once the deadline has passed, else 0.
     int32_t isTimeout();

@@ -29,6 +29,10 @@ public:
     // Serial line speed; empty means 9600.
     const std::string& getBaudRate() const { return m_BaudRate.value; }
     void setBaudRate(std::string v) { m_BaudRate.set(std::move(v)); }
+    // PEM file of certificate authorities that the "SSL" and "HTTPS" links trust besides
+    // the system store (a terminal with a private certificate needs it); empty for none.
+    const std::string& getCAFile() const { return m_CAFile.value; }
+    void setCAFile(std::string v) { m_CAFile.set(std::move(v)); }
 
     // Writes every non-empty or explicitly set property into "commsetting.ini" (section
     // "COMMUNICATE") in the working directory and clears the set marks.
@@ -44,7 +48,7 @@ private:
             isSet = true;
         }
     };
-    Property m_CommType, m_DestIP, m_SerialPort, m_DestPort, m_TimeOut, m_BaudRate;
+    Property m_CommType, m_DestIP, m_SerialPort, m_DestPort, m_TimeOut, m_BaudRate, m_CAFile;
 };
 
 }  // namespace velquin

@@ -1,0 +1,77 @@
+#include "cli/NamedOptions.h"
+
+#include <array>
+
+#include "core/common.h"
+#include "velquin/velquin.h"
+
+namespace velquin::cli {
+
+namespace {
+
+const auto kPayment = std::to_array<NamedOption>({
+    {"--tender", "TenderType", &PaymentRequest::ParseTenderType, common::slTrend,
+     "tender by name"},
+    {"--trans", "TransType", &PaymentRequest::ParseTransType, common::slTrans,
+     "transaction type by name"},
+    {"--amount", "Amount", nullptr, {}, "transaction amount, sent as written"},
+    {"--ext", "ExtData", nullptr, {}, "XML fragment of further items"},
+});
+
+const auto kManage = std::to_array<NamedOption>({
+    {"--trans", "TransType", &ManageRequest::ParseTransType, common::slManageTrans,
+     "operation by name"},
+    {"--edc", "EDCType", &ManageRequest::ParseEDCType, common::slTrend_x, "tender by name"},
+    {"--paytype", "Trans", &ManageRequest::ParseTrans, common::slTrans,
+     "payment transaction type by name"},
+    {"--amount", "Amount", nullptr, {}, "amount of AUTHORIZECARD"},
+    {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items"},
+});
+
+const auto kBatch = std::to_array<NamedOption>({
+    {"--trans", "TransType", &BatchRequest::ParseTransType, common::slBatchTrans,
+     "batch operation by name"},
+    {"--edc", "EDCType", &BatchRequest::ParseEDCType, common::slTrend_x, "tender by name"},
+    {"--card", "CardType", &BatchRequest::ParseCardType, common::slCardType,
+     "card brand by name"},
+    {"--paytype", "PaymentType", &BatchRequest::ParsePaymentType, common::slTrans,
+     "transaction type by name"},
+    {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},
+});
+
+const auto kReport = std::to_array<NamedOption>({
+    {"--trans", "TransType", &ReportRequest::ParseTransType, common::slReportTrans,
+     "report by name"},
+    {"--edc", "EDCType", &ReportRequest::ParseEDCType, common::slTrend_x, "tender by name"},
+    {"--card", "CardType", &ReportRequest::ParseCardType, common::slCardType,
+     "card brand by name"},
+    {"--paytype", "PaymentType", &ReportRequest::ParsePaymentType, common::slTrans,
+     "transaction type by name"},
+    {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},
+});
+
+}  // namespace
+
+std::span<const NamedOption> namedOptions(Command command) {
+    switch (command) {
+        case Command::Payment:
+            return kPayment;
+        case Command::Manage:
+            return kManage;
+        case Command::Batch:
+            return kBatch;
+        case Command::Report:
+            return kReport;
+        default:
+            return {};
+    }
+}
+
+const NamedOption* findNamedOption(Command command, std::string_view option) {
+    for (const NamedOption& named : namedOptions(command)) {
+        if (named.option == option) return &named;
+    }
+    return nullptr;
+}
+
+}  // namespace velquin::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velquin::cli {
+
+enum class Command { Help, Version, Payment, Manage, Batch, Report, Config, Sig2Pic };
+
+// A shortcut option of a transaction command that sets one request property: "--amount 100"
+// sets Amount; with a lookup, "--tender CREDIT" sets TenderType to what the request's own
+// Parse* function gives for the name.
+struct NamedOption {
+    std::string_view option;    // "--tender"
+    std::string_view property;  // "TenderType"
+    int32_t (*lookup)(const std::string&) = nullptr;  // nullptr: the value is the text itself
+    std::span<const std::string_view> names = {};     // the names the lookup knows (help)
+    std::string_view help = {};
+};
+
+// The shortcut options of `command`; empty for commands that send no request.
+std::span<const NamedOption> namedOptions(Command command);
+
+// A named option of `command` called `option`, or nullptr.
+const NamedOption* findNamedOption(Command command, std::string_view option);
+
+}  // namespace velquin::cli

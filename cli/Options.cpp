@@ -1,0 +1,178 @@
+#include "cli/Options.h"
+
+#include <array>
+
+namespace velquin::cli {
+
+namespace {
+
+struct CommandName {
+    std::string_view name;
+    Command command;
+};
+
+constexpr auto kCommands = std::to_array<CommandName>({
+    {"payment", Command::Payment},
+    {"manage", Command::Manage},
+    {"batch", Command::Batch},
+    {"report", Command::Report},
+    {"config", Command::Config},
+    {"sig2pic", Command::Sig2Pic},
+});
+
+bool isTransaction(Command command) {
+    return command == Command::Payment || command == Command::Manage ||
+           command == Command::Batch || command == Command::Report;
+}
+
+// Reads the arguments of one command, one at a time.
+class Reader {
+  public:
+    Reader(std::span<const std::string> args, Options& options)
+        : m_args(args), m_options(options) {}
+
+    std::string run() {
+        Command command = m_options.command;
+        std::string_view name = commandName(command);
+        for (m_next = 1; m_next < m_args.size();) {
+            const std::string& arg = m_args[m_next++];
+            std::string option = arg;
+            std::optional<std::string> joined;
+            if (arg.starts_with("--")) {
+                if (size_t eq = arg.find('='); eq != std::string::npos) {
+                    option = arg.substr(0, eq);
+                    joined = arg.substr(eq + 1);
+                }
+            }
+            if (option == "--help" || option == "-h") {
+                m_options = Options{};
+                m_options.helpTopic = name;
+                return "";
+            }
+            if (option == "--json" && isTransaction(command) && !joined) {
+                m_options.json = true;
+                continue;
+            }
+            if (!arg.starts_with("-") || arg == "-") {
+                if (command == Command::Sig2Pic && m_options.files.size() < 2) {
+                    m_options.files.push_back(arg);
+                    continue;
+                }
+                return "unexpected argument \"" + arg + "\"";
+            }
+
+            const bool linkOption = findLinkOption(option) != nullptr &&
+                                    (isTransaction(command) || command == Command::Config);
+            const bool logOption = findLogOption(option) != nullptr && command == Command::Config;
+            const NamedOption* named = findNamedOption(command, option);
+            const bool set = option == "--set" && isTransaction(command);
+            const bool type = option == "--type" && command == Command::Sig2Pic;
+            if (!linkOption && !logOption && named == nullptr && !set && !type) {
+                return "unknown option \"" + option + "\" for " + std::string(name);
+            }
+
+            std::string value;
+            if (joined) {
+                value = *joined;
+            } else if (m_next < m_args.size()) {
+                value = m_args[m_next++];
+            } else {
+                return option + " needs a value";
+            }
+
+            if (linkOption) {
+                m_options.link.emplace_back(option, value);
+            } else if (logOption) {
+                m_options.log.emplace_back(option, value);
+            } else if (named != nullptr) {
+                m_options.assignments.push_back(
+                    {option, std::string(named->property), std::move(value)});
+            } else if (set) {
+                size_t eq = value.find('=');
+                if (eq == std::string::npos || eq == 0) {
+                    return "--set wants NAME=VALUE, not \"" + value + "\"";
+                }
+                m_options.assignments.push_back({option, value.substr(0, eq), value.substr(eq + 1)});
+            } else {
+                m_options.pictureType = value;
+            }
+        }
+        return finish();
+    }
+
+  private:
+    std::string finish() const {
+        switch (m_options.command) {
+            case Command::Config:
+                if (m_options.link.empty() && m_options.log.empty()) {
+                    return "config needs at least one link or log option";
+                }
+                break;
+            case Command::Sig2Pic:
+                if (m_options.files.size() != 2) {
+                    return "sig2pic needs the signature file and the picture file";
+                }
+                break;
+            default:
+                break;
+        }
+        return "";
+    }
+
+    std::span<const std::string> m_args;
+    Options& m_options;
+    size_t m_next = 1;
+};
+
+}  // namespace
+
+bool commandNamed(std::string_view name, Command& command) {
+    for (const CommandName& entry : kCommands) {
+        if (entry.name == name) {
+            command = entry.command;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view commandName(Command command) {
+    for (const CommandName& entry : kCommands) {
+        if (entry.command == command) return entry.name;
+    }
+    return "";
+}
+
+ParsedOptions parseOptions(std::span<const std::string> args) {
+    ParsedOptions parsed;
+    Options& options = parsed.options;
+    if (args.empty()) {
+        parsed.error = "no command given";
+        return parsed;
+    }
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || first == "help") {
+        options.command = Command::Help;
+        if (args.size() > 1) {
+            Command topic;
+            if (!commandNamed(args[1], topic)) {
+                parsed.error = "no help on \"" + args[1] + "\": not a command";
+            } else {
+                options.helpTopic = args[1];
+            }
+        }
+        return parsed;
+    }
+    if (first == "--version") {
+        options.command = Command::Version;
+        return parsed;
+    }
+    if (!commandNamed(first, options.command)) {
+        parsed.error = "unknown command \"" + first + "\"";
+        return parsed;
+    }
+    parsed.error = Reader(args, options).run();
+    return parsed;
+}
+
+}  // namespace velquin::cli

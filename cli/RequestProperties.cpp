@@ -1,0 +1,104 @@
+#include "cli/RequestProperties.h"
+
+#include <array>
+#include <charconv>
+
+// Each row names its member once: the property's name is the member's own name, so the
+// table cannot drift from the public headers.
+#define VELQUIN_PROPERTY(Type, member) \
+    RequestProperty<Type> { #member, &Type::member }
+
+namespace velquin::cli {
+
+std::optional<int32_t> wholeNumber(std::string_view text) {
+    // from_chars takes "-" but not "+"; one "+" is allowed too, but not "+-".
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+namespace {
+
+#define P(member) VELQUIN_PROPERTY(PaymentRequest, member)
+const auto kPayment = std::to_array<RequestProperty<PaymentRequest>>({
+    P(TenderType),   P(TransType),     P(Amount),       P(CashBackAmt),
+    P(ClerkID),      P(CssPath),       P(CustomFields), P(UserID),
+    P(PassWord),     P(CustomerName),  P(Zip),          P(TipAmt),
+    P(TaxAmt),       P(Street),        P(SurchargeAmt), P(ServerID),
+    P(AutoSubmit),   P(PONum),         P(OrigRefNum),   P(Misc3Amt),
+    P(Misc2Amt),     P(Misc1Amt),      P(InvNum),       P(ECRRefNum),
+    P(AuthCode),     P(ExtData),       P(FuelAmt),      P(POSEchoData),
+    P(Street2),      P(ECRTransID),    P(SigSavePath),  P(MerchantTaxID),
+    P(DestinationZipCode), P(ProductDescription), P(OrigECRRefNum),
+});
+#undef P
+
+#define P(member) VELQUIN_PROPERTY(ManageRequest, member)
+const auto kManage = std::to_array<RequestProperty<ManageRequest>>({
+    P(TransType), P(EDCType), P(Trans), P(Upload), P(ExtData),
+    P(VarName), P(VarName1), P(VarName2), P(VarName3), P(VarName4),
+    P(VarValue), P(VarValue1), P(VarValue2), P(VarValue3), P(VarValue4),
+    P(Title), P(Timeout), P(Button1), P(Button2), P(Button3), P(Button4),
+    P(ButtonColor1), P(ButtonColor2), P(ButtonColor3), P(ButtonKey1), P(ButtonKey2),
+    P(ButtonKey3), P(EnableHardKey), P(HardKeyList), P(Text),
+    P(DisplayMessage), P(DisplayMessage2), P(ImageDescription), P(TopDown), P(TaxLine),
+    P(TotalLine), P(ItemData), P(ImageName),
+    P(ThankYouTitle), P(ThankYouMessage1), P(ThankYouMessage2), P(ThankYouTimeout),
+    P(ImagePath), P(FileName), P(HRefNum), P(SigSavePath),
+    P(AccountNumber), P(EncryptionType), P(PinMinLength), P(PinMaxLength), P(NullPin),
+    P(PinAlgorithm), P(KeySlot),
+    P(MagneticSwipeEntryFlag), P(ManualEntryFlag), P(ContactlessEntryFlag),
+    P(ScannerEntryFlag), P(ExpiryDatePrompt), P(EncryptionFlag), P(MINAccountLength),
+    P(MAXAccountLength), P(ContactEMVEntryFlag),
+    P(InputType), P(MINLength), P(MAXLength), P(DefaultValue),
+    P(Amount), P(TipAmt), P(CashBackAmt), P(SurchargeAmt), P(TaxAmt), P(CurrencyCode),
+    P(CountryCode), P(MerchantDecision), P(OnlineAuthorizationResult), P(ResponseCode),
+    P(AuthorizationCode), P(IssuerAuthenticationData), P(IssuerScript1), P(IssuerScript2),
+    P(Message1), P(Message2), P(TLVType), P(TagList), P(EMVData),
+    P(SAFMode), P(StartDateTime), P(EndDateTime), P(DurationInDays), P(MaxNumber),
+    P(TotalCeilingAmount), P(CeilingAmountPerCardType), P(HALOPerCardType),
+    P(SAFUploadMode), P(AutoUploadIntervalTime), P(DeleteSAFConfirmation),
+    P(LastReceipt), P(RefNum), P(ECRRefNum), P(PrintCopy), P(PrintData),
+    P(TokenCommand), P(Token),
+    P(X), P(Y), P(W), P(H), P(ButtonColor4),
+});
+#undef P
+
+#define P(member) VELQUIN_PROPERTY(BatchRequest, member)
+const auto kBatch = std::to_array<RequestProperty<BatchRequest>>({
+    P(TransType), P(EDCType), P(PaymentType), P(CardType), P(Timestamp), P(SAFIndicator),
+    P(ExtData), P(RecordNum), P(RefNum), P(AuthCode), P(ECRRefNum),
+});
+#undef P
+
+#define P(member) VELQUIN_PROPERTY(ReportRequest, member)
+const auto kReport = std::to_array<RequestProperty<ReportRequest>>({
+    P(TransType), P(EDCType), P(CardType), P(PaymentType), P(RecordNum), P(RefNum),
+    P(AuthCode), P(ECRRefNum), P(SAFIndicator), P(ExtData),
+});
+#undef P
+
+}  // namespace
+
+template <>
+std::span<const RequestProperty<PaymentRequest>> requestProperties<PaymentRequest>() {
+    return kPayment;
+}
+template <>
+std::span<const RequestProperty<ManageRequest>> requestProperties<ManageRequest>() {
+    return kManage;
+}
+template <>
+std::span<const RequestProperty<BatchRequest>> requestProperties<BatchRequest>() {
+    return kBatch;
+}
+template <>
+std::span<const RequestProperty<ReportRequest>> requestProperties<ReportRequest>() {
+    return kReport;
+}
+
+}  // namespace velquin::cli

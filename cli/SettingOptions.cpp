@@ -1,0 +1,139 @@
+#include "cli/SettingOptions.h"
+
+#include <array>
+#include <filesystem>
+
+#include "cli/RequestProperties.h"
+#include "config/NIniFile.h"
+#include "core/Log.h"
+#include "core/VelquinImpl.h"
+
+namespace velquin::cli {
+
+namespace {
+
+using Impl = Velquin::Impl;
+
+const auto kLinkOptions = std::to_array<LinkOption>({
+    {"--comm", "CommType", &CommSetting::setCommType, &Impl::commType,
+     "link: UART, TCP, SSL, HTTP or HTTPS"},
+    {"--ip", "IP", &CommSetting::setDestIP, &Impl::Ip, "terminal address or host name"},
+    {"--port", "PORT", &CommSetting::setDestPort, &Impl::stport, "terminal port"},
+    {"--timeout", "TIMEOUT", &CommSetting::setTimeOut, &Impl::sttimeout,
+     "transaction time-out in milliseconds, -1 for none"},
+    {"--serial", "SERIALPORT", &CommSetting::setSerialPort, &Impl::Portnum,
+     "serial port: COM1 (/dev/ttyS0), COM2, ... or a device path such as /dev/ttyUSB0"},
+    {"--baud", "BAUDRATE", &CommSetting::setBaudRate, &Impl::baudRate,
+     "serial line speed (default 9600)"},
+    {"--ca-file", "CAFILE", &CommSetting::setCAFile, &Impl::caFile,
+     "PEM file of certificate authorities that SSL and HTTPS trust besides the system's"},
+});
+
+std::string setSwitch(LogManagement& log, const std::string& value) {
+    if (value != "0" && value != "1") return "takes 0 (off) or 1 (on), not \"" + value + "\"";
+    log.LogSwitchMode = value == "1";
+    return "";
+}
+
+std::string setNumber(int32_t& target, const std::string& value) {
+    std::optional<int32_t> number = wholeNumber(value);
+    if (!number) return "takes a whole number, not \"" + value + "\"";
+    target = *number;
+    return "";
+}
+
+std::string setLevel(LogManagement& log, const std::string& value) {
+    return setNumber(log.LogLevel, value);
+}
+
+std::string setDays(LogManagement& log, const std::string& value) {
+    return setNumber(log.LogDays, value);
+}
+
+std::string setFileName(LogManagement& log, const std::string& value) {
+    // The log writer ignores such a name; refusing it here says so at once.
+    if (value.find_first_of("/:*?\"<>|") != std::string::npos) {
+        return "a file name without / : * ? \" < > |, not \"" + value + "\"";
+    }
+    log.LogFileName = value;
+    return "";
+}
+
+std::string setFilePath(LogManagement& log, const std::string& value) {
+    // The log writer falls back to the working directory for a folder it cannot use.
+    if (LogManagement::verifyPath(value) != 0) {
+        return "an existing, writable folder, not \"" + value + "\"";
+    }
+    log.LogFilePath = value;
+    return "";
+}
+
+const auto kLogOptions = std::to_array<LogOption>({
+    {"--log-switch", "LOGSWITCH", &setSwitch, "1 writes the log, 0 turns it off"},
+    {"--log-level", "LOGLEVEL", &setLevel, "0 errors only, 1 errors and debug records"},
+    {"--log-days", "LOGDAYS", &setDays, "days a log file is kept, 0 keeps all"},
+    {"--log-file", "LOGFILENAME", &setFileName, "log file name; the date goes before its extension (default POSLog.txt)"},
+    {"--log-path", "LOGFILEPATH", &setFilePath, "log folder (default the working directory)"},
+});
+
+}  // namespace
+
+std::span<const LinkOption> linkOptions() { return kLinkOptions; }
+
+const LinkOption* findLinkOption(std::string_view option) {
+    for (const LinkOption& link : kLinkOptions) {
+        if (link.option == option) return &link;
+    }
+    return nullptr;
+}
+
+std::span<const LogOption> logOptions() { return kLogOptions; }
+
+const LogOption* findLogOption(std::string_view option) {
+    for (const LogOption& log : kLogOptions) {
+        if (log.option == option) return &log;
+    }
+    return nullptr;
+}
+
+CommSetting currentLinkSettings(Velquin& pos, const std::vector<OptionValue>& given) {
+    Velquin::Impl& impl = VelquinAccess::impl(pos);
+    CommSetting setting;
+    for (const LinkOption& link : kLinkOptions) (setting.*link.set)(impl.*link.current);
+    for (const auto& [option, value] : given) {
+        if (const LinkOption* link = findLinkOption(option)) (setting.*link->set)(value);
+    }
+    return setting;
+}
+
+CommSetting givenLinkSettings(const std::vector<OptionValue>& given) {
+    CommSetting setting;
+    for (const auto& [option, value] : given) {
+        if (const LinkOption* link = findLinkOption(option)) (setting.*link->set)(value);
+    }
+    return setting;
+}
+
+std::string logSettings(const std::vector<OptionValue>& given, LogManagement& log) {
+    log = LogManagement{};
+    if (std::filesystem::exists(LOGSETTING_FILE)) {
+        // The library's own reading of the numbers; the two texts as they stand in the
+        // file, so a value the log writer would ignore is kept for the user to see.
+        NIniFile ini(LOGSETTING_FILE);
+        ini.Section = LOGSETTING_SECTION;
+        log.LogSwitchMode = Log::getLogMode();
+        log.LogLevel = Log::getLogLevel();
+        log.LogDays = Log::getLogDays();
+        log.LogFileName = ini.Read("LOGFILENAME", "");
+        log.LogFilePath = ini.Read("LOGFILEPATH", "");
+    }
+    for (const auto& [option, value] : given) {
+        const LogOption* setting = findLogOption(option);
+        if (setting == nullptr) continue;
+        std::string refused = setting->apply(log, value);
+        if (!refused.empty()) return option + " " + refused;
+    }
+    return "";
+}
+
+}  // namespace velquin::cli

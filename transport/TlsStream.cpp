@@ -1,0 +1,416 @@
+#include "transport/TlsStream.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "core/Clock.h"
+
+namespace velquin {
+
+namespace {
+
+constexpr int64_t kHandshakeSliceMs = 100;
+constexpr size_t kPullChunk = 4096;
+
+struct CtxFree {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+struct SslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+using CtxPtr = std::unique_ptr<SSL_CTX, CtxFree>;
+using SslPtr = std::unique_ptr<SSL, SslFree>;
+
+// poll() on one descriptor for at most waitMs protocol ms, restarted after signals with
+// the time that is left. Returns the revents (0 when the time ran out).
+short pollFor(int fd, short events, int64_t waitMs) {
+    int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int64_t left = until < 0 ? -1 : std::max<int64_t>(0, until - Clock::nowMs());
+        int rc = ::poll(&p, 1, Clock::toRealMs(left));
+        if (rc > 0) return p.revents;
+        if (rc == 0) return 0;
+        if (errno != EINTR) return POLLERR;
+    }
+}
+
+// OpenSSL's error queue of this thread as one text, oldest first; emptied.
+std::string queuedErrors() {
+    std::string text;
+    char buf[256];
+    while (unsigned long e = ERR_get_error()) {
+        ERR_error_string_n(e, buf, sizeof buf);
+        if (!text.empty()) text += "; ";
+        text += buf;
+    }
+    return text;
+}
+
+// The session's socket as a BIO of our own: OpenSSL's socket BIO writes with write(),
+// which raises SIGPIPE once the terminal has gone; send() with MSG_NOSIGNAL does not.
+// The BIO does not own the descriptor (the SocketStream does).
+struct SocketBio {
+    int fd;
+    bool eof = false;
+    int lastErrno = 0;
+};
+
+int bioWrite(BIO* bio, const char* data, size_t len, size_t* written) {
+    auto* s = static_cast<SocketBio*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    *written = 0;
+    for (;;) {
+        ssize_t n = ::send(s->fd, data, len, MSG_NOSIGNAL);
+        if (n >= 0) {
+            *written = static_cast<size_t>(n);
+            return 1;
+        }
+        if (errno == EINTR) continue;
+        s->lastErrno = errno;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+        return 0;
+    }
+}
+
+int bioRead(BIO* bio, char* data, size_t len, size_t* got) {
+    auto* s = static_cast<SocketBio*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    *got = 0;
+    for (;;) {
+        ssize_t n = ::recv(s->fd, data, len, 0);
+        if (n > 0) {
+            *got = static_cast<size_t>(n);
+            return 1;
+        }
+        if (n == 0) {
+            s->eof = true;
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        s->lastErrno = errno;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+        return 0;
+    }
+}
+
+long bioCtrl(BIO* bio, int cmd, long, void* ptr) {
+    auto* s = static_cast<SocketBio*>(BIO_get_data(bio));
+    switch (cmd) {
+        case BIO_CTRL_FLUSH:
+            return 1;  // nothing is buffered here
+        case BIO_CTRL_EOF:
+            return s != nullptr && s->eof ? 1 : 0;
+        case BIO_C_GET_FD:
+            if (s == nullptr) return -1;
+            if (ptr != nullptr) *static_cast<int*>(ptr) = s->fd;
+            return s->fd;
+        default:
+            return 0;
+    }
+}
+
+int bioCreate(BIO* bio) {
+    BIO_set_data(bio, nullptr);
+    BIO_set_init(bio, 0);
+    return 1;
+}
+
+int bioDestroy(BIO* bio) {
+    delete static_cast<SocketBio*>(BIO_get_data(bio));
+    BIO_set_data(bio, nullptr);
+    return 1;
+}
+
+// Made once for the process; never freed, as OpenSSL's own methods are not.
+const BIO_METHOD* socketBioMethod() {
+    static BIO_METHOD* method = [] {
+        int index = BIO_get_new_index();
+        if (index < 0) return static_cast<BIO_METHOD*>(nullptr);
+        BIO_METHOD* m =
+            BIO_meth_new(index | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "velquin socket");
+        if (m == nullptr) return m;
+        BIO_meth_set_write_ex(m, bioWrite);
+        BIO_meth_set_read_ex(m, bioRead);
+        BIO_meth_set_ctrl(m, bioCtrl);
+        BIO_meth_set_create(m, bioCreate);
+        BIO_meth_set_destroy(m, bioDestroy);
+        return m;
+    }();
+    return method;
+}
+
+SocketBio* bioState(SSL* ssl) {
+    return static_cast<SocketBio*>(BIO_get_data(SSL_get_rbio(ssl)));
+}
+
+// Why an SSL call failed with code err, for the log.
+std::string failureText(SSL* ssl, int err) {
+    std::string queued = queuedErrors();
+    if (!queued.empty()) return queued;
+    if (err == SSL_ERROR_SYSCALL) {
+        int e = bioState(ssl)->lastErrno;
+        if (e != 0) return std::system_category().message(e);
+        return "connection closed by the terminal";
+    }
+    return "TLS error " + std::to_string(err);
+}
+
+}  // namespace
+
+struct TlsStream::Parts {
+    std::unique_ptr<SocketStream> socket;
+    CtxPtr ctx;
+    SslPtr ssl;
+};
+
+// Builds streams for connectTls, which alone may create one.
+struct TlsConnector {
+    static std::unique_ptr<TlsStream> make(std::unique_ptr<SocketStream> socket, CtxPtr ctx,
+                                           SslPtr ssl) {
+        auto parts = std::make_unique<TlsStream::Parts>();
+        parts->socket = std::move(socket);
+        parts->ctx = std::move(ctx);
+        parts->ssl = std::move(ssl);
+        return std::unique_ptr<TlsStream>(new TlsStream(std::move(parts)));
+    }
+};
+
+TlsStream::TlsStream(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
+
+TlsStream::~TlsStream() {
+    close();
+}
+
+ByteStream::Result TlsStream::fail(Status status, std::string error) {
+    m_endStatus = status;
+    m_endError = std::move(error);
+    return Result{status, 0, m_endError};
+}
+
+TlsStream::Pull TlsStream::pull() {
+    if (!m_parts->ssl) {
+        if (m_endStatus == Status::Ok) m_endStatus = Status::Closed;
+        return Pull::Ended;
+    }
+    SSL* ssl = m_parts->ssl.get();
+    char buf[kPullChunk];
+    size_t n = 0;
+    ERR_clear_error();
+    int rc = SSL_read_ex(ssl, buf, sizeof buf, &n);
+    if (rc == 1) {
+        if (m_plainAt == m_plain.size()) {
+            m_plain.clear();
+            m_plainAt = 0;
+        }
+        m_plain.append(buf, n);
+        return Pull::Data;
+    }
+    int err = SSL_get_error(ssl, rc);
+    switch (err) {
+        case SSL_ERROR_WANT_READ:
+            return Pull::WantRead;
+        case SSL_ERROR_WANT_WRITE:
+            return Pull::WantWrite;
+        case SSL_ERROR_ZERO_RETURN:
+            // The terminal closed the session properly.
+            fail(Status::Closed, {});
+            return Pull::Ended;
+        default:
+            break;
+    }
+    m_sound = false;
+    // A terminal that simply drops the connection is a close, not an I/O error.
+    bool dropped = (err == SSL_ERROR_SYSCALL && bioState(ssl)->lastErrno == 0) ||
+                   ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
+    std::string why = failureText(ssl, err);
+    fail(dropped ? Status::Closed : Status::Failed, dropped ? std::string() : why);
+    return Pull::Ended;
+}
+
+bool TlsStream::waitReadable(int64_t waitMs) {
+    if (m_plainAt < m_plain.size() || m_endStatus != Status::Ok || !m_parts->ssl) return true;
+    const int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
+    for (;;) {
+        Pull p = pull();
+        if (p == Pull::Data || p == Pull::Ended) return true;
+        int64_t left = until < 0 ? -1 : until - Clock::nowMs();
+        if (until >= 0 && left <= 0) return false;
+        short events = p == Pull::WantWrite ? POLLOUT : POLLIN;
+        if (pollFor(m_parts->socket->fd(), events, left) == 0) return false;
+    }
+}
+
+size_t TlsStream::bytesWaiting() {
+    size_t pending = m_parts->ssl ? static_cast<size_t>(SSL_pending(m_parts->ssl.get())) : 0;
+    return m_plain.size() - m_plainAt + pending;
+}
+
+ByteStream::Result TlsStream::read(char* buf, size_t max) {
+    if (m_plainAt == m_plain.size()) {
+        if (m_endStatus != Status::Ok) return Result{m_endStatus, 0, m_endError};
+        switch (pull()) {
+            case Pull::Data:
+                break;
+            case Pull::WantRead:
+            case Pull::WantWrite:
+                return Result{Status::Idle, 0, {}};
+            case Pull::Ended:
+                return Result{m_endStatus, 0, m_endError};
+        }
+    }
+    size_t n = std::min(max, m_plain.size() - m_plainAt);
+    std::memcpy(buf, m_plain.data() + m_plainAt, n);
+    m_plainAt += n;
+    return Result{Status::Ok, n, {}};
+}
+
+ByteStream::Result TlsStream::writeAll(std::string_view bytes, int64_t waitMs) {
+    if (!m_parts->ssl || m_endStatus == Status::Failed) {
+        Status status = m_endStatus == Status::Failed ? Status::Failed : Status::Closed;
+        return Result{status, 0, m_endError.empty() ? "session closed" : m_endError};
+    }
+    SSL* ssl = m_parts->ssl.get();
+    const int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t n = 0;
+        ERR_clear_error();
+        int rc = SSL_write_ex(ssl, bytes.data() + done, bytes.size() - done, &n);
+        if (rc == 1) {
+            done += n;
+            continue;
+        }
+        int err = SSL_get_error(ssl, rc);
+        if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) {
+            // Retried with the same bytes, as OpenSSL requires.
+            int64_t left = until < 0 ? -1 : until - Clock::nowMs();
+            if (until >= 0 && left <= 0) return Result{Status::Idle, done, {}};
+            short events = err == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+            if (pollFor(m_parts->socket->fd(), events, left) == 0) {
+                return Result{Status::Idle, done, {}};
+            }
+            continue;
+        }
+        m_sound = false;
+        Result r = fail(Status::Failed, failureText(ssl, err));
+        r.count = done;
+        return r;
+    }
+    return Result{Status::Ok, done, {}};
+}
+
+bool TlsStream::connected() const {
+    return m_parts->ssl && m_endStatus == Status::Ok && m_parts->socket->connected();
+}
+
+void TlsStream::close() {
+    if (!m_parts->ssl) return;
+    if (m_sound) {
+        // One close notification, without waiting for the terminal's: the connection is
+        // released either way.
+        ERR_clear_error();
+        SSL_shutdown(m_parts->ssl.get());
+        ERR_clear_error();
+    }
+    m_parts->socket->close();
+    m_parts->ssl.reset();
+    m_parts->ctx.reset();
+    if (m_endStatus == Status::Ok) m_endStatus = Status::Closed;
+}
+
+std::string TlsStream::version() const {
+    return m_parts->ssl ? SSL_get_version(m_parts->ssl.get()) : "";
+}
+
+TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer& peer,
+                            const std::function<bool()>& expired) {
+    TlsConnectResult out;
+    auto fail = [&out](TlsConnectResult::Status status, std::string error) {
+        out.status = status;
+        out.error = std::move(error);
+        return std::move(out);
+    };
+    using S = TlsConnectResult::Status;
+
+    if (OPENSSL_init_ssl(0, nullptr) != 1) return fail(S::InitFailed, queuedErrors());
+    ERR_clear_error();
+
+    CtxPtr ctx(SSL_CTX_new(TLS_client_method()));
+    if (!ctx) return fail(S::ContextFailed, queuedErrors());
+    if (SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
+        return fail(S::ContextFailed, queuedErrors());
+    }
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (SSL_CTX_set_default_verify_paths(ctx.get()) != 1) {
+        return fail(S::ContextFailed, "cannot use the system certificate store: " + queuedErrors());
+    }
+    if (!peer.caFile.empty() && SSL_CTX_load_verify_file(ctx.get(), peer.caFile.c_str()) != 1) {
+        return fail(S::ContextFailed,
+                    "cannot load the CA file \"" + peer.caFile + "\": " + queuedErrors());
+    }
+
+    SslPtr ssl(SSL_new(ctx.get()));
+    if (!ssl) return fail(S::HandleFailed, queuedErrors());
+    if (peer.isName) {
+        if (SSL_set1_host(ssl.get(), peer.host.c_str()) != 1 ||
+            SSL_set_tlsext_host_name(ssl.get(), peer.host.c_str()) != 1) {
+            return fail(S::HandleFailed, "cannot expect the name \"" + peer.host + "\": " +
+                                             queuedErrors());
+        }
+    } else if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), peer.host.c_str()) != 1) {
+        return fail(S::HandleFailed, "cannot expect the address \"" + peer.host + "\"");
+    }
+    const BIO_METHOD* method = socketBioMethod();
+    BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
+    if (bio == nullptr) return fail(S::HandleFailed, queuedErrors());
+    BIO_set_data(bio, new SocketBio{socket->fd()});
+    BIO_set_init(bio, 1);
+    SSL_set_bio(ssl.get(), bio, bio);  // the session owns the BIO from here
+    SSL_set_connect_state(ssl.get());
+
+    for (;;) {
+        ERR_clear_error();
+        int rc = SSL_connect(ssl.get());
+        if (rc == 1) break;
+        int err = SSL_get_error(ssl.get(), rc);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) {
+            long verdict = SSL_get_verify_result(ssl.get());
+            if (verdict != X509_V_OK) {
+                ERR_clear_error();
+                return fail(S::HandshakeFailed, std::string("certificate not accepted: ") +
+                                                    X509_verify_cert_error_string(verdict));
+            }
+            return fail(S::HandshakeFailed, failureText(ssl.get(), err));
+        }
+        if (expired()) return fail(S::TimedOut, {});
+        pollFor(socket->fd(), err == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN, kHandshakeSliceMs);
+    }
+    // SSL_VERIFY_PEER already refuses a chain that does not verify; these hold the line
+    // should a cipher without certificate ever be negotiated.
+    if (SSL_get0_peer_certificate(ssl.get()) == nullptr) {
+        return fail(S::HandshakeFailed, "the terminal presented no certificate");
+    }
+    if (long verdict = SSL_get_verify_result(ssl.get()); verdict != X509_V_OK) {
+        return fail(S::HandshakeFailed, std::string("certificate not accepted: ") +
+                                            X509_verify_cert_error_string(verdict));
+    }
+
+    out.status = S::Connected;
+    out.stream = TlsConnector::make(std::move(socket), std::move(ctx), std::move(ssl));
+    return out;
+}
+
+}  // namespace velquin
