@@ -49,7 +49,8 @@ class Reader {
                 m_options.helpTopic = name;
                 return "";
             }
-            if (option == "--json" && isTransaction(command) && !joined) {
+            if (option == "--json" && isTransaction(command)) {
+                if (joined) return "--json takes no value";
                 m_options.json = true;
                 continue;
             }

@@ -75,8 +75,8 @@ class HttpResponseReader {
 // How the HTTP and HTTPS links differ in the exchange of a frame: the function their records
 // name, the scheme, and the results and records of its failures.
 struct HttpFlavour {
-    std::string_view function;  // "Velquin::Velquin::doHttp"
-    std::string_view scheme;    // "http://"
+    std::string_view function;    // "Velquin::Velquin::doHttp"
+    std::string_view scheme;      // "http://"
     const char* lateBeforeWrite;  // Msg when the deadline passed before the write; nullptr
                                   // keeps the deadline check's "Time Out"
     bool checkAfterWrite;         // one more deadline check right after the write

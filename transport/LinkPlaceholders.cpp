@@ -15,14 +15,5 @@ void notAvailable(LinkContext& ctx, const char* type) {
 void doUART(LinkContext& ctx, const std::string&, const std::string&, int32_t) {
     notAvailable(ctx, "UART");
 }
-void doSSL(LinkContext& ctx, const std::string&, int32_t, int32_t) {
-    notAvailable(ctx, "SSL");
-}
-void doHttp(LinkContext& ctx, const std::string&, int32_t, int32_t) {
-    notAvailable(ctx, "HTTP");
-}
-void doHttps(LinkContext& ctx, const std::string&, int32_t, int32_t) {
-    notAvailable(ctx, "HTTPS");
-}
 
 }  // namespace velquin

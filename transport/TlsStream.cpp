@@ -1,5 +1,7 @@
 #include "transport/TlsStream.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -353,7 +355,8 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
         return fail(S::ContextFailed, queuedErrors());
     }
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_CTX_set_mode(ctx.get(),
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (SSL_CTX_set_default_verify_paths(ctx.get()) != 1) {
         return fail(S::ContextFailed, "cannot use the system certificate store: " + queuedErrors());
     }
@@ -367,8 +370,8 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
     if (peer.isName) {
         if (SSL_set1_host(ssl.get(), peer.host.c_str()) != 1 ||
             SSL_set_tlsext_host_name(ssl.get(), peer.host.c_str()) != 1) {
-            return fail(S::HandleFailed, "cannot expect the name \"" + peer.host + "\": " +
-                                             queuedErrors());
+            return fail(S::HandleFailed,
+                        "cannot expect the name \"" + peer.host + "\": " + queuedErrors());
         }
     } else if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), peer.host.c_str()) != 1) {
         return fail(S::HandleFailed, "cannot expect the address \"" + peer.host + "\"");
@@ -411,6 +414,112 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
     out.status = S::Connected;
     out.stream = TlsConnector::make(std::move(socket), std::move(ctx), std::move(ssl));
     return out;
+}
+
+namespace {
+
+size_t countParts(std::string_view text, char separator) {
+    return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), separator));
+}
+
+}  // namespace
+
+bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
+                      int32_t port, TlsTarget& out) {
+    auto refuse = [&](const char* msg, const char* record) {
+        ctx.result.Code = ProcessTransResultCode::ERROR;
+        ctx.result.Msg = msg;
+        ctx.error(__LINE__, function, record);
+        return false;
+    };
+    Ipv4Address address = normaliseIPv4(ip);
+    const bool isName =
+        address.status == Ipv4Address::Status::BadFormat && countParts(ip, '.') != 4;
+    if (address.status == Ipv4Address::Status::Absent) return refuse("IP ERROR", "IP Error");
+    if (address.status != Ipv4Address::Status::Ok && !isName) {
+        return refuse("IP FORMAT ERROR", "IP Format Error");
+    }
+    // Never the low 16 bits of a larger number: that would be some other terminal.
+    if (port < 0 || port > 65535) return refuse("PORT FORAMT ERROR", "Port Format Error");
+
+    out.endpoint = sockaddr_in{};
+    out.endpoint.sin_family = AF_INET;
+    out.endpoint.sin_port = htons(static_cast<uint16_t>(port));
+    out.peer.caFile = ctx.caFile;
+    out.peer.isName = isName;
+    if (!isName) {
+        out.endpoint.sin_addr = address.addr;
+        out.address = address.text;
+        out.peer.host = address.text;
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(ip.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        refuse("CONNECT ERROR", "CONNECT ERROR");
+        ctx.error(__LINE__, function,
+                  std::string("Error Message: ") +
+                      (rc != 0 ? ::gai_strerror(rc) : "No address associated with hostname"));
+        return false;
+    }
+    out.endpoint.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+    out.address = ip;
+    out.peer.host = ip;
+    return true;
+}
+
+std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
+                                   const TlsTarget& target, const char* lateMsg) {
+    auto expired = [&ctx] { return ctx.isTimeout() < 0; };
+    auto late = [&] {
+        if (lateMsg != nullptr) ctx.result.Msg = lateMsg;  // isTimeout set Code TimeOut
+        ctx.error(__LINE__, function, "TimeOut");
+        return nullptr;
+    };
+    auto refuse = [&](const char* record) {
+        ctx.result.Code = ProcessTransResultCode::ERROR;
+        ctx.result.Msg = "CONNECT ERROR";
+        ctx.error(__LINE__, function, record);
+    };
+
+    ConnectResult c = connectTcp(target.endpoint, expired);
+    if (c.status == ConnectResult::Status::TimedOut) return late();
+    if (c.status != ConnectResult::Status::Connected) {
+        refuse("CONNECT ERROR");
+        if (c.status == ConnectResult::Status::Failed) {
+            ctx.error(__LINE__, function,
+                      "Error Message: " + std::system_category().message(c.error));
+            ctx.error(__LINE__, function, "NativeErrorCode: " + std::to_string(c.error));
+        }
+        return nullptr;
+    }
+
+    TlsConnectResult t = connectTls(std::move(c.stream), target.peer, expired);
+    using S = TlsConnectResult::Status;
+    switch (t.status) {
+        case S::Connected:
+            return std::move(t.stream);
+        case S::TimedOut:
+            return late();
+        case S::InitFailed:
+            refuse("CONNECT INITIALIZE ERROR");
+            break;
+        case S::ContextFailed:
+            refuse("SSL CONNECT INITIALIZE ERROR");
+            break;
+        case S::HandleFailed:
+            refuse("SSL HANDLE  CREDTE ERROR");
+            break;
+        case S::HandshakeFailed:
+            refuse("SSL CONNECT ERROR");
+            break;
+    }
+    if (!t.error.empty()) ctx.debug(__LINE__, function, "Error Message: " + t.error);
+    return nullptr;
 }
 
 }  // namespace velquin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "velquin/ProcessTransResult.h"
+
+namespace velquin::cli {
+
+// Exit statuses of velquin-cli, for scripts.
+enum ExitStatus : int {
+    kApproved = 0,     // the terminal answered with result code "000000"
+    kNotApproved = 1,  // the terminal answered with another result code (declined, ...)
+    kFailed = 2,       // no usable answer, a bad command line, an abort
+    kTimedOut = 3,     // the transaction's time-out passed
+};
+
+// The exit status of a transaction: its result and the response's ResultCode (no value when
+// the transaction produced no response).
+ExitStatus exitStatus(const ProcessTransResult& result,
+                      const std::optional<std::string>& resultCode);
+
+}  // namespace velquin::cli

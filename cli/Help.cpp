@@ -1,0 +1,178 @@
+#include "cli/Help.h"
+
+#include <span>
+#include <string_view>
+
+#include "cli/Options.h"
+#include "cli/RequestProperties.h"
+#include "cli/SettingOptions.h"
+
+namespace velquin::cli {
+
+namespace {
+
+constexpr size_t kWidth = 80;
+
+// `items` joined by `separator`, wrapped at kWidth, every line starting with `indent`.
+std::string wrapped(std::span<const std::string> items, std::string_view indent,
+                    std::string_view separator) {
+    std::string out;
+    std::string line(indent);
+    bool empty = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string item = items[i] + (i + 1 < items.size() ? std::string(separator) : "");
+        if (!empty && line.size() + 1 + item.size() > kWidth) {
+            out += line + "\n";
+            line = std::string(indent);
+            empty = true;
+        }
+        if (!empty) line += " ";
+        line += item;
+        empty = false;
+    }
+    if (!empty) out += line + "\n";
+    return out;
+}
+
+std::string optionLine(std::string_view option, std::string_view argument, std::string_view help) {
+    std::string left = "  " + std::string(option) + " " + std::string(argument);
+    if (left.size() < 24) left.resize(24, ' ');
+    else left += "\n" + std::string(24, ' ');
+    return left + std::string(help) + "\n";
+}
+
+std::string linkHelp() {
+    std::string out = "Link options (override commsetting.ini in the working directory):\n";
+    for (const LinkOption& link : linkOptions()) {
+        out += optionLine(link.option, "VALUE", std::string(link.help) + " [" +
+                                                    std::string(link.key) + "]");
+    }
+    return out;
+}
+
+template <class Request>
+std::string propertyHelp() {
+    std::vector<std::string> items;
+    for (const RequestProperty<Request>& property : requestProperties<Request>()) {
+        std::string_view kind = kindOf(property);
+        items.push_back(std::string(property.name) +
+                        (kind == "number" ? "(number)" : kind == "text" ? "" : "(optional)"));
+    }
+    return "Request properties for --set NAME=VALUE (text unless marked):\n" +
+           wrapped(items, "  ", ",");
+}
+
+std::string namedHelp(Command command) {
+    std::string out;
+    for (const NamedOption& named : namedOptions(command)) {
+        out += optionLine(named.option, named.lookup ? "NAME" : "VALUE",
+                          std::string(named.help) + " [" + std::string(named.property) + "]");
+        if (named.lookup == nullptr) continue;
+        std::vector<std::string> names;
+        for (std::string_view name : named.names) {
+            if (name.empty()) continue;
+            names.push_back(name.find(' ') == std::string_view::npos
+                                ? std::string(name)
+                                : "\"" + std::string(name) + "\"");
+        }
+        out += wrapped(names, std::string(26, ' '), "");
+    }
+    return out;
+}
+
+template <class Request>
+std::string transactionHelp(Command command, std::string_view what, std::string_view example) {
+    std::string name(commandName(command));
+    std::string out = "Usage: velquin-cli " + name + " [OPTIONS]\n\n" + std::string(what) +
+                      "\n\nRequest options (applied in order; a later one wins):\n";
+    out += namedHelp(command);
+    out += optionLine("--set", "NAME=VALUE", "any request property by its name");
+    out += "\nOutput:\n";
+    out += optionLine("--json", "", "one JSON object instead of the readable summary");
+    out += "\n" + linkHelp();
+    out += "\n" + propertyHelp<Request>();
+    out += "\nExample:\n  " + std::string(example) + "\n";
+    out += "\nCtrl-C asks the terminal to cancel; a second Ctrl-C aborts (exit status 2).\n"
+           "Status reports of the terminal are printed to stderr while the transaction runs.\n";
+    return out;
+}
+
+std::string configHelp() {
+    std::string out =
+        "Usage: velquin-cli config [LINK OPTIONS] [LOG OPTIONS]\n\n"
+        "Writes the given link options into commsetting.ini and the given log options into\n"
+        "LogSetting.ini, both in the working directory. Keys not named keep their values.\n\n";
+    out += linkHelp();
+    out += "\nLog options [key in LogSetting.ini]:\n";
+    for (const LogOption& log : logOptions()) {
+        out += optionLine(log.option, "VALUE",
+                          std::string(log.help) + " [" + std::string(log.key) + "]");
+    }
+    out += "\nExample:\n  velquin-cli config --comm TCP --ip 192.168.1.20 --port 10009 "
+           "--timeout 60000 --log-level 0\n";
+    return out;
+}
+
+std::string sig2picHelp() {
+    return "Usage: velquin-cli sig2pic SIGNATURE PICTURE [--type TYPE]\n\n"
+           "Converts a signature file the terminal returned into a picture and prints the\n"
+           "conversion's result code (0 written, -1 unreadable signature, -2 no picture name,\n"
+           "-3 unknown type, -4 no pen positions, -5 too large, -6 cannot write).\n\n" +
+           optionLine("--type", "TYPE", "bmp (default), ico, jpg or png") +
+           "\nExample:\n  velquin-cli sig2pic img/receipt/signature.txt signature.png "
+           "--type png\n";
+}
+
+}  // namespace
+
+std::string overviewHelp() {
+    return "Usage: velquin-cli COMMAND [OPTIONS]\n"
+           "\n"
+           "Runs one transaction with a payment terminal through the Velquin library.\n"
+           "\n"
+           "Commands:\n"
+           "  payment   a payment (sale, return, void, ...) of any tender\n"
+           "  manage    a device-management operation (variables, prompts, signatures, ...)\n"
+           "  batch     a batch or store-and-forward operation (batch close, ...)\n"
+           "  report    one of the terminal's reports\n"
+           "  config    write commsetting.ini and LogSetting.ini\n"
+           "  sig2pic   turn a stored signature into a picture\n"
+           "\n"
+           "velquin-cli COMMAND --help shows every option of a command.\n"
+           "velquin-cli --version prints the version.\n"
+           "\n"
+           "Exit status: 0 approved (result code 000000), 1 answered but not approved,\n"
+           "2 error (also a bad command line), 3 time-out.\n";
+}
+
+std::string commandHelp(Command command) {
+    switch (command) {
+        case Command::Payment:
+            return transactionHelp<PaymentRequest>(
+                command, "Runs one payment transaction.",
+                "velquin-cli payment --tender CREDIT --trans SALE --amount 100 --comm TCP "
+                "--ip 127.0.0.1 --port 10009 --timeout 60000");
+        case Command::Manage:
+            return transactionHelp<ManageRequest>(
+                command, "Runs one device-management operation.",
+                "velquin-cli manage --trans GETVAR --set VarName=sn --json");
+        case Command::Batch:
+            return transactionHelp<BatchRequest>(command,
+                                                 "Runs one batch or store-and-forward operation.",
+                                                 "velquin-cli batch --trans BATCHCLOSE --edc ALL");
+        case Command::Report:
+            return transactionHelp<ReportRequest>(
+                command, "Asks the terminal for one report.",
+                "velquin-cli report --trans LOCALTOTALREPORT --edc ALL --json");
+        case Command::Config:
+            return configHelp();
+        case Command::Sig2Pic:
+            return sig2picHelp();
+        case Command::Help:
+        case Command::Version:
+            break;
+    }
+    return overviewHelp();
+}
+
+}  // namespace velquin::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/Json.h"
+#include "cli/ResponseProperties.h"
+#include "velquin/ProcessTransResult.h"
+
+namespace velquin::cli {
+
+// "OK", "ERROR" or "TimeOut".
+std::string_view codeName(ProcessTransResultCode code);
+
+// The readable summary: "Code: OK", "Msg: SUCC", then "Name: value" for every property of
+// `response` that has a value (an empty text included), one per line, each value kept on its
+// line (see oneLine). `response` may be null (no response): then only the two result lines.
+template <class Response>
+std::string summaryText(const ProcessTransResult& result, const Response* response) {
+    std::string out = "Code: " + std::string(codeName(result.Code)) + "\n";
+    out += "Msg: " + oneLine(result.Msg) + "\n";
+    if (response == nullptr) return out;
+    for (const ResponseProperty<Response>& property : responseProperties<Response>()) {
+        const std::optional<std::string>& value = response->*property.member;
+        if (!value) continue;
+        out += std::string(property.name) + ": " + oneLine(*value) + "\n";
+    }
+    return out;
+}
+
+// One JSON object on one line: "Code" and "Msg", then every property of `response` that has
+// a value, each a JSON string, in the order of responseProperties.
+template <class Response>
+std::string jsonText(const ProcessTransResult& result, const Response* response) {
+    std::string out = "{\"Code\":" + jsonString(codeName(result.Code));
+    out += ",\"Msg\":" + jsonString(result.Msg);
+    if (response != nullptr) {
+        for (const ResponseProperty<Response>& property : responseProperties<Response>()) {
+            const std::optional<std::string>& value = response->*property.member;
+            if (!value) continue;
+            out += "," + jsonString(property.name) + ":" + jsonString(*value);
+        }
+    }
+    out += "}\n";
+    return out;
+}
+
+}  // namespace velquin::cli

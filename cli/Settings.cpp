@@ -1,0 +1,44 @@
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/SettingOptions.h"
+#include "velquin/velquin.h"
+
+namespace velquin::cli {
+
+int runConfig(const Options& options) {
+    // Every value is checked before anything is written, so a refused one changes no file.
+    LogManagement log;
+    if (!options.log.empty()) {
+        std::string refused = logSettings(options.log, log);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "velquin-cli: %s\n", refused.c_str());
+            return kFailed;
+        }
+    }
+    try {
+        if (!options.link.empty()) {
+            CommSetting link = givenLinkSettings(options.link);
+            link.saveFile();
+            std::puts("velquin-cli: wrote commsetting.ini");
+        }
+        if (!options.log.empty()) {
+            log.saveFile();
+            std::puts("velquin-cli: wrote LogSetting.ini");
+        }
+    } catch (const SettingsError& error) {
+        std::fprintf(stderr, "velquin-cli: cannot save the settings: %s\n", error.what());
+        return kFailed;
+    }
+    return 0;
+}
+
+int runSig2Pic(const Options& options) {
+    ManageRequest converter;
+    int32_t code = converter.ConvertSigToPic(options.files[0], options.pictureType, options.files[1]);
+    std::printf("%d\n", static_cast<int>(code));
+    return code == 0 ? 0 : kFailed;
+}
+
+}  // namespace velquin::cli

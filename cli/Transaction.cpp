@@ -1,0 +1,88 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/Output.h"
+#include "cli/Request.h"
+#include "cli/SettingOptions.h"
+#include "cli/Watch.h"
+#include "velquin/velquin.h"
+
+namespace velquin::cli {
+
+namespace {
+
+// How one family's request reaches the Velquin object and its response comes back.
+template <class Request, class Response>
+struct Family {
+    void (Velquin::*set)(const Request&);
+    const Response* (Velquin::*get)() const;
+};
+
+template <class Request, class Response>
+int transact(const Options& options, Family<Request, Response> family) {
+    Request request;
+    std::string refused = buildRequest(options.command, options.assignments, request);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "velquin-cli: %s\n", refused.c_str());
+        return kFailed;
+    }
+
+    // Before the Velquin object starts its timer thread, which must inherit the block.
+    TransactionWatch::blockInterrupts();
+    Velquin pos;  // reads commsetting.ini
+    if (!options.link.empty()) pos.setCommSetting(currentLinkSettings(pos, options.link));
+    (pos.*family.set)(request);
+
+    const ProcessTransResult* result = nullptr;
+    {
+        TransactionWatch watch({
+            .cancel =
+                [&pos] {
+                    std::fputs("velquin-cli: cancelling (Ctrl-C again aborts)\n", stderr);
+                    pos.CancelTrans();
+                },
+            .abort =
+                [] {
+                    std::fputs("velquin-cli: aborted\n", stderr);
+                    std::_Exit(kFailed);
+                },
+            .status = [&pos] { return pos.GetReportedStatus(); },
+            .onStatus = [](int32_t status) {
+                std::fprintf(stderr, "velquin-cli: terminal status %d\n", static_cast<int>(status));
+            },
+        });
+        result = &pos.ProcessTrans();
+    }
+
+    const Response* response = (pos.*family.get)();
+    std::string out = options.json ? jsonText(*result, response) : summaryText(*result, response);
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    return exitStatus(*result, response ? response->ResultCode : std::nullopt);
+}
+
+}  // namespace
+
+int runTransaction(const Options& options) {
+    switch (options.command) {
+        case Command::Payment:
+            return transact(options, Family<PaymentRequest, PaymentResponse>{
+                                         &Velquin::setPaymentRequest,
+                                         &Velquin::getPaymentResponse});
+        case Command::Manage:
+            return transact(options, Family<ManageRequest, ManageResponse>{
+                                         &Velquin::setManageRequest, &Velquin::getManageResponse});
+        case Command::Batch:
+            return transact(options, Family<BatchRequest, BatchResponse>{
+                                         &Velquin::setBatchRequest, &Velquin::getBatchResponse});
+        case Command::Report:
+            return transact(options, Family<ReportRequest, ReportResponse>{
+                                         &Velquin::setReportRequest, &Velquin::getReportResponse});
+        default:
+            return kFailed;
+    }
+}
+
+}  // namespace velquin::cli

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace velquin::cli {
+
+// Watches a running transaction from a thread of its own: takes Ctrl-C (SIGINT)
+// synchronously with sigtimedwait, so no work happens in a signal handler, and polls for
+// the terminal's status reports every 100 ms.
+//
+// SIGINT must be blocked in every thread of the process (blockInterrupts before any thread
+// starts), otherwise the default action ends the process instead.
+class TransactionWatch {
+  public:
+    struct Hooks {
+        std::function<void()> cancel;           // the first interrupt
+        std::function<void()> abort;            // the second interrupt; must not return
+        std::function<int32_t()> status;        // a waiting status report, -1 for none
+        std::function<void(int32_t)> onStatus;  // a status report arrived
+    };
+
+    static constexpr std::chrono::milliseconds kPollPeriod{100};
+
+    // Blocks SIGINT in the calling thread; threads it starts later inherit the block.
+    // Call at the start of main, before anything starts a thread.
+    static void blockInterrupts();
+
+    // Starts watching. Every hook must be set; they run on the watch thread.
+    explicit TransactionWatch(Hooks hooks);
+    ~TransactionWatch();
+
+    TransactionWatch(const TransactionWatch&) = delete;
+    TransactionWatch& operator=(const TransactionWatch&) = delete;
+
+    // Stops watching (within one poll period), then polls the status once more so a report
+    // that came with the reply is not lost. Idempotent; not from a hook.
+    void stop();
+
+  private:
+    void loop();
+
+    Hooks m_hooks;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+}  // namespace velquin::cli

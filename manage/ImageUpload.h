@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velquin::imageupload {
+
+// "UPDATEIMAGE" sends a local file to the terminal in pieces, one frame per piece. Every
+// piece is exactly the piece size long (the last one zero-padded) and travels base64-encoded.
+
+// Piece size of the links that carry frames as they are.
+inline constexpr size_t kPieceSize = 3000;
+// Piece size over "HTTP" and "HTTPS", whose frames travel base64-encoded inside a URL.
+inline constexpr size_t kUrlPieceSize = 1000;
+
+// The piece size for the link type of the transaction (compared exactly, case included).
+size_t pieceSizeFor(std::string_view commType);
+
+// Standard base64 (RFC 4648 alphabet and "=" padding, no line breaks).
+std::string base64(std::string_view bytes);
+
+// Reads the regular file imagePath in pieces of pieceSize bytes and appends each piece,
+// zero-padded to pieceSize and base64-encoded, to packs. Results: 0 (an empty file appends
+// nothing), -1 the file cannot be opened or read or is no regular file, -2 imagePath is "".
+// On failure packs is left as it was. Each failure writes an error record saying why.
+int32_t readImageToArray(const std::string& imagePath, size_t pieceSize,
+                         std::vector<std::string>& packs);
+
+// The frame tails of the pieces: FS, offset (i * offsetStep), FS, data, FS, "1" while more
+// pieces follow and "0" for the last.
+std::vector<std::string> uploadTails(const std::vector<std::string>& packs, size_t offsetStep);
+
+}  // namespace velquin::imageupload

@@ -1,0 +1,337 @@
+#include "transport/HttpExchange.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/MTimer.h"
+#include "core/Parse.h"
+#include "core/Text.h"
+#include "core/common.h"
+
+namespace velquin {
+
+namespace {
+
+// Longest single wait: the deadline is counted in ticks, and a cancel asked from another
+// thread must go out at the next pass.
+constexpr int64_t kPollSliceMs = MTimer::kTickMs;
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+
+std::vector<std::string_view> splitFields(std::string_view body) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t fs; (fs = body.find(common::FS, start)) != std::string_view::npos; start = fs + 1) {
+        fields.push_back(body.substr(start, fs - start));
+    }
+    fields.push_back(body.substr(start));
+    return fields;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// The Content-Length of a header block; none when absent or not a plain number.
+std::optional<size_t> contentLength(std::string_view headers) {
+    size_t start = 0;
+    while (start < headers.size()) {
+        size_t end = headers.find("\r\n", start);
+        std::string_view line = headers.substr(start, end - start);
+        size_t colon = line.find(':');
+        if (colon != std::string_view::npos &&
+            equalsNoCase(trim(line.substr(0, colon)), "Content-Length")) {
+            std::string_view value = trim(line.substr(colon + 1));
+            if (value.empty() || value.size() > 9 ||
+                !std::all_of(value.begin(), value.end(),
+                             [](char c) { return c >= '0' && c <= '9'; })) {
+                return std::nullopt;
+            }
+            return static_cast<size_t>(std::stoul(std::string(value)));
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 2;
+    }
+    return std::nullopt;
+}
+
+// Length of the complete response at the front of held; 0 while it is not complete.
+size_t completeLength(std::string_view held) {
+    size_t headerEnd = held.find(kHeaderEnd);
+    if (headerEnd == std::string_view::npos) return 0;
+    size_t bodyAt = headerEnd + kHeaderEnd.size();
+    if (std::optional<size_t> length = contentLength(held.substr(0, headerEnd))) {
+        return held.size() - bodyAt >= *length ? bodyAt + *length : 0;
+    }
+    if (bodyAt < held.size() && held[bodyAt] == common::STX) {
+        size_t etx = held.find(common::ETX, bodyAt);
+        if (etx != std::string_view::npos && etx + 1 < held.size()) return etx + 2;
+    }
+    return 0;
+}
+
+std::string errorText(const ByteStream::Result& r) {
+    if (!r.error.empty()) return r.error;
+    if (r.status == ByteStream::Status::Closed) return "Connection closed by the terminal";
+    return std::system_category().message(ETIMEDOUT);
+}
+
+}  // namespace
+
+std::string base64(std::string_view bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+std::string httpRequestText(std::string_view scheme, std::string_view address, int32_t port,
+                            std::string_view frame) {
+    std::string text(scheme);
+    text += address;
+    text += ':';
+    text += std::to_string(port);
+    text += '?';
+    text += base64(frame);
+    return text;
+}
+
+HttpResponse parseHttpResponse(std::string_view text) {
+    HttpResponse r;
+    size_t blank = text.find(' ');
+    if (blank != std::string_view::npos) r.status = std::string(text.substr(blank + 1, 3));
+    size_t headerEnd = text.find(kHeaderEnd);
+    if (headerEnd != std::string_view::npos) {
+        r.body = std::string(text.substr(headerEnd + kHeaderEnd.size()));
+    }
+    return r;
+}
+
+HttpResponseReader::HttpResponseReader(ByteStream& stream)
+    : m_stream(&stream), m_lastByteMs(Clock::nowMs()) {}
+
+bool HttpResponseReader::takeComplete(Event& out) {
+    size_t n = completeLength(m_held);
+    if (n == 0) return false;
+    out.kind = Kind::Response;
+    out.text = m_held.substr(0, n);
+    m_held.erase(0, n);
+    return true;
+}
+
+HttpResponseReader::Event HttpResponseReader::takeAll() {
+    Event e;
+    e.kind = Kind::Response;
+    e.text = std::move(m_held);
+    m_held.clear();
+    return e;
+}
+
+HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
+    Event out;
+    if (takeComplete(out)) return out;
+    if (m_closed) {
+        if (!m_held.empty()) return takeAll();
+        out.kind = Kind::Closed;
+        return out;
+    }
+    const int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
+    char buf[FrameReader::kReadChunk];
+    for (;;) {
+        int64_t now = Clock::nowMs();
+        // Bytes stopped coming without a recognisable end: judge what is there.
+        if (!m_held.empty() && now - m_lastByteMs >= FrameReader::kGapMs) return takeAll();
+        int64_t wait = until < 0 ? -1 : std::max<int64_t>(0, until - now);
+        if (!m_held.empty()) {
+            int64_t toGap = m_lastByteMs + FrameReader::kGapMs - now;
+            wait = wait < 0 ? toGap : std::min(wait, toGap);
+        }
+        if (m_stream->waitReadable(wait)) {
+            ByteStream::Result r = m_stream->read(buf, sizeof buf);
+            switch (r.status) {
+                case ByteStream::Status::Ok: {
+                    m_lastByteMs = Clock::nowMs();
+                    std::string_view got(buf, r.count);
+                    // Line ends between two responses belong to neither.
+                    if (m_held.empty()) {
+                        size_t skip = got.find_first_not_of("\r\n");
+                        got.remove_prefix(skip == std::string_view::npos ? got.size() : skip);
+                    }
+                    m_held.append(got);
+                    if (m_held.size() > kMaxResponseBytes) {
+                        m_held.clear();
+                        out.kind = Kind::TooLarge;
+                        return out;
+                    }
+                    if (takeComplete(out)) return out;
+                    break;
+                }
+                case ByteStream::Status::Idle:
+                    break;  // a TLS record without data, say; keep waiting
+                case ByteStream::Status::Closed:
+                    m_closed = true;
+                    if (!m_held.empty()) return takeAll();
+                    out.kind = Kind::Closed;
+                    return out;
+                case ByteStream::Status::Failed:
+                    m_held.clear();
+                    out.kind = Kind::Failed;
+                    out.error = std::move(r.error);
+                    return out;
+            }
+        }
+        now = Clock::nowMs();
+        if (!m_held.empty() && now - m_lastByteMs >= FrameReader::kGapMs) continue;
+        if (until >= 0 && now >= until) return out;
+    }
+}
+
+namespace {
+
+// One frame's request and reply; the state the steps share.
+class HttpFrameExchange {
+  public:
+    HttpFrameExchange(LinkContext& ctx, ByteStream& stream, std::string_view address, int32_t port,
+                      const HttpFlavour& flavour)
+        : m_ctx(ctx), m_stream(stream), m_address(address), m_port(port), m_flavour(flavour) {}
+
+    bool run(const std::string& frame);
+
+  private:
+    bool write(std::string_view frame, ByteStream::Result& r) {
+        r = m_stream.writeAll(httpRequestText(m_flavour.scheme, m_address, m_port, frame),
+                              writeWaitMs());
+        return r.status == ByteStream::Status::Ok;
+    }
+    void sendCancelIfAsked();
+    bool fail(ProcessTransResultCode code, const char* msg, std::string record) {
+        m_ctx.result.Code = code;
+        m_ctx.result.Msg = msg;
+        m_ctx.error(__LINE__, m_flavour.function, record);
+        m_ctx.response.clear();
+        return false;
+    }
+    // A record text, with the reason appended where this link's records carry one.
+    std::string withReason(const char* record, const std::string& reason) const {
+        return m_flavour.errorTextInRecords ? record + reason : std::string(record);
+    }
+    // Bound for a write: a little past the deadline, so a write that runs out of time is
+    // followed by a deadline check that reports it.
+    int64_t writeWaitMs() const {
+        int64_t ticksLeft = static_cast<int64_t>(m_ctx.end) - m_ctx.timer.ticks() + 2;
+        return std::max<int64_t>(0, ticksLeft) * MTimer::kTickMs;
+    }
+
+    LinkContext& m_ctx;
+    ByteStream& m_stream;
+    std::string_view m_address;
+    int32_t m_port;
+    const HttpFlavour& m_flavour;
+};
+
+void HttpFrameExchange::sendCancelIfAsked() {
+    if (m_ctx.cancelFlag.load() != 1) return;
+    std::string cancel = common::cancelFrame();
+    ByteStream::Result r;
+    if (!write(cancel, r)) {
+        m_ctx.error(__LINE__, m_flavour.function,
+                    withReason("Socket send canccel command ,exception occur ", errorText(r)));
+    }
+    m_ctx.cancelFlag = 2;
+    m_ctx.convertMessage(cancel, 0);
+}
+
+bool HttpFrameExchange::run(const std::string& frame) {
+    using C = ProcessTransResultCode;
+    if (m_ctx.isTimeout() < 0) {
+        // isTimeout left "Time Out"; some links name this moment their own way.
+        if (m_flavour.lateBeforeWrite != nullptr) m_ctx.result.Msg = m_flavour.lateBeforeWrite;
+        m_ctx.error(__LINE__, m_flavour.function, "TimeOut");
+        m_ctx.response.clear();
+        return false;
+    }
+    m_ctx.convertMessage(frame, 0);
+    ByteStream::Result written;
+    if (!write(frame, written)) {
+        return fail(C::ERROR, m_flavour.writeFailedMsg,
+                    withReason(m_flavour.writeFailedRecord, errorText(written)));
+    }
+    if (m_flavour.checkAfterWrite && m_ctx.isTimeout() < 0) {
+        m_ctx.error(__LINE__, m_flavour.function, "TimeOut");
+        m_ctx.response.clear();
+        return false;
+    }
+
+    HttpResponseReader reader(m_stream);
+    for (;;) {
+        if (m_ctx.isTimeout() < 0) {
+            return fail(C::TimeOut, m_flavour.lateReplyMsg, m_flavour.lateReplyRecord);
+        }
+        sendCancelIfAsked();
+        HttpResponseReader::Event ev = reader.next(kPollSliceMs);
+        switch (ev.kind) {
+            case HttpResponseReader::Kind::None:
+                continue;
+            case HttpResponseReader::Kind::Failed:
+                return fail(C::ERROR, "RECV DATA ERROR",
+                            withReason("Socket Recv Data,exception occur ", ev.error));
+            case HttpResponseReader::Kind::Closed:
+                return fail(C::ERROR, "RECV DATA ERROR",
+                            withReason("Socket Recv Data,exception occur ",
+                                       "Connection closed by the terminal"));
+            case HttpResponseReader::Kind::TooLarge:
+                return fail(C::ERROR, "RECV DATA ERROR",
+                            withReason("Socket Recv Data,exception occur ",
+                                       "response larger than the size bound"));
+            case HttpResponseReader::Kind::Response:
+                break;
+        }
+        HttpResponse response = parseHttpResponse(ev.text);
+        if (response.status != "200") return fail(C::ERROR, "BAD REQEUST", "Bad Request");
+        // A frame too short for STX, flag, FS, ETX and LRC cannot be a verified reply.
+        if (common::checkLrcForRecv(text::fromLatin1(response.body)) != 0 ||
+            response.body.size() < 5) {
+            return fail(C::ERROR, "LRC ERROR", "LRC Verification Error");
+        }
+        m_ctx.convertMessage(response.body, 1);
+        std::string_view inner(response.body);
+        std::string body = text::fromLatin1(inner.substr(3, inner.size() - 5));
+        std::vector<std::string_view> fields = splitFields(body);
+        if (fields[0] == "A35") {
+            // A status report while the terminal works; the reply follows on this
+            // connection.
+            std::optional<int32_t> status =
+                fields.size() > 4 ? parseInt32(fields[4]) : std::optional<int32_t>();
+            if (status) {
+                m_ctx.reportStatusFlag = *status;
+                m_ctx.reportStatus = 1;
+            } else {
+                // Without a readable value there is nothing to report.
+                m_ctx.debug(__LINE__, m_flavour.function, "Status report without a status value");
+            }
+            m_ctx.response.clear();
+            continue;
+        }
+        m_ctx.response = std::move(body);
+        return true;
+    }
+}
+
+}  // namespace
+
+bool exchangeHttpFrame(LinkContext& ctx, ByteStream& stream, const std::string& frame,
+                       std::string_view address, int32_t port, const HttpFlavour& flavour) {
+    return HttpFrameExchange(ctx, stream, address, port, flavour).run(frame);
+}
+
+}  // namespace velquin

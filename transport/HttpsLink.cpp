@@ -1,0 +1,42 @@
+// The HTTPS link: the HTTP link's request texts and responses on a TLS connection of its
+// own per request frame.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "transport/HttpExchange.h"
+#include "transport/Links.h"
+#include "transport/TlsStream.h"
+
+namespace velquin {
+
+namespace {
+
+constexpr std::string_view kDoHttps = "Velquin::Velquin::doHttps";
+
+const HttpFlavour kHttps{
+    kDoHttps,     "https://",
+    "TIME OUT",  // deadline before the request is written
+    true,        // and right after it: "Time Out"
+    "SEND ERROR", "SSL SEND ERROR", "TIME OUT", "TimeOut", false,
+};
+
+}  // namespace
+
+void doHttps(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*timeout*/) {
+    // The deadline bounds the whole exchange; the time-out itself is not used here.
+    TlsTarget target;
+    if (!resolveTlsTarget(ctx, kDoHttps, ip, port, target)) return;
+
+    for (const std::string& frame : ctx.frames) {
+        ctx.response.clear();
+        // Closes the session and the socket on every way out of this iteration.
+        std::unique_ptr<TlsStream> stream = openTls(ctx, kDoHttps, target, "TIME OUT");
+        if (!stream) return;
+        ctx.cancelFlag = 0;
+        if (!exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttps)) return;
+    }
+    ctx.result.Msg = "SUCC";
+}
+
+}  // namespace velquin
