@@ -36,16 +36,18 @@ std::string wrapped(std::span<const std::string> items, std::string_view indent,
 
 std::string optionLine(std::string_view option, std::string_view argument, std::string_view help) {
     std::string left = "  " + std::string(option) + " " + std::string(argument);
-    if (left.size() < 24) left.resize(24, ' ');
-    else left += "\n" + std::string(24, ' ');
+    if (left.size() < 24)
+        left.resize(24, ' ');
+    else
+        left += "\n" + std::string(24, ' ');
     return left + std::string(help) + "\n";
 }
 
 std::string linkHelp() {
     std::string out = "Link options (override commsetting.ini in the working directory):\n";
     for (const LinkOption& link : linkOptions()) {
-        out += optionLine(link.option, "VALUE", std::string(link.help) + " [" +
-                                                    std::string(link.key) + "]");
+        out += optionLine(link.option, "VALUE",
+                          std::string(link.help) + " [" + std::string(link.key) + "]");
     }
     return out;
 }
@@ -55,8 +57,9 @@ std::string propertyHelp() {
     std::vector<std::string> items;
     for (const RequestProperty<Request>& property : requestProperties<Request>()) {
         std::string_view kind = kindOf(property);
-        items.push_back(std::string(property.name) +
-                        (kind == "number" ? "(number)" : kind == "text" ? "" : "(optional)"));
+        items.push_back(std::string(property.name) + (kind == "number" ? "(number)"
+                                                      : kind == "text" ? ""
+                                                                       : "(optional)"));
     }
     return "Request properties for --set NAME=VALUE (text unless marked):\n" +
            wrapped(items, "  ", ",");
@@ -92,8 +95,9 @@ std::string transactionHelp(Command command, std::string_view what, std::string_
     out += "\n" + linkHelp();
     out += "\n" + propertyHelp<Request>();
     out += "\nExample:\n  " + std::string(example) + "\n";
-    out += "\nCtrl-C asks the terminal to cancel; a second Ctrl-C aborts (exit status 2).\n"
-           "Status reports of the terminal are printed to stderr while the transaction runs.\n";
+    out +=
+        "\nCtrl-C asks the terminal to cancel; a second Ctrl-C aborts (exit status 2).\n"
+        "Status reports of the terminal are printed to stderr while the transaction runs.\n";
     return out;
 }
 
@@ -108,8 +112,9 @@ std::string configHelp() {
         out += optionLine(log.option, "VALUE",
                           std::string(log.help) + " [" + std::string(log.key) + "]");
     }
-    out += "\nExample:\n  velquin-cli config --comm TCP --ip 192.168.1.20 --port 10009 "
-           "--timeout 60000 --log-level 0\n";
+    out +=
+        "\nExample:\n  velquin-cli config --comm TCP --ip 192.168.1.20 --port 10009 "
+        "--timeout 60000 --log-level 0\n";
     return out;
 }
 

@@ -10,8 +10,7 @@ namespace velquin::cli {
 namespace {
 
 const auto kPayment = std::to_array<NamedOption>({
-    {"--tender", "TenderType", &PaymentRequest::ParseTenderType, common::slTrend,
-     "tender by name"},
+    {"--tender", "TenderType", &PaymentRequest::ParseTenderType, common::slTrend, "tender by name"},
     {"--trans", "TransType", &PaymentRequest::ParseTransType, common::slTrans,
      "transaction type by name"},
     {"--amount", "Amount", nullptr, {}, "transaction amount, sent as written"},
@@ -32,8 +31,7 @@ const auto kBatch = std::to_array<NamedOption>({
     {"--trans", "TransType", &BatchRequest::ParseTransType, common::slBatchTrans,
      "batch operation by name"},
     {"--edc", "EDCType", &BatchRequest::ParseEDCType, common::slTrend_x, "tender by name"},
-    {"--card", "CardType", &BatchRequest::ParseCardType, common::slCardType,
-     "card brand by name"},
+    {"--card", "CardType", &BatchRequest::ParseCardType, common::slCardType, "card brand by name"},
     {"--paytype", "PaymentType", &BatchRequest::ParsePaymentType, common::slTrans,
      "transaction type by name"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},
@@ -43,8 +41,7 @@ const auto kReport = std::to_array<NamedOption>({
     {"--trans", "TransType", &ReportRequest::ParseTransType, common::slReportTrans,
      "report by name"},
     {"--edc", "EDCType", &ReportRequest::ParseEDCType, common::slTrend_x, "tender by name"},
-    {"--card", "CardType", &ReportRequest::ParseCardType, common::slCardType,
-     "card brand by name"},
+    {"--card", "CardType", &ReportRequest::ParseCardType, common::slCardType, "card brand by name"},
     {"--paytype", "PaymentType", &ReportRequest::ParsePaymentType, common::slTrans,
      "transaction type by name"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},

@@ -13,8 +13,8 @@ enum class Command { Help, Version, Payment, Manage, Batch, Report, Config, Sig2
 // sets Amount; with a lookup, "--tender CREDIT" sets TenderType to what the request's own
 // Parse* function gives for the name.
 struct NamedOption {
-    std::string_view option;    // "--tender"
-    std::string_view property;  // "TenderType"
+    std::string_view option;                          // "--tender"
+    std::string_view property;                        // "TenderType"
     int32_t (*lookup)(const std::string&) = nullptr;  // nullptr: the value is the text itself
     std::span<const std::string_view> names = {};     // the names the lookup knows (help)
     std::string_view help = {};

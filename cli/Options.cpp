@@ -21,8 +21,8 @@ constexpr auto kCommands = std::to_array<CommandName>({
 });
 
 bool isTransaction(Command command) {
-    return command == Command::Payment || command == Command::Manage ||
-           command == Command::Batch || command == Command::Report;
+    return command == Command::Payment || command == Command::Manage || command == Command::Batch ||
+           command == Command::Report;
 }
 
 // Reads the arguments of one command, one at a time.
@@ -93,7 +93,8 @@ class Reader {
                 if (eq == std::string::npos || eq == 0) {
                     return "--set wants NAME=VALUE, not \"" + value + "\"";
                 }
-                m_options.assignments.push_back({option, value.substr(0, eq), value.substr(eq + 1)});
+                m_options.assignments.push_back(
+                    {option, value.substr(0, eq), value.substr(eq + 1)});
             } else {
                 m_options.pictureType = value;
             }

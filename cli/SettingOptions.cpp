@@ -53,7 +53,7 @@ std::string setDays(LogManagement& log, const std::string& value) {
 std::string setFileName(LogManagement& log, const std::string& value) {
     // The log writer ignores such a name; refusing it here says so at once.
     if (value.find_first_of("/:*?\"<>|") != std::string::npos) {
-        return "a file name without / : * ? \" < > |, not \"" + value + "\"";
+        return "takes a file name without / : * ? \" < > |, not \"" + value + "\"";
     }
     log.LogFileName = value;
     return "";
@@ -62,7 +62,7 @@ std::string setFileName(LogManagement& log, const std::string& value) {
 std::string setFilePath(LogManagement& log, const std::string& value) {
     // The log writer falls back to the working directory for a folder it cannot use.
     if (LogManagement::verifyPath(value) != 0) {
-        return "an existing, writable folder, not \"" + value + "\"";
+        return "takes an existing, writable folder, not \"" + value + "\"";
     }
     log.LogFilePath = value;
     return "";
@@ -72,13 +72,16 @@ const auto kLogOptions = std::to_array<LogOption>({
     {"--log-switch", "LOGSWITCH", &setSwitch, "1 writes the log, 0 turns it off"},
     {"--log-level", "LOGLEVEL", &setLevel, "0 errors only, 1 errors and debug records"},
     {"--log-days", "LOGDAYS", &setDays, "days a log file is kept, 0 keeps all"},
-    {"--log-file", "LOGFILENAME", &setFileName, "log file name; the date goes before its extension (default POSLog.txt)"},
+    {"--log-file", "LOGFILENAME", &setFileName,
+     "log file name; the date goes before its extension (default POSLog.txt)"},
     {"--log-path", "LOGFILEPATH", &setFilePath, "log folder (default the working directory)"},
 });
 
 }  // namespace
 
-std::span<const LinkOption> linkOptions() { return kLinkOptions; }
+std::span<const LinkOption> linkOptions() {
+    return kLinkOptions;
+}
 
 const LinkOption* findLinkOption(std::string_view option) {
     for (const LinkOption& link : kLinkOptions) {
@@ -87,7 +90,9 @@ const LinkOption* findLinkOption(std::string_view option) {
     return nullptr;
 }
 
-std::span<const LogOption> logOptions() { return kLogOptions; }
+std::span<const LogOption> logOptions() {
+    return kLogOptions;
+}
 
 const LogOption* findLogOption(std::string_view option) {
     for (const LogOption& log : kLogOptions) {

@@ -36,7 +36,8 @@ int runConfig(const Options& options) {
 
 int runSig2Pic(const Options& options) {
     ManageRequest converter;
-    int32_t code = converter.ConvertSigToPic(options.files[0], options.pictureType, options.files[1]);
+    int32_t code =
+        converter.ConvertSigToPic(options.files[0], options.pictureType, options.files[1]);
     std::printf("%d\n", static_cast<int>(code));
     return code == 0 ? 0 : kFailed;
 }

@@ -49,9 +49,11 @@ int transact(const Options& options, Family<Request, Response> family) {
                     std::_Exit(kFailed);
                 },
             .status = [&pos] { return pos.GetReportedStatus(); },
-            .onStatus = [](int32_t status) {
-                std::fprintf(stderr, "velquin-cli: terminal status %d\n", static_cast<int>(status));
-            },
+            .onStatus =
+                [](int32_t status) {
+                    std::fprintf(stderr, "velquin-cli: terminal status %d\n",
+                                 static_cast<int>(status));
+                },
         });
         result = &pos.ProcessTrans();
     }
@@ -68,9 +70,9 @@ int transact(const Options& options, Family<Request, Response> family) {
 int runTransaction(const Options& options) {
     switch (options.command) {
         case Command::Payment:
-            return transact(options, Family<PaymentRequest, PaymentResponse>{
-                                         &Velquin::setPaymentRequest,
-                                         &Velquin::getPaymentResponse});
+            return transact(options,
+                            Family<PaymentRequest, PaymentResponse>{&Velquin::setPaymentRequest,
+                                                                    &Velquin::getPaymentResponse});
         case Command::Manage:
             return transact(options, Family<ManageRequest, ManageResponse>{
                                          &Velquin::setManageRequest, &Velquin::getManageResponse});

@@ -35,7 +35,9 @@ TransactionWatch::TransactionWatch(Hooks hooks) : m_hooks(std::move(hooks)) {
     m_thread = std::thread([this] { loop(); });
 }
 
-TransactionWatch::~TransactionWatch() { stop(); }
+TransactionWatch::~TransactionWatch() {
+    stop();
+}
 
 void TransactionWatch::stop() {
     if (!m_thread.joinable()) return;

@@ -8,6 +8,7 @@
 #include "batch/packBatch.h"
 #include "batch/unpackBatch.h"
 #include "config/PathCheck.h"
+#include "core/Parse.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
 #include "manage/packManage.h"
@@ -89,7 +90,7 @@ int32_t Velquin::Impl::packTrans() {
         return 0;
     }
     if (m_managerequest) {
-        int32_t r = packManage::pack(&*m_managerequest, m_sRequest);
+        int32_t r = packManage::pack(&*m_managerequest, m_sRequest, std::string(trim(commType)));
         if (r < 0) {
             m_transResult.Msg = r == kManageNothingToSend ? "READERROR" : packError(r);
             logError(__LINE__, kPackTrans, "Pack managerequest error =" + std::to_string(r));

@@ -177,7 +177,7 @@ def framereader_seeds() -> None:
     t = "framereader"
 
     def seed(piece: int, silences: int, stream: bytes, long_stream: bool = False) -> bytes:
-        return bytes([piece - 1, silences, 0xF0 if long_stream else 0]) + stream
+        return bytes([piece - 1, silences, 0xA5 if long_stream else 0]) + stream
 
     cancel = bytes.fromhex("024131341C312E34300340")
     t01 = reply(b"0", b"T01", b"1.40", b"000000", b"OK")

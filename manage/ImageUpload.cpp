@@ -62,10 +62,9 @@ size_t pieceSizeFor(std::string_view commType) {
 
 std::string base64(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');  // + the NUL EVP writes
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                        static_cast<int>(bytes.size()));
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size()));
     out.resize(written > 0 ? static_cast<size_t>(written) : 0);
     return out;
 }
@@ -91,10 +90,9 @@ int32_t readImageToArray(const std::string& imagePath, size_t pieceSize,
         buffer.assign(pieceSize, '\0');  // the last piece keeps zero bytes up to the full size
         const ssize_t got = readFull(file.get(), buffer.data(), pieceSize);
         if (got < 0)
-            return fail(__LINE__,
-                        "packManage,cannot read image file " + imagePath + ": " +
-                            std::strerror(errno),
-                        -1);
+            return fail(
+                __LINE__,
+                "packManage,cannot read image file " + imagePath + ": " + std::strerror(errno), -1);
         if (got == 0) break;
         pieces.push_back(base64(buffer));
         if (static_cast<size_t>(got) < pieceSize) break;

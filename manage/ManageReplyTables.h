@@ -67,74 +67,74 @@ inline constexpr size_t kMaxFields = 14;
 // first field is dropped and the rest go to slot 0, which feeds nothing. In the reply rows a
 // 0 after the layout sends surplus fields to slot 0 as well.
 inline constexpr int32_t zor_manage[68][15] = {
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A00
-    {0, 1, 2, 3, 4, 27, 28, 29, 30, 31, 23, 0, 0, 0, 0},  // A01 INIT
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A02
-    {0, 1, 2, 3, 5, 32, 33, 34, 35, 23, 0, 0, 0, 0, 0},  // A03 GETVAR
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A04
-    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A05 SETVAR
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A06
-    {0, 1, 2, 3, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A07 SHOWDIALOG
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A08
-    {0, 1, 2, 3, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0, 0},  // A09 GETSIGNATURE
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A10
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A11 SHOWMESSAGE
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A12
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A13 CLEARMESSAGE
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A14
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A15 cancel
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A16
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A17 RESET
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A18
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A19 UPDATEIMAGE
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A20
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A21 DOSIGNATURE
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A22
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A23 DELETEIMAGE
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A24
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A25 SHOWTHANKYOU
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A26
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A27 REBOOT
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A28
-    {0, 1, 2, 3, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A29 GETPINBLOCK
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A30
-    {0, 1, 2, 3, 14, 15, 16, 17, 18, 19, 20, 13, 23, 0, 0},  // A31 INPUTACCOUNT
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A32
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A33 RESETMSR
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A34
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A35 status report
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A36
-    {0, 1, 2, 3, 21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A37 INPUTTEXT
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A38
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A39 CHECKFILE
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A40
-    {0, 1, 2, 3, 24, 25, 12, 13, 22, 23, 0, 0, 0, 0, 0},  // A41 AUTHORIZECARD
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A42
-    {0, 1, 2, 3, 24, 25, 22, 23, 0, 0, 0, 0, 0, 0, 0},  // A43 COMPLETEONLINEEMV
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A44
-    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A45 REMOVECARD
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A46
-    {0, 1, 2, 3, 22, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A47 GETEMVTLVDATA
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A48
-    {0, 1, 2, 3, 26, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A49 SETEMVTLVDATA
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A50
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A00
+    {0, 1, 2, 3, 4, 27, 28, 29, 30, 31, 23, 0, 0, 0, 0},      // A01 INIT
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A02
+    {0, 1, 2, 3, 5, 32, 33, 34, 35, 23, 0, 0, 0, 0, 0},       // A03 GETVAR
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A04
+    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A05 SETVAR
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A06
+    {0, 1, 2, 3, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A07 SHOWDIALOG
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A08
+    {0, 1, 2, 3, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0, 0},            // A09 GETSIGNATURE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A10
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A11 SHOWMESSAGE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A12
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A13 CLEARMESSAGE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A14
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A15 cancel
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A16
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A17 RESET
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A18
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A19 UPDATEIMAGE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A20
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A21 DOSIGNATURE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A22
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A23 DELETEIMAGE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A24
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A25 SHOWTHANKYOU
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A26
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A27 REBOOT
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A28
+    {0, 1, 2, 3, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0},          // A29 GETPINBLOCK
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A30
+    {0, 1, 2, 3, 14, 15, 16, 17, 18, 19, 20, 13, 23, 0, 0},   // A31 INPUTACCOUNT
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A32
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A33 RESETMSR
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A34
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A35 status report
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A36
+    {0, 1, 2, 3, 21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A37 INPUTTEXT
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A38
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A39 CHECKFILE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A40
+    {0, 1, 2, 3, 24, 25, 12, 13, 22, 23, 0, 0, 0, 0, 0},      // A41 AUTHORIZECARD
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A42
+    {0, 1, 2, 3, 24, 25, 22, 23, 0, 0, 0, 0, 0, 0, 0},        // A43 COMPLETEONLINEEMV
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A44
+    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A45 REMOVECARD
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A46
+    {0, 1, 2, 3, 22, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0},          // A47 GETEMVTLVDATA
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A48
+    {0, 1, 2, 3, 26, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0},          // A49 SETEMVTLVDATA
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A50
     {0, 1, 2, 3, 14, 15, 16, 17, 18, 19, 20, 13, 22, 23, 0},  // A51 INPUTACCOUNTWITHEMV
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A52
-    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A53 COMPLETECONTACTLESSEMV
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A54
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A55 SETSAFPARAMETERS
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A56
-    {0, 1, 2, 3, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A57 SHOWTEXTBOX
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A58
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A59 REPRINT
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A60
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A61 PRINTER
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A62
-    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A63 SHOWITEM
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A64
-    {0, 1, 2, 3, 36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A65 CARDINSERTDETECTION
-    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A66
-    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // A67 TOKENADMINISTRATIVE
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A52
+    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A53 COMPLETECONTACTLESSEMV
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A54
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A55 SETSAFPARAMETERS
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A56
+    {0, 1, 2, 3, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A57 SHOWTEXTBOX
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A58
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A59 REPRINT
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A60
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A61 PRINTER
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A62
+    {0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},            // A63 SHOWITEM
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A64
+    {0, 1, 2, 3, 36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A65 CARDINSERTDETECTION
+    {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A66
+    {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A67 TOKENADMINISTRATIVE
 };
 
 // Conversions of a mapping row.
@@ -214,20 +214,34 @@ using Property = std::optional<std::string> ManageResponse::*;
 
 // The response property of each item, in the order of MANAGEZORDROVO.
 inline constexpr Property kProperties[ITEM_COUNT] = {
-    &ManageResponse::ButtonNum,      &ManageResponse::ResultCode,
-    &ManageResponse::ResultTxt,      &ManageResponse::VarValue,
-    &ManageResponse::SN,             &ManageResponse::PinBlock,
-    &ManageResponse::KSN,            &ManageResponse::EntryMode,
-    &ManageResponse::Track1Data,     &ManageResponse::Track2Data,
-    &ManageResponse::Track3Data,     &ManageResponse::PAN,
-    &ManageResponse::ExpiryDate,     &ManageResponse::QRCode,
-    &ManageResponse::Text,           &ManageResponse::EMVData,
-    &ManageResponse::AuthorizationResult, &ManageResponse::SignatureFlag,
-    &ManageResponse::TagList,        &ManageResponse::ModelName,
-    &ManageResponse::OSVersion,      &ManageResponse::MacAddress,
-    &ManageResponse::LinesPerScreen, &ManageResponse::CharsPerLine,
-    &ManageResponse::VarValue1,      &ManageResponse::VarValue2,
-    &ManageResponse::VarValue3,      &ManageResponse::VarValue4,
+    &ManageResponse::ButtonNum,
+    &ManageResponse::ResultCode,
+    &ManageResponse::ResultTxt,
+    &ManageResponse::VarValue,
+    &ManageResponse::SN,
+    &ManageResponse::PinBlock,
+    &ManageResponse::KSN,
+    &ManageResponse::EntryMode,
+    &ManageResponse::Track1Data,
+    &ManageResponse::Track2Data,
+    &ManageResponse::Track3Data,
+    &ManageResponse::PAN,
+    &ManageResponse::ExpiryDate,
+    &ManageResponse::QRCode,
+    &ManageResponse::Text,
+    &ManageResponse::EMVData,
+    &ManageResponse::AuthorizationResult,
+    &ManageResponse::SignatureFlag,
+    &ManageResponse::TagList,
+    &ManageResponse::ModelName,
+    &ManageResponse::OSVersion,
+    &ManageResponse::MacAddress,
+    &ManageResponse::LinesPerScreen,
+    &ManageResponse::CharsPerLine,
+    &ManageResponse::VarValue1,
+    &ManageResponse::VarValue2,
+    &ManageResponse::VarValue3,
+    &ManageResponse::VarValue4,
     &ManageResponse::Status,
 };
 

@@ -8,12 +8,27 @@
 
 namespace velquin {
 
-// Packs a manage request into complete frames appended to buf (wire bytes, in sending
-// order). 0 on success; a negative code on failure, with nothing appended.
-// Keeps no state between calls.
+// Packs a management request into the frames the link sends: one frame per operation, one
+// per file piece for "UPDATEIMAGE".
 class packManage {
-public:
-    static int32_t pack(const ManageRequest* request, std::vector<std::string>& buf);
+  public:
+    // Appends the request's frames (wire bytes: STX, Windows-1252 body, ETX, LRC) to buf in
+    // sending order and returns 0. commType is the transaction's link type (the trimmed
+    // CommType): over "HTTP" and "HTTPS" (exact, case included) an upload piece holds 1000
+    // bytes, over every other link 3000. On failure appends nothing, writes one error record
+    // and returns -998 (request is null), -1002 (TransType 0 or less), -1000 (TransType has
+    // no command) or -996 (the upload file gives no piece: empty ImagePath, a file that
+    // cannot be read, an empty file). Only TransType is checked: out-of-range codes and
+    // missing texts become empty fields. Keeps no state between calls, so calls on several
+    // threads are safe.
+    static int32_t pack(const ManageRequest* request, std::vector<std::string>& buf,
+                        const std::string& commType);
+
+    // temp with every "[US]" written as the US character (the separator inside a variable
+    // value).
+    static std::string ReplaceUS(const std::string& temp);
+    // src without the US characters at its end.
+    static std::string removeUnuseUS(const std::string& src);
 };
 
 }  // namespace velquin

@@ -47,7 +47,10 @@ TEST(OneLine, KeepsEveryValueOnItsLine) {
         {"line ends", "a\r\nb", R"(a\r\nb)"},
         {"tab", "a\tb", R"(a\tb)"},
         {"backslash doubled so escapes stay readable", R"(a\nb)", R"(a\\nb)"},
-        {"field separator", "a\x1c" "b", R"(a\x1cb)"},
+        {"field separator",
+         "a\x1c"
+         "b",
+         R"(a\x1cb)"},
         {"escape character", "\x1b[2J", R"(\x1b[2J)"},
         {"DEL", "\x7f", R"(\x7f)"},
         {"UTF-8 unchanged", "Caf\xc3\xa9", "Caf\xc3\xa9"},

@@ -1,0 +1,378 @@
+// The built velquin-cli against the simulated terminal over loopback TCP: what a script
+// sees on stdout and stderr and in the exit status, Ctrl-C included.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Script.h"
+#include "sim/TcpServer.h"
+#include "sim/Terminal.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace velquin::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::Step;
+
+// Bound of every wait; reached only when something is broken.
+constexpr auto kBound = std::chrono::seconds(30);
+
+// velquin-cli running as a child process, its stdout and stderr going to files in the
+// working directory.
+class Child {
+  public:
+    explicit Child(const std::vector<std::string>& args) {
+        static int count = 0;
+        const std::string tag = std::to_string(++count);
+        m_out = "cli-out-" + tag + ".txt";
+        m_err = "cli-err-" + tag + ".txt";
+
+        std::vector<std::string> all = {VELQUIN_CLI_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&files, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        // The child starts with nothing blocked and SIGINT at its default, as from a shell.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &interrupt);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        int rc = posix_spawn(&m_pid, argv[0], &files, &attr, argv.data(), environ);
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&files);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0] << ": " << rc;
+            m_pid = -1;
+        }
+    }
+    ~Child() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void interrupt() const {
+        if (m_pid > 0) kill(m_pid, SIGINT);
+    }
+
+    // The exit status once the child ended (128 + signal when a signal ended it), or
+    // nothing when it is still running after the bound (it is killed then).
+    std::optional<int> wait() {
+        if (m_pid <= 0) return std::nullopt;
+        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+        if (pidfd < 0) {
+            ADD_FAILURE() << "pidfd_open failed";
+            return std::nullopt;
+        }
+        pollfd p{pidfd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kBound).count()));
+        close(pidfd);
+        if (ready != 1) return std::nullopt;  // the destructor kills it
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string out() const { return test::readFile(m_out); }
+    std::string err() const { return test::readFile(m_err); }
+
+  private:
+    pid_t m_pid = -1;
+    std::string m_out, m_err;
+};
+
+class CliEndToEnd : public test::InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        fresh();
+    }
+    void TearDown() override {
+        server.reset();
+        InTempDir::TearDown();
+    }
+
+    void fresh() {
+        server.reset();
+        terminal = std::make_unique<sim::Terminal>();
+        server = std::make_unique<sim::TcpServer>(*terminal);
+    }
+
+    std::vector<std::string> withLink(std::vector<std::string> args,
+                                      const std::string& timeout = "60000") const {
+        for (std::string extra :
+             {std::string("--comm"), std::string("TCP"), std::string("--ip"),
+              std::string("127.0.0.1"), std::string("--port"), std::to_string(server->port()),
+              std::string("--timeout"), timeout}) {
+            args.push_back(extra);
+        }
+        return args;
+    }
+
+    // Holds the reply until the library's cancel frame has arrived (bounded).
+    Step untilCancel() {
+        sim::Recorder* recorder = &terminal->recorder();
+        return Step::custom("until cancel", [recorder](const sim::Request&, sim::Session& s) {
+            const auto end = std::chrono::steady_clock::now() + kBound;
+            while (recorder->cancelCount() == 0) {
+                if (std::chrono::steady_clock::now() > end || !s.pause(20ms)) return false;
+            }
+            return true;
+        });
+    }
+
+    bool waitForCancel() const {
+        return terminal->recorder().waitFor(
+            [](const std::vector<sim::Event>& events) {
+                return std::any_of(events.begin(), events.end(),
+                                   [](const sim::Event& e) { return e.isCancel(); });
+            },
+            kBound);
+    }
+
+    std::unique_ptr<sim::Terminal> terminal;
+    std::unique_ptr<sim::TcpServer> server;
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::vector<sim::Script> scripts;  // queued in order; the default responder after them
+    std::string timeout;
+    int exit;
+    std::vector<std::string> out;  // each must occur in stdout
+    std::string err = "";          // must occur in stderr
+};
+
+TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
+    const std::string approved =
+        R"({"Code":"OK","Msg":"SUCC","ResultCode":"000000","ResultTxt":"OK")";
+    const std::vector<Case> table = {
+        {"credit sale approved",
+         {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100", "--json"},
+         {},
+         "60000",
+         0,
+         {approved, R"("AuthCode":"123456")", R"("ApprovedAmount":"100")"}},
+        {"credit sale declined",
+         {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100", "--json"},
+         {sim::standardExchange(sim::declined("100021", "DECLINED"))},
+         "60000",
+         1,
+         {R"({"Code":"OK","Msg":"SUCC","ResultCode":"100021","ResultTxt":"DECLINED")"}},
+        {"batch close, readable summary",
+         {"batch", "--trans", "BATCHCLOSE", "--edc", "ALL"},
+         {},
+         "60000",
+         0,
+         {"Code: OK\nMsg: SUCC\nResultCode: 000000\nResultTxt: OK\n"}},
+        {"local total report",
+         {"report", "--trans", "LOCALTOTALREPORT", "--edc", "ALL", "--json"},
+         {},
+         "60000",
+         0,
+         {approved}},
+        {"management INIT", {"manage", "--trans", "INIT", "--json"}, {}, "60000", 0, {approved}},
+        {"status report goes to stderr",
+         {"batch", "--trans", "BATCHCLOSE", "--json"},
+         {{Step::ack(), Step::status(3), Step::delay(500ms), Step::reply(sim::accepted()),
+           Step::waitAck(), Step::eot()}},
+         "60000",
+         0,
+         {approved},
+         "velquin-cli: terminal status 3\n"},
+        {"no reply within the time-out",
+         {"batch", "--trans", "BATCHCLOSE", "--json"},
+         {{Step::ack()}},
+         "1000",
+         3,
+         {R"({"Code":"TimeOut")"}},
+        {"unusable time-out is an error",
+         {"batch", "--trans", "BATCHCLOSE", "--json"},
+         {},
+         "0",
+         2,
+         {"{\"Code\":\"ERROR\",\"Msg\":\"TIMEOUT SET ERROR\"}\n"}},
+    };
+    for (const Case& row : table) {
+        SCOPED_TRACE(row.label);
+        fresh();
+        for (const sim::Script& script : row.scripts) terminal->addScript(script);
+        Child child(withLink(row.args, row.timeout));
+        std::optional<int> status = child.wait();
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, row.exit) << child.err();
+        const std::string out = child.out();
+        for (const std::string& part : row.out) EXPECT_TRUE(contains(out, part)) << out;
+        if (row.out.front().starts_with("{")) {
+            EXPECT_TRUE(out.ends_with("}\n") && out.find('\n') == out.size() - 1)
+                << "one JSON object on one line: " << out;
+        }
+        EXPECT_TRUE(contains(child.err(), row.err)) << child.err();
+    }
+}
+
+TEST_F(CliEndToEnd, CreditSaleSendsTheNamedTenderTypeAndAmount) {
+    Child child(withLink({"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100"}));
+    ASSERT_EQ(child.wait(), 0) << child.err();
+    std::vector<std::string> requests = terminal->recorder().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(
+        requests[0].starts_with("\x02T00\x1c"
+                                "1.40\x1c"
+                                "01\x1c"
+                                "100"))
+        << requests[0];
+}
+
+struct Refused {
+    const char* label;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+TEST_F(CliEndToEnd, BadCommandLinesExitWithStatus2BeforeAnythingIsSent) {
+    const Refused table[] = {
+        {"unknown option",
+         {"payment", "--tendr", "CREDIT"},
+         "velquin-cli: unknown option \"--tendr\" for payment\n"
+         "Try \"velquin-cli payment --help\".\n"},
+        {"unknown lookup name",
+         {"payment", "--tender", "credit"},
+         "velquin-cli: --tender: unknown name \"credit\""},
+        {"number property given text",
+         {"batch", "--set", "TransType=close"},
+         "velquin-cli: --set: TransType takes a whole number, not \"close\""},
+        {"unknown command", {"refund"}, "velquin-cli: unknown command \"refund\""},
+        {"no command", {}, "velquin-cli: no command given"},
+    };
+    for (const Refused& row : table) {
+        SCOPED_TRACE(row.label);
+        Child child(row.args.empty() ? row.args : withLink(row.args));
+        EXPECT_EQ(child.wait(), 2);
+        EXPECT_TRUE(contains(child.err(), row.err)) << child.err();
+        EXPECT_EQ(child.out(), "");
+    }
+    EXPECT_EQ(terminal->requestCount(), 0u);
+}
+
+TEST_F(CliEndToEnd, HelpDocumentsEveryCommand) {
+    const std::vector<std::vector<std::string>> table = {
+        {"--help"},           {"payment", "--help"}, {"manage", "--help"}, {"batch", "--help"},
+        {"report", "--help"}, {"config", "--help"},  {"help", "sig2pic"},
+    };
+    for (const auto& args : table) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        Child child(args);
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_TRUE(child.out().starts_with("Usage: velquin-cli")) << child.out();
+    }
+    Child payment({"payment", "--help"});
+    ASSERT_EQ(payment.wait(), 0);
+    for (const char* part : {"--tender NAME", "EBT_FOODSTAMP", "\"VOID SALE\"", "--ca-file",
+                             "TenderType(number)", "OrigECRRefNum", "--json"}) {
+        EXPECT_TRUE(contains(payment.out(), part)) << part;
+    }
+}
+
+TEST_F(CliEndToEnd, FirstCtrlCCancelsTheTransaction) {
+    terminal->addScript(
+        {Step::ack(), untilCancel(), Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
+    Child child(withLink({"batch", "--trans", "BATCHCLOSE", "--json"}));
+    ASSERT_TRUE(terminal->recorder().waitForRequests(1, kBound));
+    child.interrupt();
+    EXPECT_TRUE(waitForCancel());
+    EXPECT_EQ(child.wait(), 0) << child.err();
+    EXPECT_TRUE(contains(child.err(), "velquin-cli: cancelling (Ctrl-C again aborts)\n"))
+        << child.err();
+}
+
+TEST_F(CliEndToEnd, SecondCtrlCAbortsWithStatus2) {
+    terminal->addScript({Step::ack(), untilCancel(), Step::delay(std::chrono::minutes(1))});
+    Child child(withLink({"batch", "--trans", "BATCHCLOSE", "--json"}));
+    ASSERT_TRUE(terminal->recorder().waitForRequests(1, kBound));
+    child.interrupt();
+    ASSERT_TRUE(waitForCancel());
+    child.interrupt();
+    EXPECT_EQ(child.wait(), 2);
+    EXPECT_TRUE(contains(child.err(), "velquin-cli: aborted\n")) << child.err();
+    EXPECT_EQ(child.out(), "");
+}
+
+TEST_F(CliEndToEnd, ConfigWritesBothSettingsFilesThatTheNextRunUses) {
+    Child config({"config", "--comm", "TCP", "--ip", "127.0.0.1", "--port",
+                  std::to_string(server->port()), "--timeout", "60000", "--log-level", "0"});
+    ASSERT_EQ(config.wait(), 0) << config.err();
+    EXPECT_TRUE(
+        contains(test::readFile("commsetting.ini"), "PORT=" + std::to_string(server->port())));
+    EXPECT_TRUE(contains(test::readFile("LogSetting.ini"), "LOGLEVEL=0"));
+
+    Child run({"batch", "--trans", "BATCHCLOSE", "--json"});  // no link options: the file
+    EXPECT_EQ(run.wait(), 0) << run.out() << run.err();
+    EXPECT_EQ(terminal->requestCount(), 1u);
+
+    Child refused({"config", "--log-switch", "on"});
+    EXPECT_EQ(refused.wait(), 2);
+    EXPECT_TRUE(contains(refused.err(), "--log-switch takes 0 (off) or 1 (on)")) << refused.err();
+}
+
+TEST_F(CliEndToEnd, Sig2picPrintsTheConversionsResultCode) {
+    test::writeFile("sig.txt", "10,10^20,20^30,10^");
+    struct Row {
+        const char* label;
+        std::vector<std::string> args;
+        int exit;
+        std::string out;
+    };
+    const Row table[] = {
+        {"png written", {"sig2pic", "sig.txt", "sig.png", "--type", "png"}, 0, "0\n"},
+        {"BMP by default", {"sig2pic", "sig.txt", "sig.bmp"}, 0, "0\n"},
+        {"missing signature", {"sig2pic", "none.txt", "x.png", "--type", "png"}, 2, "-1\n"},
+        {"unknown type", {"sig2pic", "sig.txt", "x.gif", "--type", "gif"}, 2, "-3\n"},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.label);
+        Child child(row.args);
+        EXPECT_EQ(child.wait(), row.exit);
+        EXPECT_EQ(child.out(), row.out);
+    }
+    EXPECT_TRUE(test::readFile("sig.png").starts_with("\x89PNG"));
+    EXPECT_TRUE(test::readFile("sig.bmp").starts_with("BM"));
+}
+
+}  // namespace
+}  // namespace velquin::cli

@@ -1,0 +1,92 @@
+// The readable summary and the JSON object printed for a transaction.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/Output.h"
+
+namespace velquin::cli {
+namespace {
+
+ProcessTransResult result(ProcessTransResultCode code, std::string msg) {
+    ProcessTransResult r;
+    r.Code = code;
+    r.Msg = std::move(msg);
+    return r;
+}
+
+PaymentResponse approvedSale() {
+    PaymentResponse response;
+    response.ResultCode = "000000";
+    response.ResultTxt = "OK";
+    response.AuthCode = "123456";
+    response.ApprovedAmount = "100";
+    response.AvsResponse = "";  // set but empty: still printed
+    response.ExtData = "<HostTraceNum>000001</HostTraceNum><Note a=\"1\">x\ny</Note>";
+    return response;
+}
+
+TEST(Output, SummaryListsEveryPropertyWithAValueInTableOrder) {
+    PaymentResponse response = approvedSale();
+    EXPECT_EQ(summaryText(result(ProcessTransResultCode::OK, "SUCC"), &response),
+              "Code: OK\n"
+              "Msg: SUCC\n"
+              "ResultCode: 000000\n"
+              "ResultTxt: OK\n"
+              "AuthCode: 123456\n"
+              "ApprovedAmount: 100\n"
+              "AvsResponse: \n"
+              "ExtData: <HostTraceNum>000001</HostTraceNum><Note a=\"1\">x\\ny</Note>\n");
+}
+
+TEST(Output, JsonIsOneObjectWithEscapedStrings) {
+    PaymentResponse response = approvedSale();
+    EXPECT_EQ(jsonText(result(ProcessTransResultCode::OK, "SUCC"), &response),
+              R"({"Code":"OK","Msg":"SUCC","ResultCode":"000000","ResultTxt":"OK",)"
+              R"("AuthCode":"123456","ApprovedAmount":"100","AvsResponse":"",)"
+              R"("ExtData":"<HostTraceNum>000001</HostTraceNum><Note a=\"1\">x\ny</Note>"})"
+              "\n");
+}
+
+TEST(Output, ReportTotalsAreStringsToo) {
+    ReportResponse response;
+    response.ResultCode = "000000";
+    response.TransTotal = "<SALE><Count>2</Count></SALE>";
+    response.WrightExpressCount = "0";
+    EXPECT_EQ(jsonText(result(ProcessTransResultCode::OK, "SUCC"), &response),
+              R"({"Code":"OK","Msg":"SUCC","ResultCode":"000000",)"
+              R"("TransTotal":"<SALE><Count>2</Count></SALE>","WrightExpressCount":"0"})"
+              "\n");
+}
+
+TEST(Output, WithoutAResponseOnlyTheResult) {
+    struct Case {
+        const char* label;
+        ProcessTransResult result;
+        std::string summary;
+        std::string json;
+    };
+    const Case table[] = {
+        {"error", result(ProcessTransResultCode::ERROR, "TIMEOUT SET ERROR"),
+         "Code: ERROR\nMsg: TIMEOUT SET ERROR\n",
+         "{\"Code\":\"ERROR\",\"Msg\":\"TIMEOUT SET ERROR\"}\n"},
+        {"time-out", result(ProcessTransResultCode::TimeOut, "Time Out"),
+         "Code: TimeOut\nMsg: Time Out\n", "{\"Code\":\"TimeOut\",\"Msg\":\"Time Out\"}\n"},
+        {"message with a quote", result(ProcessTransResultCode::ERROR, "bad \"x\""),
+         "Code: ERROR\nMsg: bad \"x\"\n", "{\"Code\":\"ERROR\",\"Msg\":\"bad \\\"x\\\"\"}\n"},
+    };
+    for (const Case& row : table) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(summaryText<BatchResponse>(row.result, nullptr), row.summary);
+        EXPECT_EQ(jsonText<BatchResponse>(row.result, nullptr), row.json);
+    }
+}
+
+TEST(Output, EmptyResponseHasOnlyTheResult) {
+    ManageResponse response;  // nothing filled
+    EXPECT_EQ(jsonText(result(ProcessTransResultCode::OK, "SUCC"), &response),
+              "{\"Code\":\"OK\",\"Msg\":\"SUCC\"}\n");
+}
+
+}  // namespace
+}  // namespace velquin::cli

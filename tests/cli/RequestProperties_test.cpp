@@ -1,0 +1,224 @@
+// Setting request properties by name, and building requests from the shortcut options
+// and their name lookups.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/Request.h"
+#include "cli/RequestProperties.h"
+#include "cli/ResponseProperties.h"
+
+namespace velquin::cli {
+namespace {
+
+// The property `name` of `request` as text: the number, the text, or "<none>".
+template <class Request>
+std::string readBack(const Request& request, std::string_view name) {
+    for (const RequestProperty<Request>& property : requestProperties<Request>()) {
+        if (property.name != name) continue;
+        return std::visit(
+            [&](auto member) -> std::string {
+                const auto& value = request.*member;
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, int32_t>) {
+                    return std::to_string(value);
+                } else if constexpr (std::is_same_v<Value, std::string>) {
+                    return value;
+                } else {
+                    return value ? *value : "<none>";
+                }
+            },
+            property.member);
+    }
+    return "<no such property>";
+}
+
+template <class Table>
+void expectUniqueNamesAndMembers(const Table& table, size_t expectedSize) {
+    EXPECT_EQ(table.size(), expectedSize);
+    std::set<std::string_view> names;
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(std::string(table[i].name));
+        EXPECT_TRUE(names.insert(table[i].name).second) << "name twice";
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(table[i].member == table[j].member);
+    }
+}
+
+TEST(PropertyTables, NameEveryMemberOnce) {
+    // The sizes are the member counts of the public classes.
+    expectUniqueNamesAndMembers(requestProperties<PaymentRequest>(), 35);
+    expectUniqueNamesAndMembers(requestProperties<ManageRequest>(), 108);
+    expectUniqueNamesAndMembers(requestProperties<BatchRequest>(), 11);
+    expectUniqueNamesAndMembers(requestProperties<ReportRequest>(), 10);
+    expectUniqueNamesAndMembers(responseProperties<PaymentResponse>(), 19);
+    expectUniqueNamesAndMembers(responseProperties<ManageResponse>(), 31);
+    expectUniqueNamesAndMembers(responseProperties<BatchResponse>(), 51);
+    expectUniqueNamesAndMembers(responseProperties<ReportResponse>(), 73);
+}
+
+struct SetCase {
+    const char* label;
+    std::string name;
+    std::string value;
+    std::string error;     // "" when accepted
+    std::string readBack;  // the property afterwards
+};
+
+template <class Request>
+void runSetTable(const std::vector<SetCase>& table) {
+    for (const SetCase& row : table) {
+        SCOPED_TRACE(row.label);
+        Request request;
+        EXPECT_EQ(setProperty(request, row.name, row.value), row.error);
+        EXPECT_EQ(readBack(request, row.name), row.readBack);
+    }
+}
+
+TEST(SetProperty, PaymentNumbersAndTexts) {
+    runSetTable<PaymentRequest>({
+        {"number", "TenderType", "1", "", "1"},
+        {"negative number", "TransType", "-1", "", "-1"},
+        {"plus sign", "TransType", "+2", "", "2"},
+        {"largest int32", "TenderType", "2147483647", "", "2147483647"},
+        {"overflow refused", "TenderType", "2147483648",
+         "TenderType takes a whole number, not \"2147483648\"", "-1"},
+        {"letters refused", "TenderType", "CREDIT",
+         "TenderType takes a whole number, not \"CREDIT\"", "-1"},
+        {"trailing junk refused", "TransType", "2x", "TransType takes a whole number, not \"2x\"",
+         "-1"},
+        {"blank refused", "TransType", " 2", "TransType takes a whole number, not \" 2\"", "-1"},
+        {"empty refused", "TransType", "", "TransType takes a whole number, not \"\"", "-1"},
+        {"sign alone refused", "TransType", "+", "TransType takes a whole number, not \"+\"", "-1"},
+        {"two signs refused", "TransType", "+-2", "TransType takes a whole number, not \"+-2\"",
+         "-1"},
+        {"text as written", "Amount", " 1.00 ", "", " 1.00 "},
+        {"empty text", "ClerkID", "", "", ""},
+        {"last member", "OrigECRRefNum", "77", "", "77"},
+        {"names are case-sensitive", "amount", "1", "no property \"amount\"", "<no such property>"},
+        {"unknown name", "Foo", "1", "no property \"Foo\"", "<no such property>"},
+    });
+}
+
+TEST(SetProperty, ManageOptionalTexts) {
+    runSetTable<ManageRequest>({
+        {"optional text gets a value", "DisplayMessage2", "Hello", "", "Hello"},
+        {"optional text set to empty", "ItemData", "", "", ""},
+        {"number", "Upload", "1", "", "1"},
+        {"Trans", "Trans", "2", "", "2"},
+        {"plain text", "VarName", "sn", "", "sn"},
+        {"last member", "ButtonColor4", "red", "", "red"},
+    });
+    ManageRequest untouched;
+    EXPECT_EQ(readBack(untouched, "TopDown"), "<none>");
+}
+
+TEST(SetProperty, BatchAndReport) {
+    runSetTable<BatchRequest>({
+        {"optional RecordNum", "RecordNum", "5", "", "5"},
+        {"CardType", "CardType", "17", "", "17"},
+        {"Timestamp", "Timestamp", "20250101120000", "", "20250101120000"},
+    });
+    runSetTable<ReportRequest>({
+        {"RecordNum is plain text here", "RecordNum", "5", "", "5"},
+        {"SAFIndicator", "SAFIndicator", "1", "", "1"},
+        {"PaymentType refused as text", "PaymentType", "SALE",
+         "PaymentType takes a whole number, not \"SALE\"", "-1"},
+    });
+}
+
+struct BuildCase {
+    const char* label;
+    std::vector<Assignment> assignments;
+    std::string error;
+    std::vector<std::pair<std::string, std::string>> expected;  // property, read back
+};
+
+template <class Request>
+void runBuildTable(Command command, const std::vector<BuildCase>& table) {
+    for (const BuildCase& row : table) {
+        SCOPED_TRACE(row.label);
+        Request request;
+        EXPECT_EQ(buildRequest(command, row.assignments, request), row.error);
+        for (const auto& [name, value] : row.expected) {
+            EXPECT_EQ(readBack(request, name), value) << name;
+        }
+    }
+}
+
+TEST(BuildRequest, LooksNamesUpThroughTheRequestsParseFunctions) {
+    runBuildTable<PaymentRequest>(
+        Command::Payment,
+        {
+            {"credit sale",
+             {{"--tender", "TenderType", "CREDIT"},
+              {"--trans", "TransType", "SALE"},
+              {"--amount", "Amount", "100"}},
+             "",
+             {{"TenderType", "1"}, {"TransType", "2"}, {"Amount", "100"}}},
+            {"blanks around a name are trimmed",
+             {{"--tender", "TenderType", " EBT "}, {"--trans", "TransType", "VOID SALE"}},
+             "",
+             {{"TenderType", "9"}, {"TransType", "15"}}},
+            {"a later assignment wins",
+             {{"--tender", "TenderType", "CREDIT"}, {"--set", "TenderType", "2"}},
+             "",
+             {{"TenderType", "2"}}},
+            {"lookups are case-sensitive",
+             {{"--tender", "TenderType", "credit"}},
+             "--tender: unknown name \"credit\" (velquin-cli payment --help lists the names)",
+             {{"TenderType", "-1"}}},
+            {"empty name",
+             {{"--trans", "TransType", ""}},
+             "--trans: unknown name \"\" (velquin-cli payment --help lists the names)",
+             {}},
+            {"--set names its problem",
+             {{"--set", "Amout", "1"}},
+             "--set: no property \"Amout\"",
+             {}},
+            {"ExtData as written",
+             {{"--ext", "ExtData", "<Account>4111</Account>"}},
+             "",
+             {{"ExtData", "<Account>4111</Account>"}}},
+        });
+    runBuildTable<ManageRequest>(Command::Manage,
+                                 {
+                                     {"operation, tender, payment type",
+                                      {{"--trans", "TransType", "REBOOT"},
+                                       {"--edc", "EDCType", "CASH"},
+                                       {"--paytype", "Trans", "SALE"}},
+                                      "",
+                                      {{"TransType", "13"}, {"EDCType", "7"}, {"Trans", "2"}}},
+                                     {"short tender list",
+                                      {{"--edc", "EDCType", "EBT_FOODSTAMP"}},
+                                      "--edc: unknown name \"EBT_FOODSTAMP\" (velquin-cli "
+                                      "manage --help lists the names)",
+                                      {}},
+                                 });
+    runBuildTable<BatchRequest>(
+        Command::Batch,
+        {
+            {"every lookup",
+             {{"--trans", "TransType", "SAFUPLOAD"},
+              {"--edc", "EDCType", "EBT"},
+              {"--card", "CardType", "OTHER"},
+              {"--paytype", "PaymentType", "REENTER"}},
+             "",
+             {{"TransType", "5"}, {"EDCType", "4"}, {"CardType", "17"}, {"PaymentType", "45"}}},
+        });
+    runBuildTable<ReportRequest>(
+        Command::Report,
+        {
+            {"every lookup",
+             {{"--trans", "TransType", "HOSTREPORT"},
+              {"--edc", "EDCType", "ALL"},
+              {"--card", "CardType", "VISA"},
+              {"--paytype", "PaymentType", "VOID"}},
+             "",
+             {{"TransType", "4"}, {"EDCType", "0"}, {"CardType", "1"}, {"PaymentType", "4"}}},
+        });
+}
+
+}  // namespace
+}  // namespace velquin::cli

@@ -1,0 +1,523 @@
+// The TLS link of the real library against the simulated terminal over loopback TLS with
+// certificates made by the test: what the caller sees, what the log says, and the exact
+// bytes the terminal received inside the session.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/MTimer.h"
+#include "core/common.h"
+#include "sim/Acceptor.h"
+#include "sim/DefaultResponder.h"
+#include "sim/Protocol.h"
+#include "sim/Script.h"
+#include "sim/SocketChannel.h"
+#include "sim/Terminal.h"
+#include "sim/TlsChannel.h"
+#include "sim/TlsServer.h"
+#include "support/TempDir.h"
+#include "support/TestCerts.h"
+#include "transport/LinkContext.h"
+#include "transport/Links.h"
+#include "velquin/velquin.h"
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::Step;
+
+// Bound of every wait on the simulator; reached only when something is broken.
+constexpr auto kBound = std::chrono::seconds(20);
+constexpr const char* kCaFile = "terminal-ca.pem";
+
+const std::string kAck = "\x06";
+const std::string kNak = "\x15";
+const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
+const std::string kCancelFrame = "\x02\x41\x31\x34\x1c\x31\x2e\x34\x30\x03\x40";
+
+const char* codeName(ProcessTransResultCode code) {
+    switch (code) {
+        case ProcessTransResultCode::OK:
+            return "OK";
+        case ProcessTransResultCode::ERROR:
+            return "ERROR";
+        case ProcessTransResultCode::TimeOut:
+            return "TimeOut";
+    }
+    return "?";
+}
+
+// Texts of the TLS link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    std::vector<std::string> texts;
+    for (const std::string& line : test::readLines(test::todaysLogFile())) {
+        if (line.find("ERROR:[") == std::string::npos) continue;
+        bool link = line.find("] Velquin::Velquin::doSSL [") != std::string::npos ||
+                    line.find("] Velquin::Velquin::sslSend [") != std::string::npos ||
+                    line.find("] Velquin::Velquin::sslRecv [") != std::string::npos;
+        size_t text = line.find("} : ");
+        if (link && text != std::string::npos) texts.push_back(line.substr(text + 4));
+    }
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += "\n  \"" + t + "\"";
+    return out;
+}
+
+sim::TlsServerContext contextFor(const test::KeyAndCert* cert) {
+    if (cert == nullptr) return sim::TlsServerContext::anonymous();
+    return sim::TlsServerContext::withCertificate(cert->certPem, cert->keyPem);
+}
+
+// A terminal whose TLS front presents `cert` (nullptr: no certificate at all).
+struct TlsTerminal {
+    explicit TlsTerminal(const test::KeyAndCert* cert)
+        : server(terminal, contextFor(cert)) {}
+    sim::Terminal terminal;
+    sim::TlsServer server;
+    std::string port() const { return std::to_string(server.port()); }
+};
+
+class TlsLinkTest : public test::InTempDir {
+  protected:
+    // The 9 s ACK wait and the 1 s cycles after a reply run 20 times faster. The simulator
+    // keeps real time, so what it does right away is still "at once".
+    static void SetUpTestSuite() { Clock::setSpeedUp(20); }
+
+    void SetUp() override {
+        InTempDir::SetUp();
+        test::writeFile(kCaFile, test::testCerts().caPem);
+    }
+
+    // A batch close (one frame "B00...") over "SSL" through the facade.
+    static const ProcessTransResult& batchClose(Velquin& v, const std::string& port,
+                                                const std::string& timeout,
+                                                const std::string& ip = "127.0.0.1",
+                                                const std::string& caFile = kCaFile) {
+        CommSetting setting;
+        setting.setCommType("SSL");
+        setting.setDestIP(ip);
+        setting.setDestPort(port);
+        setting.setTimeOut(timeout);
+        setting.setCAFile(caFile);
+        v.setCommSetting(setting);
+        BatchRequest request;
+        request.TransType = 1;
+        request.EDCType = 0;
+        v.setBatchRequest(request);
+        return v.ProcessTrans();
+    }
+
+    // Everything the terminal received on its first served connection after the request
+    // frame, once the library has closed it.
+    static std::string receivedAfterRequest(sim::Recorder& rec) {
+        EXPECT_TRUE(rec.waitForClosed(0, kBound));
+        std::vector<std::string> requests = rec.requests();
+        std::string all = rec.received(0);
+        if (requests.empty() || all.rfind(requests[0], 0) != 0) {
+            ADD_FAILURE() << "the connection does not start with a request frame: "
+                          << sim::bracketed(all);
+            return all;
+        }
+        return all.substr(requests[0].size());
+    }
+};
+
+struct Exchange {
+    const char* label;
+    const test::KeyAndCert* cert;  // what the terminal presents; nullptr: no certificate
+    const char* ip;
+    sim::Script script;  // what the terminal does with the request frame
+    const char* timeout;
+    ProcessTransResultCode code;
+    const char* msg;
+    std::vector<std::string> errors;  // the link's error records, in order
+    std::string answers;              // bytes the library sent after the request frame
+    size_t requests = 1;              // request frames the terminal received
+};
+
+TEST_F(TlsLinkTest, ExchangesEndAsTheTerminalAndItsCertificateLeadThem) {
+    using C = ProcessTransResultCode;
+    const test::TestCerts& certs = test::testCerts();
+    const test::KeyAndCert* good = &certs.forAddress;
+    const auto reply = [] { return Step::reply(sim::accepted()); };
+    const std::vector<std::string> refused = {"SSL CONNECT ERROR"};
+    const std::vector<Exchange> table = {
+        {"good chain: ACK, reply, EOT", good, "127.0.0.1", sim::standardExchange(), "60000",
+         C::OK, "SUCC", {}, kAck},
+        {"good chain for a name", &certs.forName, "localhost", sim::standardExchange(), "60000",
+         C::OK, "SUCC", {}, kAck},
+        {"unknown CA", &certs.fromOtherCa, "127.0.0.1", {}, "60000", C::ERROR, "CONNECT ERROR",
+         refused, "", 0},
+        {"expired", &certs.expired, "127.0.0.1", {}, "60000", C::ERROR, "CONNECT ERROR", refused,
+         "", 0},
+        {"wrong address", &certs.wrongAddress, "127.0.0.1", {}, "60000", C::ERROR,
+         "CONNECT ERROR", refused, "", 0},
+        {"wrong name", &certs.wrongName, "localhost", {}, "60000", C::ERROR, "CONNECT ERROR",
+         refused, "", 0},
+        {"an address certificate does not name the host", good, "localhost", {}, "60000",
+         C::ERROR, "CONNECT ERROR", refused, "", 0},
+        {"no certificate", nullptr, "127.0.0.1", {}, "60000", C::ERROR, "CONNECT ERROR", refused,
+         "", 0},
+        {"NAK on the request: no second sending", good, "127.0.0.1", {Step::nak()}, "60000",
+         C::ERROR, "SEND DATA RECV ACK ERROR",
+         {"send data recv ACK error,data=21", "Socket Send error =-1"}, ""},
+        {"another byte instead of ACK", good, "127.0.0.1", {Step::byte('x')}, "60000", C::ERROR,
+         "SEND DATA RECV ACK ERROR",
+         {"send data recv ACK error,data=120", "Socket Send error =-1"}, ""},
+        {"nothing within 9 s", good, "127.0.0.1", {}, "60000", C::ERROR,
+         "SEND DATA RECV ACK ERROR", {"send data recv ACK error,data=0", "Socket Send error =-1"},
+         ""},
+        {"reply then silence: complete one cycle later", good, "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck()}, "60000", C::OK, "SUCC", {}, kAck},
+        {"bad LRC, good resend, EOT", good, "127.0.0.1",
+         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1})), Step::eot()},
+         "60000", C::OK, "SUCC", {"check lrc error,socket send NAK "}, kNak + kAck},
+        {"bad LRC, good resend, silence: the sixth cycle ends it", good, "127.0.0.1",
+         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1}))}, "60000",
+         C::ERROR, "RECV DATA ERROR",
+         {"check lrc error,socket send NAK ", "socket recv error over 6 times",
+          "Socket Recv Error = -3"},
+         kNak + kAck},
+        {"the same reply twice, then EOT", good, "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck(), Step::eot()}, "60000",
+         C::OK, "SUCC", {}, kAck + kAck},
+        {"data in the sixth cycle", good, "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck(), reply(),
+          Step::waitAck(), reply(), Step::waitAck(), reply(), Step::waitAck(), reply()},
+         "60000", C::ERROR, "RECV DATA ERROR",
+         {"socket recv over 6 times ", "Socket Recv Error = -1"},
+         kAck + kAck + kAck + kAck + kAck},
+        {"EOT first", good, "127.0.0.1", {Step::ack(), Step::eot()}, "60000", C::ERROR,
+         "SESSION END", {"Socket Recv Error = -2"}, ""},
+        {"peer closes before any reply", good, "127.0.0.1", {Step::ack(), Step::close()}, "60000",
+         C::ERROR, "RECV DATA ERROR", {"Socket has disconnected!", "Socket Recv Error = -1"}, ""},
+        {"a peer that closes after its acknowledged reply", good, "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), Step::close()}, "60000", C::OK, "SUCC", {},
+         kAck},
+        {"deadline while waiting for the ACK", good, "127.0.0.1", {}, "2000", C::TimeOut,
+         "Time Out", {"Socket Send TimeOut ", "Socket Send error =-1"}, ""},
+        {"deadline before any reply", good, "127.0.0.1", {Step::ack()}, "2000", C::TimeOut,
+         "RECV DATA ERROR", {"Socket Recv Data TimeOut ", "Socket Recv Error = -1"}, ""},
+        {"deadline while every reply is damaged", good, "127.0.0.1",
+         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1, 2, 3}))}, "3000",
+         C::TimeOut, "RECV DATA ERROR",
+         {"check lrc error,socket send NAK ", "check lrc error,socket send NAK ",
+          "check lrc error,socket send NAK ", "Socket Recv Data TimeOut ",
+          "Socket Recv Error = -1"},
+         kNak + kNak + kNak},
+        {"deadline after a reply: it stands", good, "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck()}, "3000", C::OK, "SUCC",
+         {}, kAck + kAck},
+    };
+    for (const Exchange& row : table) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove(test::todaysLogFile());
+        TlsTerminal t(row.cert);
+        t.terminal.addScript(row.script);
+
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, t.port(), row.timeout, row.ip);
+        EXPECT_STREQ(codeName(result.Code), codeName(row.code));
+        EXPECT_EQ(result.Msg, row.msg);
+        std::vector<std::string> errors = linkErrors();
+        EXPECT_EQ(errors, row.errors) << "records:" << joined(errors);
+        sim::Recorder& rec = t.terminal.recorder();
+        std::vector<std::string> requests = rec.requests();
+        ASSERT_EQ(requests.size(), row.requests);
+        if (row.requests == 0) {
+            // The handshake failed on the terminal's side too, and nothing was sent.
+            EXPECT_TRUE(rec.waitFor(
+                [](const std::vector<sim::Event>& events) {
+                    for (const sim::Event& e : events) {
+                        if (e.kind == sim::Event::Kind::Note &&
+                            e.bytes.rfind("TLS handshake failed", 0) == 0) {
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                kBound));
+            EXPECT_EQ(test::readFile(test::todaysLogFile()).find("Send Message ="),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(requests[0].substr(0, kBatchClose.size()), kBatchClose);
+        EXPECT_TRUE(sim::lrcMatches(requests[0]));
+        EXPECT_EQ(sim::bracketed(receivedAfterRequest(rec)), sim::bracketed(row.answers));
+        if (row.code == C::OK) {
+            ASSERT_NE(v.getBatchResponse(), nullptr);
+            EXPECT_EQ(v.getBatchResponse()->ResultCode.value_or("(none)"), "000000");
+        } else {
+            EXPECT_EQ(v.getBatchResponse(), nullptr);
+        }
+    }
+}
+
+TEST_F(TlsLinkTest, TrustComesFromTheSystemStoreAndTheCaFile) {
+    struct Row {
+        const char* label;
+        const char* caFile;
+        const char* msg;
+        std::vector<std::string> errors;
+        size_t handshakes;  // connections the terminal saw
+    } rows[] = {
+        {"the CA file trusts the terminal", kCaFile, "SUCC", {}, 1},
+        {"the system store alone does not", "", "CONNECT ERROR", {"SSL CONNECT ERROR"}, 1},
+        {"a CA file that does not exist", "missing.pem", "CONNECT ERROR",
+         {"SSL CONNECT INITIALIZE ERROR"}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove(test::todaysLogFile());
+        TlsTerminal t(&test::testCerts().forAddress);
+        Velquin v;
+        EXPECT_EQ(batchClose(v, t.port(), "60000", "127.0.0.1", row.caFile).Msg, row.msg);
+        EXPECT_EQ(linkErrors(), row.errors);
+        if (row.handshakes > 0) {
+            EXPECT_TRUE(t.terminal.recorder().waitForConnections(row.handshakes, kBound));
+        }
+        EXPECT_EQ(t.terminal.recorder().connectionCount(), row.handshakes);
+    }
+}
+
+TEST_F(TlsLinkTest, TheCaFileSettingComesFromTheSettingsFile) {
+    TlsTerminal t(&test::testCerts().forAddress);
+    test::writeFile("commsetting.ini", "[COMMUNICATE]\r\nCommType=SSL\r\nIP=127.0.0.1\r\nPORT=" +
+                                           t.port() + "\r\nTIMEOUT=60000\r\nCAFILE=" + kCaFile +
+                                           "\r\n");
+    Velquin v;
+    BatchRequest request;
+    request.TransType = 1;
+    v.setBatchRequest(request);
+    const ProcessTransResult& result = v.ProcessTrans();
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(result.Msg, "SUCC");
+}
+
+TEST_F(TlsLinkTest, StatusReportIsNotAcknowledgedAndReportedOnce) {
+    TlsTerminal t(&test::testCerts().forAddress);
+    t.terminal.addScript({Step::ack(), Step::status(3), Step::delay(50ms),
+                          Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
+    Velquin v;
+    EXPECT_STREQ(codeName(batchClose(v, t.port(), "60000").Code), "OK");
+    EXPECT_EQ(v.GetReportedStatus(), 3);
+    EXPECT_EQ(v.GetReportedStatus(), -1);
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest(t.terminal.recorder())), sim::bracketed(kAck));
+}
+
+TEST_F(TlsLinkTest, CancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts) {
+    TlsTerminal t(&test::testCerts().forAddress);
+    sim::Recorder& rec = t.terminal.recorder();
+    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
+        auto until = std::chrono::steady_clock::now() + kBound;
+        while (rec.cancelCount() == 0) {
+            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
+        }
+        return true;
+    });
+    t.terminal.addScript(
+        {Step::ack(), awaitCancel, Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
+
+    Velquin v;
+    ProcessTransResult result;
+    std::thread caller([&] { result = batchClose(v, t.port(), "60000"); });
+    ASSERT_TRUE(rec.waitForRequests(1, kBound));
+    v.CancelTrans();
+    v.CancelTrans();
+    caller.join();
+
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(rec.cancelCount(), 1u);
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest(rec)), sim::bracketed(kCancelFrame + kAck));
+}
+
+TEST_F(TlsLinkTest, AddressAndPortAreCheckedBeforeAnyConnection) {
+    struct Row {
+        const char* label;
+        const char* ip;
+        const char* port;
+        const char* msg;
+        std::vector<std::string> errors;
+    } rows[] = {
+        {"part above 255", "192.168.1.300", "1", "IP FORMAT ERROR", {"IP Format Error"}},
+        {"four parts that are no address", "a.b.c.d", "1", "IP FORMAT ERROR", {"IP Format Error"}},
+        // Never its low 16 bits (70000 would be port 4464).
+        {"port above 65535", "127.0.0.1", "70000", "PORT FORAMT ERROR", {"Port Format Error"}},
+        {"negative port", "127.0.0.1", "-1", "PORT FORAMT ERROR", {"Port Format Error"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove(test::todaysLogFile());
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, row.port, "60000", row.ip);
+        EXPECT_STREQ(codeName(result.Code), "ERROR");
+        EXPECT_EQ(result.Msg, row.msg);
+        EXPECT_EQ(linkErrors(), row.errors);
+        EXPECT_EQ(test::readFile(test::todaysLogFile()).find("Send Message ="), std::string::npos);
+    }
+}
+
+// The link driven directly, with request frames made here.
+class TlsLinkFramesTest : public TlsLinkTest {
+  protected:
+    struct Run {
+        ProcessTransResult result;
+        std::string response;
+    };
+    static Run run(const std::vector<std::string>& frames, int32_t port,
+                   int32_t timeoutMs = 60000) {
+        Run out;
+        out.result.Code = ProcessTransResultCode::ERROR;
+        out.result.Msg = "UNKNOWN ERROR";
+        Log log;
+        MTimer timer;
+        std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
+        int32_t ackFlag = 0;
+        LinkContext ctx{frames,       out.response,     out.result, log,
+                        timer,        timer.ticks() + timeoutMs / 100,
+                        cancel,       reportStatus,     reportStatusFlag,
+                        ackFlag,      kCaFile};
+        doSSL(ctx, "127.0.0.1", port, timeoutMs);
+        return out;
+    }
+
+    static std::string body(const char* command) {
+        return std::string(command) + common::FS + std::string(common::SVERSION);
+    }
+};
+
+TEST_F(TlsLinkFramesTest, FramesGoOutOneConnectionEachUntilTheTerminalRefusesOne) {
+    const std::vector<std::string> frames = {common::frame(body("B00")), common::frame(body("B04")),
+                                             common::frame(body("B10"))};
+    const std::string declined = sim::replyBody("B05", "100001", "DECLINED");
+    struct Row {
+        const char* label;
+        bool declineSecond;
+        size_t framesSent;
+        const char* msg;
+        std::string response;
+    } rows[] = {
+        {"all accepted", false, 3, "SUCC", sim::replyBody("B11", "000000", "OK")},
+        {"second refused: the third is never sent", true, 2, "RECV DATA ERROR", declined},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TlsTerminal t(&test::testCerts().forAddress);
+        t.terminal.addScript(
+            sim::standardExchange(sim::fixedBody(sim::replyBody("B01", "000000", "OK"))));
+        t.terminal.addScript(sim::standardExchange(
+            sim::fixedBody(row.declineSecond ? declined : sim::replyBody("B05", "000000", "OK"))));
+        t.terminal.addScript(
+            sim::standardExchange(sim::fixedBody(sim::replyBody("B11", "000000", "OK"))));
+
+        Run r = run(frames, t.server.port());
+        EXPECT_EQ(r.result.Msg, row.msg);
+        EXPECT_EQ(r.response, row.response);
+        std::vector<std::string> sent = t.terminal.recorder().requests();
+        ASSERT_EQ(sent.size(), row.framesSent);
+        for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], frames[i]) << "frame " << i;
+        EXPECT_TRUE(t.terminal.recorder().waitForConnections(row.framesSent, kBound));
+        EXPECT_EQ(t.terminal.recorder().connectionCount(), row.framesSent);
+    }
+}
+
+TEST_F(TlsLinkFramesTest, AFailedHandshakeOfTheNextFrameLeavesNoEarlierReply) {
+    // The first connection is served; the second is dropped before its handshake.
+    sim::Terminal terminal;
+    sim::TlsServerContext context = sim::TlsServerContext::withCertificate(
+        test::testCerts().forAddress.certPem, test::testCerts().forAddress.keyPem);
+    std::atomic<int> served{0};
+    sim::Acceptor front(
+        {}, [&](int fd) { return std::make_unique<sim::TlsChannel>(fd, context); },
+        [&](sim::Channel& channel) {
+            if (served++ > 0) return channel.close();
+            auto& tls = static_cast<sim::TlsChannel&>(channel);
+            std::string error;
+            if (tls.handshake(sim::Clock::now() + kBound, error)) terminal.serve(tls);
+        });
+
+    Run r = run({common::frame(body("B00")), common::frame(body("B04"))}, front.port());
+    EXPECT_STREQ(codeName(r.result.Code), "ERROR");
+    EXPECT_EQ(r.result.Msg, "CONNECT ERROR");
+    EXPECT_EQ(r.response, "");  // never the first frame's reply, which would unpack as OK
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{"SSL CONNECT ERROR"});
+    EXPECT_EQ(terminal.recorder().requests().size(), 1u);
+}
+
+TEST_F(TlsLinkFramesTest, AHandshakeThatNeverEndsEndsAtTheDeadline) {
+    // A peer that takes the connection and never answers the client's hello.
+    sim::Acceptor silent(
+        {}, [](int fd) { return std::make_unique<sim::SocketChannel>(fd); },
+        [](sim::Channel& channel) {
+            char byte;
+            while (channel.read(&byte, 1, sim::Clock::time_point::max()).status ==
+                   sim::Channel::Status::Data) {
+            }
+        });
+    Run r = run({common::frame(body("B00"))}, silent.port(), 1000);
+    EXPECT_STREQ(codeName(r.result.Code), "TimeOut");
+    EXPECT_EQ(r.result.Msg, "Time Out");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{"TimeOut"});
+}
+
+TEST_F(TlsLinkFramesTest, ARefusedConnectIsAConnectError) {
+    std::string closedPort;
+    uint16_t port = 0;
+    {
+        sim::Terminal other;
+        sim::TlsServer gone(other, sim::TlsServerContext::anonymous());
+        port = gone.port();
+    }
+    Run r = run({common::frame(body("B00"))}, port);
+    EXPECT_EQ(r.result.Msg, "CONNECT ERROR");
+    std::vector<std::string> errors = linkErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0], "CONNECT ERROR");
+}
+
+// Gaps inside a frame are judged against the 200 ms silence on the protocol clock, and the
+// simulator pauses in real time: these run at real speed.
+class TlsLinkRealTimeTest : public TlsLinkTest {
+  protected:
+    static void SetUpTestSuite() { Clock::setSpeedUp(1); }
+};
+
+TEST_F(TlsLinkRealTimeTest, A9000ByteReplyInSeveralReadsIsJoinedBeforeItIsJudged) {
+    TlsTerminal t(&test::testCerts().forAddress);
+    const std::string big = sim::replyBody("B01", "000000", "OK", {std::string(8960, 'z')});
+    ASSERT_GE(sim::replyFrame(big).size(), 9000u);
+    t.terminal.addScript({Step::ack(), Step::reply(big, sim::splitAt({4000, 8000}, 20ms)),
+                          Step::waitAck(), Step::eot()});
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, t.port(), "60000");
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{});
+    EXPECT_EQ(sim::bracketed(receivedAfterRequest(t.terminal.recorder())), sim::bracketed(kAck));
+    // Three writes, so three TLS records at least.
+    size_t writes = 0;
+    for (const sim::Event& e : t.terminal.recorder().events(0)) {
+        writes += e.kind == sim::Event::Kind::Written;
+    }
+    EXPECT_GE(writes, 4u);  // ACK + three pieces + EOT
+}
+
+}  // namespace
+}  // namespace velquin
