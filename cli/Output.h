@@ -13,8 +13,9 @@ namespace velquin::cli {
 std::string_view codeName(ProcessTransResultCode code);
 
 // The readable summary: "Code: OK", "Msg: SUCC", then "Name: value" for every property of
-// `response` that has a value (an empty text included), one per line, each value kept on its
-// line (see oneLine). `response` may be null (no response): then only the two result lines.
+// `response` that holds a non-empty text, one per line, each value kept on its line (see
+// oneLine). Empty texts are left out: an unpacked reply sets dozens of them. `response` may
+// be null (no response): then only the two result lines.
 template <class Response>
 std::string summaryText(const ProcessTransResult& result, const Response* response) {
     std::string out = "Code: " + std::string(codeName(result.Code)) + "\n";
@@ -22,14 +23,15 @@ std::string summaryText(const ProcessTransResult& result, const Response* respon
     if (response == nullptr) return out;
     for (const ResponseProperty<Response>& property : responseProperties<Response>()) {
         const std::optional<std::string>& value = response->*property.member;
-        if (!value) continue;
+        if (!value || value->empty()) continue;
         out += std::string(property.name) + ": " + oneLine(*value) + "\n";
     }
     return out;
 }
 
 // One JSON object on one line: "Code" and "Msg", then every property of `response` that has
-// a value, each a JSON string, in the order of responseProperties.
+// a value (the empty text included, so a script sees what the reply set), each a JSON string,
+// in the order of responseProperties.
 template <class Response>
 std::string jsonText(const ProcessTransResult& result, const Response* response) {
     std::string out = "{\"Code\":" + jsonString(codeName(result.Code));

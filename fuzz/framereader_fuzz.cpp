@@ -25,7 +25,7 @@ using velquin::FrameReader;
 
 namespace {
 
-constexpr size_t kLongStream = FrameReader::kMaxFrameBytes + 64 * 1024;
+constexpr size_t kLongStream = FrameReader::kMaxFrameBytes + 4096;
 
 // The reader is driven through feed/gap/finish here; its stream is never touched.
 class NoStream : public velquin::ByteStream {

@@ -56,6 +56,10 @@ Step httpReply(BodySource body, HttpReplyOptions options) {
     });
 }
 
+Step httpReply(std::string body, HttpReplyOptions options) {
+    return httpReply(fixedBody(std::move(body)), std::move(options));
+}
+
 Step httpStatus(std::string value, HttpReplyOptions options) {
     std::string bytes = frameResponse(statusBody(value), options);
     return Step("HTTP status " + value, [bytes = std::move(bytes), frame = options.frame](

@@ -39,6 +39,7 @@ std::string httpResponse(int status, std::string_view reason, std::string_view b
 
 // One response carrying the reply frame around the body.
 Step httpReply(BodySource body, HttpReplyOptions options = {});
+Step httpReply(std::string body, HttpReplyOptions options = {});
 // One response carrying a status report "A35" whose fifth field is `value`.
 Step httpStatus(std::string value, HttpReplyOptions options = {});
 Step httpStatus(int value, HttpReplyOptions options = {});

@@ -21,12 +21,12 @@ PaymentResponse approvedSale() {
     response.ResultTxt = "OK";
     response.AuthCode = "123456";
     response.ApprovedAmount = "100";
-    response.AvsResponse = "";  // set but empty: still printed
+    response.AvsResponse = "";  // set but empty: only in the JSON
     response.ExtData = "<HostTraceNum>000001</HostTraceNum><Note a=\"1\">x\ny</Note>";
     return response;
 }
 
-TEST(Output, SummaryListsEveryPropertyWithAValueInTableOrder) {
+TEST(Output, SummaryListsEveryNonEmptyPropertyInTableOrder) {
     PaymentResponse response = approvedSale();
     EXPECT_EQ(summaryText(result(ProcessTransResultCode::OK, "SUCC"), &response),
               "Code: OK\n"
@@ -35,7 +35,6 @@ TEST(Output, SummaryListsEveryPropertyWithAValueInTableOrder) {
               "ResultTxt: OK\n"
               "AuthCode: 123456\n"
               "ApprovedAmount: 100\n"
-              "AvsResponse: \n"
               "ExtData: <HostTraceNum>000001</HostTraceNum><Note a=\"1\">x\\ny</Note>\n");
 }
 

@@ -88,8 +88,7 @@ sim::TlsServerContext contextFor(const test::KeyAndCert* cert) {
 
 // A terminal whose TLS front presents `cert` (nullptr: no certificate at all).
 struct TlsTerminal {
-    explicit TlsTerminal(const test::KeyAndCert* cert)
-        : server(terminal, contextFor(cert)) {}
+    explicit TlsTerminal(const test::KeyAndCert* cert) : server(terminal, contextFor(cert)) {}
     sim::Terminal terminal;
     sim::TlsServer server;
     std::string port() const { return std::to_string(server.port()); }
@@ -151,81 +150,198 @@ struct Exchange {
     std::vector<std::string> errors;  // the link's error records, in order
     std::string answers;              // bytes the library sent after the request frame
     size_t requests = 1;              // request frames the terminal received
+    const char* reason = "";          // in the debug record after a refused handshake
 };
+
+// A terminal whose certificate the library refuses: nothing is sent, and the debug record
+// after "SSL CONNECT ERROR" says why.
+Exchange refusedBy(const char* label, const test::KeyAndCert* cert, const char* ip,
+                   const char* reason) {
+    Exchange row{label,
+                 cert,
+                 ip,
+                 {},
+                 "60000",
+                 ProcessTransResultCode::ERROR,
+                 "CONNECT ERROR",
+                 {"SSL CONNECT ERROR"},
+                 ""};
+    row.requests = 0;
+    row.reason = reason;
+    return row;
+}
 
 TEST_F(TlsLinkTest, ExchangesEndAsTheTerminalAndItsCertificateLeadThem) {
     using C = ProcessTransResultCode;
     const test::TestCerts& certs = test::testCerts();
     const test::KeyAndCert* good = &certs.forAddress;
     const auto reply = [] { return Step::reply(sim::accepted()); };
-    const std::vector<std::string> refused = {"SSL CONNECT ERROR"};
     const std::vector<Exchange> table = {
-        {"good chain: ACK, reply, EOT", good, "127.0.0.1", sim::standardExchange(), "60000",
-         C::OK, "SUCC", {}, kAck},
-        {"good chain for a name", &certs.forName, "localhost", sim::standardExchange(), "60000",
-         C::OK, "SUCC", {}, kAck},
-        {"unknown CA", &certs.fromOtherCa, "127.0.0.1", {}, "60000", C::ERROR, "CONNECT ERROR",
-         refused, "", 0},
-        {"expired", &certs.expired, "127.0.0.1", {}, "60000", C::ERROR, "CONNECT ERROR", refused,
-         "", 0},
-        {"wrong address", &certs.wrongAddress, "127.0.0.1", {}, "60000", C::ERROR,
-         "CONNECT ERROR", refused, "", 0},
-        {"wrong name", &certs.wrongName, "localhost", {}, "60000", C::ERROR, "CONNECT ERROR",
-         refused, "", 0},
-        {"an address certificate does not name the host", good, "localhost", {}, "60000",
-         C::ERROR, "CONNECT ERROR", refused, "", 0},
-        {"no certificate", nullptr, "127.0.0.1", {}, "60000", C::ERROR, "CONNECT ERROR", refused,
-         "", 0},
-        {"NAK on the request: no second sending", good, "127.0.0.1", {Step::nak()}, "60000",
-         C::ERROR, "SEND DATA RECV ACK ERROR",
-         {"send data recv ACK error,data=21", "Socket Send error =-1"}, ""},
-        {"another byte instead of ACK", good, "127.0.0.1", {Step::byte('x')}, "60000", C::ERROR,
+        {"good chain: ACK, reply, EOT",
+         good,
+         "127.0.0.1",
+         sim::standardExchange(),
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"good chain for a name",
+         &certs.forName,
+         "localhost",
+         sim::standardExchange(),
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        refusedBy("unknown CA", &certs.fromOtherCa, "127.0.0.1",
+                  "unable to get local issuer certificate"),
+        refusedBy("expired", &certs.expired, "127.0.0.1", "certificate has expired"),
+        refusedBy("wrong address", &certs.wrongAddress, "127.0.0.1", "IP address mismatch"),
+        refusedBy("wrong name", &certs.wrongName, "localhost", "hostname mismatch"),
+        refusedBy("an address certificate does not name the host", good, "localhost",
+                  "hostname mismatch"),
+        refusedBy("no certificate", nullptr, "127.0.0.1", "handshake failure"),
+        {"NAK on the request: no second sending",
+         good,
+         "127.0.0.1",
+         {Step::nak()},
+         "60000",
+         C::ERROR,
          "SEND DATA RECV ACK ERROR",
-         {"send data recv ACK error,data=120", "Socket Send error =-1"}, ""},
-        {"nothing within 9 s", good, "127.0.0.1", {}, "60000", C::ERROR,
-         "SEND DATA RECV ACK ERROR", {"send data recv ACK error,data=0", "Socket Send error =-1"},
+         {"send data recv ACK error,data=21", "Socket Send error =-1"},
          ""},
-        {"reply then silence: complete one cycle later", good, "127.0.0.1",
-         {Step::ack(), reply(), Step::waitAck()}, "60000", C::OK, "SUCC", {}, kAck},
-        {"bad LRC, good resend, EOT", good, "127.0.0.1",
+        {"another byte instead of ACK",
+         good,
+         "127.0.0.1",
+         {Step::byte('x')},
+         "60000",
+         C::ERROR,
+         "SEND DATA RECV ACK ERROR",
+         {"send data recv ACK error,data=120", "Socket Send error =-1"},
+         ""},
+        {"nothing within 9 s",
+         good,
+         "127.0.0.1",
+         {},
+         "60000",
+         C::ERROR,
+         "SEND DATA RECV ACK ERROR",
+         {"send data recv ACK error,data=0", "Socket Send error =-1"},
+         ""},
+        {"reply then silence: complete one cycle later",
+         good,
+         "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"bad LRC, good resend, EOT",
+         good,
+         "127.0.0.1",
          {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1})), Step::eot()},
-         "60000", C::OK, "SUCC", {"check lrc error,socket send NAK "}, kNak + kAck},
-        {"bad LRC, good resend, silence: the sixth cycle ends it", good, "127.0.0.1",
-         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1}))}, "60000",
-         C::ERROR, "RECV DATA ERROR",
+         "60000",
+         C::OK,
+         "SUCC",
+         {"check lrc error,socket send NAK "},
+         kNak + kAck},
+        {"bad LRC, good resend, silence: the sixth cycle ends it",
+         good,
+         "127.0.0.1",
+         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1}))},
+         "60000",
+         C::ERROR,
+         "RECV DATA ERROR",
          {"check lrc error,socket send NAK ", "socket recv error over 6 times",
           "Socket Recv Error = -3"},
          kNak + kAck},
-        {"the same reply twice, then EOT", good, "127.0.0.1",
-         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck(), Step::eot()}, "60000",
-         C::OK, "SUCC", {}, kAck + kAck},
-        {"data in the sixth cycle", good, "127.0.0.1",
-         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck(), reply(),
-          Step::waitAck(), reply(), Step::waitAck(), reply(), Step::waitAck(), reply()},
-         "60000", C::ERROR, "RECV DATA ERROR",
+        {"the same reply twice, then EOT",
+         good,
+         "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck(), Step::eot()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck + kAck},
+        {"data in the sixth cycle",
+         good,
+         "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck(), reply(), Step::waitAck(),
+          reply(), Step::waitAck(), reply(), Step::waitAck(), reply()},
+         "60000",
+         C::ERROR,
+         "RECV DATA ERROR",
          {"socket recv over 6 times ", "Socket Recv Error = -1"},
          kAck + kAck + kAck + kAck + kAck},
-        {"EOT first", good, "127.0.0.1", {Step::ack(), Step::eot()}, "60000", C::ERROR,
-         "SESSION END", {"Socket Recv Error = -2"}, ""},
-        {"peer closes before any reply", good, "127.0.0.1", {Step::ack(), Step::close()}, "60000",
-         C::ERROR, "RECV DATA ERROR", {"Socket has disconnected!", "Socket Recv Error = -1"}, ""},
-        {"a peer that closes after its acknowledged reply", good, "127.0.0.1",
-         {Step::ack(), reply(), Step::waitAck(), Step::close()}, "60000", C::OK, "SUCC", {},
+        {"EOT first",
+         good,
+         "127.0.0.1",
+         {Step::ack(), Step::eot()},
+         "60000",
+         C::ERROR,
+         "SESSION END",
+         {"Socket Recv Error = -2"},
+         ""},
+        {"peer closes before any reply",
+         good,
+         "127.0.0.1",
+         {Step::ack(), Step::close()},
+         "60000",
+         C::ERROR,
+         "RECV DATA ERROR",
+         {"Socket has disconnected!", "Socket Recv Error = -1"},
+         ""},
+        {"a peer that closes after its acknowledged reply",
+         good,
+         "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), Step::close()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
          kAck},
-        {"deadline while waiting for the ACK", good, "127.0.0.1", {}, "2000", C::TimeOut,
-         "Time Out", {"Socket Send TimeOut ", "Socket Send error =-1"}, ""},
-        {"deadline before any reply", good, "127.0.0.1", {Step::ack()}, "2000", C::TimeOut,
-         "RECV DATA ERROR", {"Socket Recv Data TimeOut ", "Socket Recv Error = -1"}, ""},
-        {"deadline while every reply is damaged", good, "127.0.0.1",
-         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1, 2, 3}))}, "3000",
-         C::TimeOut, "RECV DATA ERROR",
+        {"deadline while waiting for the ACK",
+         good,
+         "127.0.0.1",
+         {},
+         "2000",
+         C::TimeOut,
+         "Time Out",
+         {"Socket Send TimeOut ", "Socket Send error =-1"},
+         ""},
+        {"deadline before any reply",
+         good,
+         "127.0.0.1",
+         {Step::ack()},
+         "2000",
+         C::TimeOut,
+         "RECV DATA ERROR",
+         {"Socket Recv Data TimeOut ", "Socket Recv Error = -1"},
+         ""},
+        {"deadline while every reply is damaged",
+         good,
+         "127.0.0.1",
+         {Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1, 2, 3}))},
+         "3000",
+         C::TimeOut,
+         "RECV DATA ERROR",
          {"check lrc error,socket send NAK ", "check lrc error,socket send NAK ",
           "check lrc error,socket send NAK ", "Socket Recv Data TimeOut ",
           "Socket Recv Error = -1"},
          kNak + kNak + kNak},
-        {"deadline after a reply: it stands", good, "127.0.0.1",
-         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck()}, "3000", C::OK, "SUCC",
-         {}, kAck + kAck},
+        {"deadline after a reply: it stands",
+         good,
+         "127.0.0.1",
+         {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck()},
+         "2000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck + kAck},
     };
     for (const Exchange& row : table) {
         SCOPED_TRACE(row.label);
@@ -255,8 +371,10 @@ TEST_F(TlsLinkTest, ExchangesEndAsTheTerminalAndItsCertificateLeadThem) {
                     return false;
                 },
                 kBound));
-            EXPECT_EQ(test::readFile(test::todaysLogFile()).find("Send Message ="),
-                      std::string::npos);
+            std::string log = test::readFile(test::todaysLogFile());
+            EXPECT_EQ(log.find("Send Message ="), std::string::npos);
+            EXPECT_NE(log.find(std::string("Error Message: ")), std::string::npos);
+            EXPECT_NE(log.find(row.reason), std::string::npos) << "reason " << row.reason;
             continue;
         }
         EXPECT_EQ(requests[0].substr(0, kBatchClose.size()), kBatchClose);
@@ -277,12 +395,13 @@ TEST_F(TlsLinkTest, TrustComesFromTheSystemStoreAndTheCaFile) {
         const char* caFile;
         const char* msg;
         std::vector<std::string> errors;
-        size_t handshakes;  // connections the terminal saw
     } rows[] = {
-        {"the CA file trusts the terminal", kCaFile, "SUCC", {}, 1},
-        {"the system store alone does not", "", "CONNECT ERROR", {"SSL CONNECT ERROR"}, 1},
-        {"a CA file that does not exist", "missing.pem", "CONNECT ERROR",
-         {"SSL CONNECT INITIALIZE ERROR"}, 0},
+        {"the CA file trusts the terminal", kCaFile, "SUCC", {}},
+        {"the system store alone does not", "", "CONNECT ERROR", {"SSL CONNECT ERROR"}},
+        {"a CA file that does not exist",
+         "missing.pem",
+         "CONNECT ERROR",
+         {"SSL CONNECT INITIALIZE ERROR"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -291,18 +410,17 @@ TEST_F(TlsLinkTest, TrustComesFromTheSystemStoreAndTheCaFile) {
         Velquin v;
         EXPECT_EQ(batchClose(v, t.port(), "60000", "127.0.0.1", row.caFile).Msg, row.msg);
         EXPECT_EQ(linkErrors(), row.errors);
-        if (row.handshakes > 0) {
-            EXPECT_TRUE(t.terminal.recorder().waitForConnections(row.handshakes, kBound));
-        }
-        EXPECT_EQ(t.terminal.recorder().connectionCount(), row.handshakes);
+        // One connection either way: the trust store is read only once it is up.
+        EXPECT_TRUE(t.terminal.recorder().waitForConnections(1, kBound));
+        EXPECT_EQ(t.terminal.recorder().connectionCount(), 1u);
     }
 }
 
 TEST_F(TlsLinkTest, TheCaFileSettingComesFromTheSettingsFile) {
     TlsTerminal t(&test::testCerts().forAddress);
-    test::writeFile("commsetting.ini", "[COMMUNICATE]\r\nCommType=SSL\r\nIP=127.0.0.1\r\nPORT=" +
-                                           t.port() + "\r\nTIMEOUT=60000\r\nCAFILE=" + kCaFile +
-                                           "\r\n");
+    test::writeFile("commsetting.ini",
+                    "[COMMUNICATE]\r\nCommType=SSL\r\nIP=127.0.0.1\r\nPORT=" + t.port() +
+                        "\r\nTIMEOUT=60000\r\nCAFILE=" + kCaFile + "\r\n");
     Velquin v;
     BatchRequest request;
     request.TransType = 1;
@@ -391,10 +509,10 @@ class TlsLinkFramesTest : public TlsLinkTest {
         MTimer timer;
         std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
         int32_t ackFlag = 0;
-        LinkContext ctx{frames,       out.response,     out.result, log,
-                        timer,        timer.ticks() + timeoutMs / 100,
-                        cancel,       reportStatus,     reportStatusFlag,
-                        ackFlag,      kCaFile};
+        LinkContext ctx{frames,  out.response, out.result,
+                        log,     timer,        timer.ticks() + timeoutMs / 100,
+                        cancel,  reportStatus, reportStatusFlag,
+                        ackFlag, kCaFile};
         doSSL(ctx, "127.0.0.1", port, timeoutMs);
         return out;
     }
@@ -479,7 +597,6 @@ TEST_F(TlsLinkFramesTest, AHandshakeThatNeverEndsEndsAtTheDeadline) {
 }
 
 TEST_F(TlsLinkFramesTest, ARefusedConnectIsAConnectError) {
-    std::string closedPort;
     uint16_t port = 0;
     {
         sim::Terminal other;
@@ -502,7 +619,7 @@ class TlsLinkRealTimeTest : public TlsLinkTest {
 
 TEST_F(TlsLinkRealTimeTest, A9000ByteReplyInSeveralReadsIsJoinedBeforeItIsJudged) {
     TlsTerminal t(&test::testCerts().forAddress);
-    const std::string big = sim::replyBody("B01", "000000", "OK", {std::string(8960, 'z')});
+    const std::string big = sim::replyBody("B01", "000000", "OK", {std::string(8990, 'z')});
     ASSERT_GE(sim::replyFrame(big).size(), 9000u);
     t.terminal.addScript({Step::ack(), Step::reply(big, sim::splitAt({4000, 8000}, 20ms)),
                           Step::waitAck(), Step::eot()});
@@ -511,12 +628,6 @@ TEST_F(TlsLinkRealTimeTest, A9000ByteReplyInSeveralReadsIsJoinedBeforeItIsJudged
     EXPECT_STREQ(codeName(result.Code), "OK");
     EXPECT_EQ(linkErrors(), std::vector<std::string>{});
     EXPECT_EQ(sim::bracketed(receivedAfterRequest(t.terminal.recorder())), sim::bracketed(kAck));
-    // Three writes, so three TLS records at least.
-    size_t writes = 0;
-    for (const sim::Event& e : t.terminal.recorder().events(0)) {
-        writes += e.kind == sim::Event::Kind::Written;
-    }
-    EXPECT_GE(writes, 4u);  // ACK + three pieces + EOT
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ struct KeyAndCert {
 };
 
 struct TestCerts {
-    std::string caPem;         // the CA the tests trust (the CA file)
-    KeyAndCert forAddress;     // SAN IP 127.0.0.1, signed by the CA
-    KeyAndCert forName;        // SAN DNS localhost, signed by the CA
-    KeyAndCert expired;        // SAN IP 127.0.0.1, valid until yesterday
-    KeyAndCert wrongAddress;   // SAN IP 127.0.0.2 only
-    KeyAndCert wrongName;      // SAN DNS other.example only
-    std::string otherCaPem;    // a CA the tests never trust
-    KeyAndCert fromOtherCa;    // SAN IP 127.0.0.1, signed by the other CA
+    std::string caPem;        // the CA the tests trust (the CA file)
+    KeyAndCert forAddress;    // SAN IP 127.0.0.1, signed by the CA
+    KeyAndCert forName;       // SAN DNS localhost, signed by the CA
+    KeyAndCert expired;       // SAN IP 127.0.0.1, valid until yesterday
+    KeyAndCert wrongAddress;  // SAN IP 127.0.0.2 only
+    KeyAndCert wrongName;     // SAN DNS other.example only
+    std::string otherCaPem;   // a CA the tests never trust
+    KeyAndCert fromOtherCa;   // SAN IP 127.0.0.1, signed by the other CA
 };
 
 namespace certs_detail {
@@ -120,9 +120,9 @@ inline std::string pemOf(X509* cert) {
 
 inline std::string pemOf(EVP_PKEY* key) {
     std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
-    check(bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr,
-                                          nullptr) == 1,
-          "PEM key");
+    check(
+        bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+        "PEM key");
     char* data = nullptr;
     long n = BIO_get_mem_data(bio.get(), &data);
     return std::string(data, static_cast<size_t>(n));

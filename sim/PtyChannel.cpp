@@ -1,0 +1,166 @@
+#include "sim/PtyChannel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace velquin::sim {
+namespace {
+
+// A blocked write to a port that nobody reads gives up after this long.
+constexpr auto kWriteLimit = std::chrono::seconds(30);
+// Paced writes go out in pieces of about this much line time.
+constexpr auto kPaceSlice = std::chrono::milliseconds(10);
+
+int pollTimeoutMs(Clock::time_point deadline) {
+    if (deadline == Clock::time_point::max()) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return 0;
+    return left > 60000 ? 60000 : static_cast<int>(left);
+}
+
+[[noreturn]] void fail(int error, const char* what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+}  // namespace
+
+PtyChannel::PtyChannel(unsigned baudRate) : m_baudRate(baudRate) {
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0) fail(errno, "posix_openpt");
+    char name[128] = {};
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 ||
+        ::ptsname_r(m_master, name, sizeof name) != 0) {
+        int error = errno;
+        release();
+        fail(error, "pseudo-terminal slave");
+    }
+    m_slavePath = name;
+    int flags = ::fcntl(m_master, F_GETFL);
+    if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0) {
+        int error = errno;
+        release();
+        fail(error, "pseudo-terminal master");
+    }
+    m_keeper = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_keeper < 0) {
+        int error = errno;
+        release();
+        fail(error, "open pseudo-terminal slave");
+    }
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) {
+        int error = errno;
+        release();
+        fail(error, "eventfd");
+    }
+}
+
+PtyChannel::~PtyChannel() {
+    release();
+}
+
+void PtyChannel::release() {
+    for (int* fd : {&m_keeper, &m_master, &m_wake}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool PtyChannel::waitFor(short events, Clock::time_point deadline, bool& timedOut) {
+    timedOut = false;
+    for (;;) {
+        if (m_interrupted.load() || m_closed) return false;
+        pollfd fds[2] = {{m_master, events, 0}, {m_wake, POLLIN, 0}};
+        int ready = ::poll(fds, 2, pollTimeoutMs(deadline));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (fds[1].revents != 0 || m_interrupted.load()) return false;
+        if (fds[0].revents != 0) return true;  // data, hang-up or error: the call tells which
+        if (Clock::now() >= deadline) {
+            timedOut = true;
+            return false;
+        }
+    }
+}
+
+Channel::ReadResult PtyChannel::read(char* buffer, std::size_t size, Clock::time_point deadline) {
+    for (;;) {
+        bool timedOut = false;
+        if (!waitFor(POLLIN, deadline, timedOut)) {
+            return {timedOut ? Status::Timeout : Status::Closed, 0};
+        }
+        ssize_t got = ::read(m_master, buffer, size);
+        if (got > 0) return {Status::Data, static_cast<std::size_t>(got)};
+        // EIO: no slave is open any more, which the keeper rules out until close().
+        if (got == 0 || (errno != EINTR && errno != EAGAIN)) return {Status::Closed, 0};
+    }
+}
+
+bool PtyChannel::writeNow(std::string_view bytes) {
+    auto deadline = Clock::now() + kWriteLimit;
+    while (!bytes.empty()) {
+        ssize_t sent = ::write(m_master, bytes.data(), bytes.size());
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno != EINTR && errno != EAGAIN) return false;
+        bool timedOut = false;
+        if (!waitFor(POLLOUT, deadline, timedOut)) return false;
+    }
+    return true;
+}
+
+bool PtyChannel::write(std::string_view bytes) {
+    if (m_closed || m_interrupted.load()) return false;
+    if (m_baudRate == 0) return writeNow(bytes);
+    // Each piece is handed over when its last byte would have arrived on the line.
+    const double bytesPerSecond = m_baudRate / 10.0;
+    const std::size_t slice = std::max<std::size_t>(
+        1, static_cast<std::size_t>(bytesPerSecond * kPaceSlice.count() / 1000.0));
+    while (!bytes.empty()) {
+        std::string_view piece = bytes.substr(0, slice);
+        m_lineFreeAt = std::max(m_lineFreeAt, Clock::now()) +
+                       std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(piece.size() / bytesPerSecond));
+        // Sleeps on the wake-up descriptor, so a stopping server is not held up.
+        for (;;) {
+            pollfd wake{m_wake, POLLIN, 0};
+            int ready = ::poll(&wake, 1, pollTimeoutMs(m_lineFreeAt));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready != 0 || m_interrupted.load()) return false;
+            if (Clock::now() >= m_lineFreeAt) break;
+        }
+        if (!writeNow(piece)) return false;
+        bytes.remove_prefix(piece.size());
+    }
+    return true;
+}
+
+void PtyChannel::close() {
+    if (m_closed) return;
+    m_closed = true;
+    // Only the serving thread uses the descriptors; interrupt() touches m_wake alone.
+    for (int* fd : {&m_keeper, &m_master}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void PtyChannel::interrupt() {
+    m_interrupted.store(true);
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
+}
+
+}  // namespace velquin::sim

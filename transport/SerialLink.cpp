@@ -1,0 +1,518 @@
+// The serial link: the port is opened once per transaction; each request frame is sent
+// until the terminal acknowledges it, and the reply comes back in one or more packets,
+// each answered with ACK or NAK here, the whole ended by EOT or by silence.
+//
+// The receive is its own small state machine rather than the shared FrameReader: packets
+// are judged byte by byte against tick-counted windows and try counts, the first packet
+// keeps its STX while further ones arrive with it already consumed, an STX inside a packet
+// is just a byte, and every answer purges the line. None of that fits the stream reader's
+// silence-based framing without changing it for the network links.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Clock.h"
+#include "core/MTimer.h"
+#include "core/Parse.h"
+#include "core/Text.h"
+#include "core/common.h"
+#include "transport/ComAccess.h"
+#include "transport/Links.h"
+
+namespace velquin {
+
+namespace {
+
+constexpr std::string_view kDoUART = "Velquin::Velquin::doUART";
+constexpr std::string_view kUARTSend = "Velquin::Velquin::UARTSend";
+constexpr std::string_view kUARTRecv = "Velquin::Velquin::UARTRecv";
+constexpr std::string_view kRecvFirst = "Velquin::Velquin::RecvUartByETX";
+constexpr std::string_view kRecvFurther = "Velquin::Velquin::RecvUartByETXwithoutSTX";
+constexpr std::string_view kUartRead = "Velquin::Velquin::uart_read";
+
+constexpr int kSendings = 3;
+constexpr int32_t kAckWaitTicks = 30;     // 3 s for the answer to a request frame
+constexpr int32_t kByteWaitMs = 500;      // one pass of a receive
+constexpr int kTries = 3;                 // sendings of one reply packet
+constexpr int32_t kMaxPacket = 5120;      // bytes of one packet as stored
+constexpr size_t kMaxReply = 102400;      // joined reply bodies
+constexpr int32_t kFirstGapMs = 1000;     // after the only packet so far: EOT or silence
+constexpr int32_t kLaterGapMs = 3000;     // after joined packets: the next one or EOT
+constexpr int kMaxNaks = 5;
+constexpr size_t kCarrySize = 10240;
+constexpr int64_t kIdleSleepMs = 20;      // only when nothing can be waited on
+constexpr int64_t kWaitSliceMs = MTimer::kTickMs;
+
+std::string signedByte(char c) {
+    return std::to_string(static_cast<int>(static_cast<signed char>(c)));
+}
+
+// A reply whose result code (characters 9 to 14) is "000000" accepts the frame.
+bool accepted(std::string_view body) {
+    return body.size() >= 15 && body.substr(9, 6) == "000000";
+}
+
+class SerialLink {
+  public:
+    explicit SerialLink(LinkContext& ctx) : m_ctx(ctx) {}
+
+    void run(const std::string& device, const std::string& baudRate, int32_t timeout);
+
+  private:
+    // 0 acknowledged, -1 failure, -2 the deadline had passed.
+    int32_t UARTSend(const std::string& frame);
+    // 0 whole reply in m_body; -1, -2 or -3 on failure.
+    int32_t UARTRecv(int32_t timeout);
+    // First packet into packet (flag to ETX). 0; -1 deadline, read error, cancel or
+    // answer not written; -2 EOT first; -3 no good packet within the window or tries.
+    int32_t RecvUartByETX(std::string& packet, int32_t iTimeOut);
+    // Further packet, its STX already read. 0; -1 read error or answer not written;
+    // -2 deadline; -3 no good packet within the window or tries.
+    int32_t RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut);
+    // Up to expLen bytes within timems: the number given, or -1 on a read error.
+    int32_t uart_read(char* buf, int32_t expLen, int32_t timems);
+
+    // ACK or NAK after a packet: the line is purged first. False when it was not written.
+    bool answer(char byte);
+    void purge();
+    // Status report "A35": the first character of its fifth field is the terminal's state.
+    void takeStatusReport(std::string_view body);
+    // Joins a packet's body; false (with a record) when the reply would outgrow kMaxReply.
+    bool join(std::string_view packet);
+    void closePort() { m_uart.Close(); }
+
+    int32_t ticks() const { return m_ctx.timer.ticks(); }
+    void fail(ProcessTransResultCode code, const char* msg) {
+        m_ctx.result.Code = code;
+        m_ctx.result.Msg = msg;
+    }
+
+    LinkContext& m_ctx;
+    ComAccess m_uart;
+    // Bytes read from the port and not yet consumed.
+    std::array<char, kCarrySize> m_uart_buffer{};
+    size_t m_uart_bufferPos = 0;
+    size_t m_uart_bufferLen = 0;
+    std::string m_body;  // joined reply bodies, ISO-8859-1 bytes
+};
+
+void SerialLink::purge() {
+    m_uart_bufferPos = 0;
+    m_uart_bufferLen = 0;
+    m_uart.UartReset();
+}
+
+int32_t SerialLink::uart_read(char* buf, int32_t expLen, int32_t timems) {
+    const int32_t start = ticks();
+    const int32_t window = timems / 100;
+    int32_t given = 0;
+    while (given < expLen && ticks() - start < window) {
+        if (m_uart_bufferLen > 0) {
+            size_t n = std::min<size_t>(m_uart_bufferLen, static_cast<size_t>(expLen - given));
+            std::copy_n(m_uart_buffer.data() + m_uart_bufferPos, n, buf + given);
+            m_uart_bufferPos += n;
+            m_uart_bufferLen -= n;
+            given += static_cast<int32_t>(n);
+            continue;
+        }
+        m_uart_bufferPos = 0;
+        int32_t waiting = m_uart.byteAvailable();
+        // Nothing waiting: sleep on the device until bytes come or the next tick. A device
+        // that wakes us without bytes has hung up or failed, and the read says which;
+        // a driver that cannot even be asked is read too.
+        if (waiting == 0 && !m_uart.waitReadable(kWaitSliceMs)) continue;
+        if (waiting == 0) waiting = m_uart.byteAvailable();
+        uint32_t got = m_uart.ReadData(m_uart_buffer.data(), kCarrySize);
+        if (got == ComAccess::kFailed) {
+            m_ctx.error(__LINE__, kUartRead, "Uart ReadData Error");
+            return -1;
+        }
+        if (got == 0 && waiting <= 0) Clock::sleepMs(kIdleSleepMs);
+        m_uart_bufferLen = got;
+    }
+    return given;
+}
+
+bool SerialLink::answer(char byte) {
+    purge();
+    if (m_uart.WriteData(&byte, 1u) != 1u) return false;
+    m_ctx.convertMessage(std::string_view(&byte, 1), 0);
+    return true;
+}
+
+void SerialLink::takeStatusReport(std::string_view body) {
+    // body: "A35", FS, version, FS, code, FS, text, FS, status ...
+    size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
+        at = body.find(common::FS, at);
+        if (at != std::string_view::npos) ++at;
+    }
+    if (at == std::string_view::npos || at >= body.size() || body[at] < '0' || body[at] > '9') {
+        // Without a digit there is nothing to report; the previous report stands.
+        m_ctx.debug(__LINE__, kRecvFirst, "Status report without a status value");
+        return;
+    }
+    m_ctx.reportStatusFlag = body[at] - '0';
+    m_ctx.reportStatus = 1;
+}
+
+bool SerialLink::join(std::string_view packet) {
+    // packet: flag, FS, body, ETX
+    std::string_view body = packet.substr(2, packet.size() - 3);
+    if (m_body.size() + body.size() > kMaxReply) {
+        m_ctx.error(__LINE__, kUARTRecv, "Uart Recv data beyond Max size 102400 bytes");
+        return false;
+    }
+    m_body.append(body);
+    return true;
+}
+
+void SerialLink::run(const std::string& device, const std::string& baudRate, int32_t timeout) {
+    std::optional<int32_t> baud = parseInt32(baudRate);
+    if (!baud || *baud <= 0) {
+        fail(ProcessTransResultCode::ERROR, "OPEN PORT FAILED");
+        m_ctx.error(__LINE__, kDoUART, "OPEN PORT FAILED");
+        m_ctx.error(__LINE__, kDoUART, "Baud rate is not a positive number: \"" + baudRate + "\"");
+        return;
+    }
+    if (!m_uart.Open(device, static_cast<uint32_t>(*baud), 0, 0, 8)) {
+        fail(ProcessTransResultCode::ERROR, "OPEN PORT FAILED");
+        m_ctx.error(__LINE__, kDoUART, "OPEN PORT FAILED");
+        std::string why = m_uart.GetErrorMessage();
+        if (!why.empty() && why.back() == '\n') why.pop_back();
+        m_ctx.error(__LINE__, kDoUART, device + ": " + why);
+        return;
+    }
+    // From here on the port closes on every way out, at the latest with m_uart.
+    if (m_ctx.isTimeout() < 0) {
+        closePort();
+        m_ctx.error(__LINE__, kDoUART, "TimeOut");
+        return;
+    }
+    for (const std::string& frame : m_ctx.frames) {
+        m_ctx.reportStatusFlag = -1;
+        m_ctx.cancelFlag = 0;
+        m_ctx.response.clear();
+
+        int32_t sent = UARTSend(frame);
+        if (sent < 0) {
+            m_ctx.error(__LINE__, kDoUART, "UARTSend error = " + std::to_string(sent));
+            closePort();
+            return;
+        }
+        if (m_ctx.isTimeout() < 0) {
+            closePort();
+            return;
+        }
+        int32_t got = UARTRecv(timeout);
+        if (got < 0) {
+            m_ctx.result.Msg = got == -2 ? "SESSION END" : "RECV DATA ERROR";
+            closePort();
+            m_ctx.response.clear();
+            return;
+        }
+        m_ctx.response = text::fromLatin1(m_body);
+        if (!accepted(m_body)) {
+            // The terminal refused this frame: its reply is what gets unpacked.
+            m_ctx.result.Msg = "RECV DATA ERROR";
+            closePort();
+            return;
+        }
+    }
+    closePort();
+    m_ctx.result.Msg = "SUCC";
+}
+
+int32_t SerialLink::UARTSend(const std::string& frame) {
+    purge();
+    for (int sending = 0; sending < kSendings; ++sending) {
+        m_uart_bufferPos = 0;
+        m_uart_bufferLen = 0;
+        if (m_ctx.isTimeout() < 0) {
+            fail(ProcessTransResultCode::TimeOut, "SEND DATA TIMEOUT");
+            m_ctx.error(__LINE__, kUARTSend, "Uart send TimeOut");
+            return -2;
+        }
+        int32_t written = m_uart.writeBlocks(frame);  // frames are wire bytes already
+        if (written < 0) {
+            fail(ProcessTransResultCode::ERROR, "SEND DATA ERROR");
+            m_ctx.error(__LINE__, kUARTSend, "Uart writeData error= " + std::to_string(written));
+            return -1;
+        }
+        m_ctx.convertMessage(frame, 0);
+
+        const int32_t start = ticks();
+        char last = 0;
+        bool haveByte = false;
+        bool readError = false;
+        while (ticks() - start < kAckWaitTicks) {
+            char byte = 0;
+            int32_t n = uart_read(&byte, 1, kByteWaitMs);
+            if (n < 0) {
+                readError = true;
+                break;
+            }
+            if (n == 0) continue;
+            last = byte;
+            haveByte = true;
+            if (byte == common::ACK || byte == common::NAK) break;
+            m_ctx.convertMessage(std::string_view(&byte, 1), 1);
+        }
+        m_ctx.convertMessage(std::string_view(&last, 1), 1);
+
+        if (readError) {
+            fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
+            m_ctx.error(__LINE__, kUARTSend, "Uart readData error,recv ack = " + signedByte(last));
+            return -1;
+        }
+        if (haveByte && last == common::ACK) return 0;
+        if (haveByte && last == common::NAK) {
+            m_ctx.error(__LINE__, kUARTSend, "Uart recv nak, re-send");
+        } else {
+            m_ctx.error(__LINE__, kUARTSend, "Uart recv ack error,continue,ack=" + signedByte(last));
+        }
+    }
+    fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
+    m_ctx.error(__LINE__, kUARTSend, "UART Send error");
+    return -1;
+}
+
+int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
+    const int32_t start = ticks();
+    const int32_t window = iTimeOut / 100;
+    std::string stored;  // STX ... ETX LRC
+    bool sawEtx = false;
+    int tries = 0;
+    while (tries < kTries && ticks() - start < window) {
+        if (m_ctx.isTimeout() < 0) {
+            m_ctx.result.Code = ProcessTransResultCode::TimeOut;
+            m_ctx.error(__LINE__, kRecvFirst, "UART Recv Data TimeOut ");
+            return -1;
+        }
+        if (m_ctx.cancelFlag.load() == 1) {
+            const std::string cancel = common::cancelFrame();
+            if (m_uart.writeBlocks(cancel) != static_cast<int32_t>(cancel.size())) {
+                m_ctx.error(__LINE__, kRecvFirst, "Uart send canel command error ");
+                return -1;
+            }
+            m_ctx.cancelFlag = 2;
+            m_ctx.convertMessage(cancel, 0);
+        }
+        char byte = 0;
+        int32_t n = uart_read(&byte, 1, kByteWaitMs);
+        if (n < 0) {
+            m_ctx.error(__LINE__, kRecvFirst, "Uart Recv data error ");
+            return -1;
+        }
+        if (n == 0) continue;
+
+        if (stored.empty()) {
+            if (byte == common::EOT) {
+                m_ctx.convertMessage(std::string_view(&byte, 1), 1);
+                return -2;
+            }
+            if (byte == common::STX) stored += byte;
+            continue;  // anything else before a packet is line noise
+        }
+        stored += byte;
+        if (!sawEtx) {
+            sawEtx = byte == common::ETX;
+            if (static_cast<int32_t>(stored.size()) >= kMaxPacket) {
+                m_ctx.error(__LINE__, kRecvFirst, "Uart Recv size beyond Max size 4096 bytes");
+                if (!answer(common::NAK)) {
+                    m_ctx.error(__LINE__, kRecvFirst,
+                                "Uart send data error,data =" + signedByte(common::NAK));
+                    return -1;
+                }
+                ++tries;
+                stored.clear();
+                sawEtx = false;
+            }
+            continue;
+        }
+
+        // The LRC byte completes the packet.
+        m_ctx.convertMessage(stored, 1);
+        const int32_t inner = static_cast<int32_t>(stored.size()) - 2;  // after STX to ETX
+        const bool lrcOk = common::lrc(stored.data() + 1, inner) == static_cast<int8_t>(byte);
+        const bool whole = stored.size() >= 5;  // STX, flag, FS, ETX, LRC at least
+        std::string_view body = whole ? std::string_view(stored).substr(3, stored.size() - 5)
+                                      : std::string_view();
+        char reply = common::ACK;
+        if (!lrcOk) {
+            m_ctx.error(__LINE__, kRecvFirst, "LRC Verify Error");
+            reply = common::NAK;
+        } else if (!whole) {
+            m_ctx.error(__LINE__, kRecvFirst, "Uart Recv packet too short");
+            reply = common::NAK;
+        } else if (body.substr(0, body.find(common::FS)) == "A35") {
+            // A status report while the terminal works: never answered, and it is no try.
+            // What follows it is kept: it may be the reply itself.
+            takeStatusReport(body);
+            stored.clear();
+            sawEtx = false;
+            continue;
+        }
+        if (!answer(reply)) {
+            m_ctx.error(__LINE__, kRecvFirst, "Uart send data error,data =" + signedByte(reply));
+            return -1;
+        }
+        if (reply == common::ACK) {
+            packet = stored.substr(1, stored.size() - 2);
+            m_ctx.ackFlag = 1;
+            return 0;
+        }
+        ++tries;
+        stored.clear();
+        sawEtx = false;
+    }
+    m_ctx.result.Code = ProcessTransResultCode::TimeOut;
+    m_ctx.error(__LINE__, kRecvFirst, "Uart Recv TimeOut");
+    return -3;
+}
+
+int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut) {
+    const int32_t start = ticks();
+    const int32_t window = iTimeOut / 100;
+    std::string stored;  // flag ... ETX LRC
+    bool sawEtx = false;
+    int tries = 0;
+    while (tries < kTries && ticks() - start < window) {
+        if (m_ctx.isTimeout() < 0) {
+            m_ctx.error(__LINE__, kRecvFurther, "Uart Recv TimeOut");
+            return -2;
+        }
+        char byte = 0;
+        int32_t n = uart_read(&byte, 1, kByteWaitMs);
+        if (n < 0) {
+            m_ctx.error(__LINE__, kRecvFurther, "Uart Recv Error");
+            return -1;
+        }
+        if (n == 0) continue;
+        if (stored.empty() && byte == common::STX) continue;  // a resent packet's STX
+        stored += byte;
+        if (!sawEtx) {
+            sawEtx = byte == common::ETX;
+            if (static_cast<int32_t>(stored.size()) >= kMaxPacket) {
+                m_ctx.error(__LINE__, kRecvFurther, "Uart Recv size beyond Max size  bytes");
+                if (!answer(common::NAK)) {
+                    m_ctx.error(__LINE__, kRecvFurther,
+                                "Uart Send data error,data=" + signedByte(common::NAK));
+                    return -1;
+                }
+                ++tries;
+                stored.clear();
+                sawEtx = false;
+            }
+            continue;
+        }
+
+        m_ctx.convertMessage(stored, 1);
+        const int32_t inner = static_cast<int32_t>(stored.size()) - 1;  // flag to ETX
+        const bool lrcOk = common::lrc(stored.data(), inner) == static_cast<int8_t>(byte);
+        const bool whole = stored.size() >= 4;  // flag, FS, ETX, LRC at least
+        char reply = common::ACK;
+        if (!lrcOk) {
+            m_ctx.error(__LINE__, kRecvFurther, "LRC Verified Error");
+            reply = common::NAK;
+        } else if (!whole) {
+            m_ctx.error(__LINE__, kRecvFurther, "Uart Recv packet too short");
+            reply = common::NAK;
+        }
+        if (!answer(reply)) {
+            m_ctx.error(__LINE__, kRecvFurther, "Uart Send data error,data=" + signedByte(reply));
+            return -1;
+        }
+        if (reply == common::ACK) {
+            packet = stored.substr(0, stored.size() - 1);
+            return 0;
+        }
+        ++tries;
+        stored.clear();
+        sawEtx = false;
+    }
+    m_ctx.error(__LINE__, kRecvFurther, "Uart Recv TimeOut");
+    return -3;
+}
+
+int32_t SerialLink::UARTRecv(int32_t timeout) {
+    m_body.clear();
+    std::string current;
+    int32_t first = RecvUartByETX(current, timeout);
+    if (first == -1) {
+        m_ctx.error(__LINE__, kUARTRecv, "Uart Recv First Error");
+        return -1;
+    }
+    if (first == -2) {
+        m_ctx.error(__LINE__, kUARTRecv, "Uart Session End");
+        return -2;
+    }
+    if (first < 0) {
+        m_ctx.error(__LINE__, kUARTRecv, "Uart Recv TimeOut");
+        return -3;
+    }
+
+    bool joinedAny = false;
+    int naks = 0;
+    // The reply is the current packet alone: nothing was joined before it.
+    auto alone = [this, &current] { return join(current) ? 0 : -1; };
+    for (;;) {
+        if (m_ctx.isTimeout() < 0) {
+            if (!joinedAny) return alone();
+            m_ctx.result.Code = ProcessTransResultCode::TimeOut;
+            m_ctx.error(__LINE__, kUARTRecv, "Uart Recv TimeOut");
+            return -2;
+        }
+        char byte = 0;
+        int32_t n = uart_read(&byte, 1, joinedAny ? kLaterGapMs : kFirstGapMs);
+        if (n < 0) return -1;
+        if (n == 1 && byte == common::EOT) {
+            m_ctx.convertMessage(std::string_view(&byte, 1), 1);
+            return join(current) ? 0 : -1;
+        }
+        if (n == 1 && byte == common::STX) {
+            if (current[0] != '1') {
+                m_ctx.error(__LINE__, kUARTRecv, "Uart Receive error");
+                return -1;
+            }
+            if (!join(current)) return -1;
+            joinedAny = true;
+            naks = 0;
+            int32_t next = RecvUartByETXwithoutSTX(current, timeout);
+            if (next < 0) {
+                m_ctx.error(__LINE__, kUARTRecv,
+                            "RecvUartByETXwithoutSTX error=" + std::to_string(next));
+                return next == -1 ? -1 : -3;
+            }
+            continue;
+        }
+        if (n == 0 && !joinedAny) return alone();
+        // A stray byte, or silence in the middle of a reply: have the terminal go on.
+        ++naks;
+        if (!answer(common::NAK)) {
+            m_ctx.error(__LINE__, kUARTRecv,
+                        "Uart Send data error,data=" + signedByte(common::NAK));
+            return -1;
+        }
+        if (n == 1) {
+            m_ctx.error(__LINE__, kUARTRecv, "Uart Write nak =" + std::to_string(naks) + " time");
+        }
+        if (naks >= kMaxNaks) {
+            if (!joinedAny) return alone();
+            m_ctx.error(__LINE__, kUARTRecv, "Uart Receive data error,over 6 times ");
+            return -3;
+        }
+    }
+}
+
+}  // namespace
+
+void doUART(LinkContext& ctx, const std::string& device, const std::string& baudRate,
+            int32_t timeout) {
+    SerialLink(ctx).run(device, baudRate, timeout);
+}
+
+}  // namespace velquin
