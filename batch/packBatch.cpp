@@ -4,7 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "core/Log.h"
+#include "core/ExtFragment.h"
+#include "core/PackSupport.h"
 #include "core/common.h"
 
 namespace velquin {
@@ -31,10 +32,7 @@ enum class Field {
     ExtraItems,  // "MM_ID" and "MM_Name" from ExtData
 };
 
-struct Layout {
-    std::string_view command;
-    std::span<const Field> fields;
-};
+using Layout = CommandLayout<Field>;
 
 constexpr Field kTimestampOnly[] = {Field::Timestamp};
 constexpr Field kBatchClose[] = {Field::Timestamp, Field::ExtraItems};
@@ -56,34 +54,11 @@ constexpr std::array<Layout, 7> kLayouts{{
 }};
 
 const Layout* layoutOf(std::string_view command) {
-    for (const Layout& layout : kLayouts)
-        if (layout.command == command) return &layout;
-    return nullptr;
+    return findLayout<Layout>(kLayouts, command);
 }
 
 int32_t fail(int32_t line, std::string_view message, int32_t code) {
-    Log log;
-    log.writeLog(LOG_ERROR, kSource, line, kFunction, message);
-    return code;
-}
-
-// "MM_ID=" id US "MM_NAME=" name, each only when its item has a value, without trailing US.
-std::string extraItems(const std::string& ext) {
-    std::string out;
-    std::string id = common::readFromExt(ext, "MM_ID");
-    if (!id.empty()) {
-        out += "MM_ID=";
-        out += id;
-        out += common::US;
-    }
-    std::string name = common::readFromExt(ext, "MM_Name");
-    if (!name.empty()) {
-        out += "MM_NAME=";
-        out += name;
-        out += common::US;
-    }
-    while (!out.empty() && out.back() == common::US) out.pop_back();
-    return out;
+    return packFailure(kSource, kFunction, line, message, code);
 }
 
 std::string fieldText(Field field, const BatchRequest& request) {
@@ -93,13 +68,11 @@ std::string fieldText(Field field, const BatchRequest& request) {
         case Field::SAFIndicator:
             return request.SAFIndicator;
         case Field::TenderCode:
-            return std::string(common::nameAt(common::slEDCzor2drovo_X, request.EDCType));
+            return tenderCodeX(request.EDCType);
         case Field::TransTypeCode:
             return common::getPayType(request.PaymentType);
         case Field::CardCode:
-            // CardType counts from 1; 64-bit so that the lowest int32 stays out of range.
-            return std::string(
-                common::nameAt(common::slCardzor2drovo, int64_t{request.CardType} - 1));
+            return cardCode(request.CardType);
         case Field::RecordNum:
             return request.RecordNum.value_or("");
         case Field::RefNum:
@@ -108,8 +81,10 @@ std::string fieldText(Field field, const BatchRequest& request) {
             return request.AuthCode.value_or("");
         case Field::ECRRefNum:
             return request.ECRRefNum.value_or("");
-        case Field::ExtraItems:
-            return extraItems(request.ExtData);
+        case Field::ExtraItems: {
+            ExtFragment ext(request.ExtData);
+            return merchantItems(ext);
+        }
     }
     return "";
 }
@@ -124,9 +99,7 @@ int32_t packBatch::pack(const BatchRequest* request, std::vector<std::string>& b
     const Layout* layout = layoutOf(command);
     if (layout == nullptr) return fail(__LINE__, " packBatch,trans type error", kNoCommand);
 
-    std::string body = command;
-    body += common::FS;
-    body += common::SVERSION;
+    std::string body = bodyHead(command);
     for (Field field : layout->fields) {
         body += common::FS;
         body += fieldText(field, *request);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/ExtFragment.h"
-#include "core/Log.h"
+#include "core/PackSupport.h"
 #include "core/common.h"
 #include "manage/ImageUpload.h"
 
@@ -179,10 +179,7 @@ constexpr Field kShowItem[] = {T(&R::Title), O(&R::TopDown), O(&R::TaxLine), O(&
 constexpr Field kCardInsertDetection[] = {EXTRA};
 constexpr Field kTokenAdministrative[] = {T(&R::TokenCommand), T(&R::Token)};
 
-struct Layout {
-    std::string_view command;
-    std::span<const Field> fields;
-};
+using Layout = CommandLayout<Field>;
 
 // The one-frame commands; "A18" (UPDATEIMAGE) is built from the file's pieces instead.
 constexpr std::array<Layout, 31> kLayouts{{
@@ -244,15 +241,11 @@ constexpr ExtraItem kExtraItems[] = {
 };
 
 const Layout* layoutOf(std::string_view command) {
-    for (const Layout& layout : kLayouts)
-        if (layout.command == command) return &layout;
-    return nullptr;
+    return findLayout<Layout>(kLayouts, command);
 }
 
 int32_t fail(int32_t line, std::string_view message, int32_t code) {
-    Log log;
-    log.writeLog(LOG_ERROR, kSource, line, kFunction, message);
-    return code;
+    return packFailure(kSource, kFunction, line, message, code);
 }
 
 // key "=" value for every known item with a value, separated by US.
@@ -273,9 +266,8 @@ std::string makeAdds(const std::string& ext) {
 // Amount, TipAmt, CashBackAmt, SurchargeAmt and TaxAmt joined by US, without trailing US.
 std::string makeAmount(const ManageRequest& request) {
     const char us = common::US;
-    return packManage::removeUnuseUS(request.Amount + us + request.TipAmt + us +
-                                     request.CashBackAmt + us + request.SurchargeAmt + us +
-                                     request.TaxAmt);
+    return removeUnuseUS(request.Amount + us + request.TipAmt + us + request.CashBackAmt + us +
+                         request.SurchargeAmt + us + request.TaxAmt);
 }
 
 std::string fieldText(const Field& field, const ManageRequest& request) {
@@ -287,7 +279,7 @@ std::string fieldText(const Field& field, const ManageRequest& request) {
         case Field::VARIABLE:
             return packManage::ReplaceUS(request.*field.text);
         case Field::TENDER:
-            return std::string(common::nameAt(common::slEDCzor2drovo_X, request.EDCType));
+            return tenderCodeX(request.EDCType);
         case Field::TRANS:
             return common::getPayType(request.Trans);
         case Field::UPLOAD:
@@ -343,12 +335,6 @@ std::string packManage::ReplaceUS(const std::string& temp) {
     return out;
 }
 
-std::string packManage::removeUnuseUS(const std::string& src) {
-    size_t end = src.size();
-    while (end > 0 && src[end - 1] == common::US) --end;
-    return src.substr(0, end);
-}
-
 int32_t packManage::pack(const ManageRequest* request, std::vector<std::string>& buf,
                          const std::string& commType) {
     if (request == nullptr) return fail(__LINE__, "packManage,request is null", kNoRequest);
@@ -363,9 +349,7 @@ int32_t packManage::pack(const ManageRequest* request, std::vector<std::string>&
     const std::vector<std::string> tails = packEachTypeAsArray(command, *request, pieceSize);
     if (tails.empty()) return fail(__LINE__, "read Data error", kNothingToSend);
 
-    std::string prefix = command;
-    prefix += common::FS;
-    prefix += common::SVERSION;
+    const std::string prefix = bodyHead(command);
     for (const std::string& tail : tails) buf.push_back(common::frame(prefix + tail));
     return 0;
 }

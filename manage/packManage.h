@@ -27,8 +27,6 @@ class packManage {
     // temp with every "[US]" written as the US character (the separator inside a variable
     // value).
     static std::string ReplaceUS(const std::string& temp);
-    // src without the US characters at its end.
-    static std::string removeUnuseUS(const std::string& src);
 };
 
 }  // namespace velquin

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/PackSupport.h"
 #include "core/common.h"
 
 namespace velquin::paymentgroups {
@@ -111,11 +112,6 @@ constexpr std::array<Addition, 43> kAdditions = {{
 }};
 
 }  // namespace
-
-std::string removeUnuseUS(std::string src) {
-    while (!src.empty() && src.back() == common::US) src.pop_back();
-    return src;
-}
 
 std::string getEBTtype(const PackSource& src) {
     switch (src.request.TenderType) {

@@ -33,7 +33,4 @@ std::string makeAdds(const PackSource& src);
 // EBT_FOODSTAMP (by "EBTFoodStampVoucher"), "EBTType" (else "V" or "") for EBT, "" otherwise.
 std::string getEBTtype(const PackSource& src);
 
-// src without any US at its end; nothing else changes.
-std::string removeUnuseUS(std::string src);
-
 }  // namespace velquin::paymentgroups

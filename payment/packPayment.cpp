@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/ExtFragment.h"
-#include "core/Log.h"
+#include "core/PackSupport.h"
 #include "core/common.h"
 #include "payment/PaymentGroups.h"
 
@@ -39,10 +39,7 @@ enum class Field {
 };
 constexpr size_t kGroupCount = static_cast<size_t>(Field::PosEchoData);
 
-struct Layout {
-    std::string_view command;
-    std::span<const Field> fields;
-};
+using Layout = CommandLayout<Field>;
 
 constexpr Field kCredit[] = {Field::Amount, Field::Account,    Field::Trace,
                              Field::Avs,    Field::Cashier,    Field::Commercial,
@@ -64,15 +61,11 @@ constexpr std::array<Layout, 7> kLayouts{{
 }};
 
 const Layout* layoutOf(std::string_view command) {
-    for (const Layout& layout : kLayouts)
-        if (layout.command == command) return &layout;
-    return nullptr;
+    return findLayout<Layout>(kLayouts, command);
 }
 
 int32_t fail(int32_t line, std::string_view message, int32_t code) {
-    Log log;
-    log.writeLog(LOG_ERROR, kSource, line, kFunction, message);
-    return code;
+    return packFailure(kSource, kFunction, line, message, code);
 }
 
 std::string groupText(Field group, const PackSource& src) {
@@ -124,9 +117,7 @@ int32_t packPayment::pack(const PaymentRequest* request, std::vector<std::string
     std::array<std::string, kGroupCount> groups;
     for (size_t i = 0; i < kGroupCount; ++i) groups[i] = groupText(static_cast<Field>(i), src);
 
-    std::string body = command;
-    body += common::FS;
-    body += common::SVERSION;
+    std::string body = bodyHead(command);
     body += common::FS;
     body += transCode;
     for (Field field : layout->fields) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/ExtFragment.h"
-#include "core/Log.h"
+#include "core/PackSupport.h"
 #include "core/common.h"
 
 namespace velquin {
@@ -31,10 +31,7 @@ enum class Field {
     ExtraItems,  // "MM_ID" and "MM_Name" from ExtData
 };
 
-struct Layout {
-    std::string_view command;
-    std::span<const Field> fields;
-};
+using Layout = CommandLayout<Field>;
 
 constexpr Field kLocalTotal[] = {Field::TenderCode, Field::CardCode};
 constexpr Field kLocalDetail[] = {
@@ -53,47 +50,21 @@ constexpr std::array<Layout, 6> kLayouts{{
 }};
 
 const Layout* layoutOf(std::string_view command) {
-    for (const Layout& layout : kLayouts)
-        if (layout.command == command) return &layout;
-    return nullptr;
+    return findLayout<Layout>(kLayouts, command);
 }
 
 int32_t fail(int32_t line, std::string_view message, int32_t code) {
-    Log log;
-    log.writeLog(LOG_ERROR, kSource, line, kFunction, message);
-    return code;
-}
-
-// "MM_ID=" id US "MM_NAME=" name, each only when its item has a value, without trailing US.
-std::string extraItems(const std::string& ext) {
-    ExtFragment fragment(ext);
-    std::string out;
-    std::string id = fragment.get("MM_ID");
-    if (!id.empty()) {
-        out += "MM_ID=";
-        out += id;
-        out += common::US;
-    }
-    std::string name = fragment.get("MM_Name");
-    if (!name.empty()) {
-        out += "MM_NAME=";
-        out += name;
-        out += common::US;
-    }
-    while (!out.empty() && out.back() == common::US) out.pop_back();
-    return out;
+    return packFailure(kSource, kFunction, line, message, code);
 }
 
 std::string fieldText(Field field, const ReportRequest& request) {
     switch (field) {
         case Field::TenderCode:
-            return std::string(common::nameAt(common::slEDCzor2drovo_X, request.EDCType));
+            return tenderCodeX(request.EDCType);
         case Field::TransTypeCode:
             return common::getPayType(request.PaymentType);
         case Field::CardCode:
-            // CardType counts from 1; 64-bit so that the lowest int32 stays out of range.
-            return std::string(
-                common::nameAt(common::slCardzor2drovo, int64_t{request.CardType} - 1));
+            return cardCode(request.CardType);
         case Field::RecordNum:
             return request.RecordNum;
         case Field::RefNum:
@@ -104,8 +75,10 @@ std::string fieldText(Field field, const ReportRequest& request) {
             return request.ECRRefNum;
         case Field::SAFIndicator:
             return request.SAFIndicator;
-        case Field::ExtraItems:
-            return extraItems(request.ExtData);
+        case Field::ExtraItems: {
+            ExtFragment ext(request.ExtData);
+            return merchantItems(ext);
+        }
     }
     return "";
 }
@@ -119,9 +92,7 @@ int32_t packReport::pack(const ReportRequest* request, std::vector<std::string>&
     const Layout* layout = layoutOf(common::getReportCommand(request->TransType));
     if (layout == nullptr) return fail(__LINE__, "packReport,trans type error", kNoCommand);
 
-    std::string body(layout->command);
-    body += common::FS;
-    body += common::SVERSION;
+    std::string body = bodyHead(layout->command);
     for (Field field : layout->fields) {
         body += common::FS;
         body += fieldText(field, *request);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PackSupport.h"
 #include "core/common.h"
 #include "manage/ImageUpload.h"
 #include "support/TempDir.h"
@@ -491,7 +492,7 @@ TEST_F(PackManage, ReplaceUSAndRemoveUnuseUS) {
         {"", ""}, {US + US, ""}, {"a" + US + "b" + US + US, "a" + US + "b"}, {US + "a", US + "a"}};
     for (const auto& [in, out] : trailing) {
         SCOPED_TRACE(in);
-        EXPECT_EQ(packManage::removeUnuseUS(in), out);
+        EXPECT_EQ(removeUnuseUS(in), out);
     }
 }
 

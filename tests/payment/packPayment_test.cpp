@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/PackSupport.h"
 #include "core/common.h"
 #include "payment/PaymentGroups.h"
 #include "support/TempDir.h"
@@ -442,7 +443,7 @@ TEST(PaymentGroups, RemoveUnuseUSStripsOnlyTrailingUS) {
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
-        EXPECT_EQ(paymentgroups::removeUnuseUS(cases[i].first), cases[i].second);
+        EXPECT_EQ(removeUnuseUS(cases[i].first), cases[i].second);
     }
 }
 

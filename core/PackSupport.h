@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velquin {
+
+class ExtFragment;
+
+// What the four family packers share: the command layout tables, the failure record, the
+// start of every body and the coded fields several families send.
+
+// The fields one command carries after the version, in order.
+template <class Field>
+struct CommandLayout {
+    std::string_view command;
+    std::span<const Field> fields;
+};
+
+// The layout of command in layouts, or nullptr when it has none.
+template <class Layout>
+const Layout* findLayout(std::span<const Layout> layouts, std::string_view command) {
+    for (const Layout& layout : layouts)
+        if (layout.command == command) return &layout;
+    return nullptr;
+}
+
+// Writes the packer's error record (through a writer of its own) and returns code.
+int32_t packFailure(std::string_view source, std::string_view function, int32_t line,
+                    std::string_view message, int32_t code);
+
+// The start of every request body: command, FS, protocol version.
+std::string bodyHead(std::string_view command);
+
+// src without the US separators at its end.
+std::string removeUnuseUS(std::string src);
+
+// EDCType as the terminal's two-digit tender code ("00" ALL ... "06" CASH); "" outside.
+std::string tenderCodeX(int32_t edcType);
+// CardType (from 1) as the terminal's two-digit card code ("01" VISA ... "99" OTHER).
+std::string cardCode(int32_t cardType);
+// "MM_ID=" id US "MM_NAME=" name from ExtData, each only when it has a value.
+std::string merchantItems(ExtFragment& ext);
+
+}  // namespace velquin
