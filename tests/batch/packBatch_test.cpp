@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 
 // Rows name only the request fields they set (designated initializers); the others keep
@@ -21,27 +22,10 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string FS(1, common::FS);
-const std::string US(1, common::US);
-
-// Fields joined by FS, as a body is laid out.
-std::string fields(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? FS : "") + parts[i];
-    return out;
-}
-
-// The body of a frame: checks STX, ETX and the LRC, and returns what lies between.
-std::string bodyOf(const std::string& frame) {
-    EXPECT_GE(frame.size(), 3u);
-    if (frame.size() < 3) return "";
-    EXPECT_EQ(frame.front(), common::STX);
-    EXPECT_EQ(frame[frame.size() - 2], common::ETX);
-    uint8_t lrc = 0;
-    for (size_t i = 1; i + 1 < frame.size(); ++i) lrc ^= static_cast<uint8_t>(frame[i]);
-    EXPECT_EQ(static_cast<uint8_t>(frame.back()), lrc);
-    return frame.substr(1, frame.size() - 3);
-}
+using test::bodyOf;
+using test::fields;
+using test::FS;
+using test::US;
 
 // Every test runs in its own working directory: the packer's records (and those of the
 // ExtData reader) go to the log file there.

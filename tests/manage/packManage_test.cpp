@@ -11,6 +11,7 @@
 #include "core/PackSupport.h"
 #include "core/common.h"
 #include "manage/ImageUpload.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -18,27 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string FS(1, common::FS);
-const std::string US(1, common::US);
-
-// Fields joined by FS, as a body is laid out.
-std::string fields(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? FS : "") + parts[i];
-    return out;
-}
-
-// The body of a frame: checks STX, ETX and the LRC, and returns what lies between.
-std::string bodyOf(const std::string& frame) {
-    EXPECT_GE(frame.size(), 3u);
-    if (frame.size() < 3) return "";
-    EXPECT_EQ(frame.front(), common::STX);
-    EXPECT_EQ(frame[frame.size() - 2], common::ETX);
-    uint8_t lrc = 0;
-    for (size_t i = 1; i + 1 < frame.size(); ++i) lrc ^= static_cast<uint8_t>(frame[i]);
-    EXPECT_EQ(static_cast<uint8_t>(frame.back()), lrc);
-    return frame.substr(1, frame.size() - 3);
-}
+using test::bodyOf;
+using test::fields;
+using test::FS;
+using test::US;
 
 // Split at every separator, empty pieces kept.
 std::vector<std::string> split(const std::string& text, char separator) {
