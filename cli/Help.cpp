@@ -43,11 +43,11 @@ std::string optionLine(std::string_view option, std::string_view argument, std::
     return left + std::string(help) + "\n";
 }
 
-std::string linkHelp() {
-    std::string out = "Link options (override commsetting.ini in the working directory):\n";
+// The link options; each argument is named by its key in commsetting.ini.
+std::string linkHelp(std::string_view heading) {
+    std::string out = std::string(heading) + "\n";
     for (const LinkOption& link : linkOptions()) {
-        out += optionLine(link.option, "VALUE",
-                          std::string(link.help) + " [" + std::string(link.key) + "]");
+        out += optionLine(link.option, link.key, link.help);
     }
     return out;
 }
@@ -68,7 +68,7 @@ std::string propertyHelp() {
 std::string namedHelp(Command command) {
     std::string out;
     for (const NamedOption& named : namedOptions(command)) {
-        out += optionLine(named.option, named.lookup ? "NAME" : "VALUE",
+        out += optionLine(named.option, named.lookup ? "NAME" : (named.fromFile ? "FILE" : "VALUE"),
                           std::string(named.help) + " [" + std::string(named.property) + "]");
         if (named.lookup == nullptr) continue;
         std::vector<std::string> names;
@@ -92,7 +92,7 @@ std::string transactionHelp(Command command, std::string_view what, std::string_
     out += optionLine("--set", "NAME=VALUE", "any request property by its name");
     out += "\nOutput:\n";
     out += optionLine("--json", "", "one JSON object instead of the readable summary");
-    out += "\n" + linkHelp();
+    out += "\n" + linkHelp("Link options (override commsetting.ini of the working directory):");
     out += "\n" + propertyHelp<Request>();
     out += "\nExample:\n  " + std::string(example) + "\n";
     out +=
@@ -104,25 +104,24 @@ std::string transactionHelp(Command command, std::string_view what, std::string_
 std::string configHelp() {
     std::string out =
         "Usage: velquin-cli config [LINK OPTIONS] [LOG OPTIONS]\n\n"
-        "Writes the given link options into commsetting.ini and the given log options into\n"
-        "LogSetting.ini, both in the working directory. Keys not named keep their values.\n\n";
-    out += linkHelp();
-    out += "\nLog options [key in LogSetting.ini]:\n";
-    for (const LogOption& log : logOptions()) {
-        out += optionLine(log.option, "VALUE",
-                          std::string(log.help) + " [" + std::string(log.key) + "]");
-    }
+        "Writes the given link options into commsetting.ini and the given log options\n"
+        "into LogSetting.ini, both in the working directory. Keys no option names keep\n"
+        "their values. Nothing is written when a value is refused.\n\n";
+    out += linkHelp("Link options (keys of commsetting.ini):");
+    out += "\nLog options (keys of LogSetting.ini):\n";
+    for (const LogOption& log : logOptions()) out += optionLine(log.option, log.key, log.help);
     out +=
         "\nExample:\n  velquin-cli config --comm TCP --ip 192.168.1.20 --port 10009 "
-        "--timeout 60000 --log-level 0\n";
+        "--timeout 60000 \\\n      --log-level 0\n";
     return out;
 }
 
 std::string sig2picHelp() {
     return "Usage: velquin-cli sig2pic SIGNATURE PICTURE [--type TYPE]\n\n"
            "Converts a signature file the terminal returned into a picture and prints the\n"
-           "conversion's result code (0 written, -1 unreadable signature, -2 no picture name,\n"
-           "-3 unknown type, -4 no pen positions, -5 too large, -6 cannot write).\n\n" +
+           "conversion's result code: 0 written, -1 unreadable signature, -2 no picture\n"
+           "name, -3 unknown type, -4 no pen positions, -5 too large, -6 cannot write.\n"
+           "Exit status 0 when written, 2 otherwise.\n\n" +
            optionLine("--type", "TYPE", "bmp (default), ico, jpg or png") +
            "\nExample:\n  velquin-cli sig2pic img/receipt/signature.txt signature.png "
            "--type png\n";
@@ -155,8 +154,8 @@ std::string commandHelp(Command command) {
         case Command::Payment:
             return transactionHelp<PaymentRequest>(
                 command, "Runs one payment transaction.",
-                "velquin-cli payment --tender CREDIT --trans SALE --amount 100 --comm TCP "
-                "--ip 127.0.0.1 --port 10009 --timeout 60000");
+                "velquin-cli payment --tender CREDIT --trans SALE --amount 100 \\\n"
+                "      --comm TCP --ip 127.0.0.1 --port 10009 --timeout 60000");
         case Command::Manage:
             return transactionHelp<ManageRequest>(
                 command, "Runs one device-management operation.",

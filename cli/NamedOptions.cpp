@@ -15,6 +15,7 @@ const auto kPayment = std::to_array<NamedOption>({
      "transaction type by name"},
     {"--amount", "Amount", nullptr, {}, "transaction amount, sent as written"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of further items"},
+    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
 });
 
 const auto kManage = std::to_array<NamedOption>({
@@ -25,6 +26,7 @@ const auto kManage = std::to_array<NamedOption>({
      "payment transaction type by name"},
     {"--amount", "Amount", nullptr, {}, "amount of AUTHORIZECARD"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items"},
+    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
 });
 
 const auto kBatch = std::to_array<NamedOption>({
@@ -35,6 +37,7 @@ const auto kBatch = std::to_array<NamedOption>({
     {"--paytype", "PaymentType", &BatchRequest::ParsePaymentType, common::slTrans,
      "transaction type by name"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},
+    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
 });
 
 const auto kReport = std::to_array<NamedOption>({
@@ -45,6 +48,7 @@ const auto kReport = std::to_array<NamedOption>({
     {"--paytype", "PaymentType", &ReportRequest::ParsePaymentType, common::slTrans,
      "transaction type by name"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},
+    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
 });
 
 }  // namespace

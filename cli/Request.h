@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,14 @@
 
 namespace velquin::cli {
 
+// Whole content of the file `name`, or of standard input for "-"; nothing when it cannot
+// be read.
+std::optional<std::string> readValueFile(const std::string& name);
+
 // Applies the assignments of `command`'s command line to `request`, in order: a lookup
-// option's name becomes its number through the request's own Parse* function, then the
-// property is set by name. Returns "" or a message naming the option and the problem.
+// option's name becomes its number through the request's own Parse* function, a file
+// option's value becomes the file's content, then the property is set by name. Returns ""
+// or a message naming the option and the problem.
 template <class Request>
 std::string buildRequest(Command command, const std::vector<Assignment>& assignments,
                          Request& request) {
@@ -25,6 +31,10 @@ std::string buildRequest(Command command, const std::vector<Assignment>& assignm
                        std::string(commandName(command)) + " --help lists the names)";
             }
             value = std::to_string(number);
+        } else if (named != nullptr && named->fromFile) {
+            std::optional<std::string> content = readValueFile(value);
+            if (!content) return assignment.option + ": cannot read \"" + value + "\"";
+            value = std::move(*content);
         }
         std::string refused = setProperty(request, assignment.property, value);
         if (!refused.empty()) return assignment.option + ": " + refused;

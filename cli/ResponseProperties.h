@@ -18,7 +18,8 @@ struct ResponseProperty {
     std::optional<std::string> Response::*member;
 };
 
-// Every property of each response type, in declaration order.
+// Every property of each response type: ResultCode and ResultTxt first, the others in
+// declaration order.
 template <class Response>
 std::span<const ResponseProperty<Response>> responseProperties();
 template <>

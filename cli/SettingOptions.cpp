@@ -20,13 +20,13 @@ const auto kLinkOptions = std::to_array<LinkOption>({
     {"--ip", "IP", &CommSetting::setDestIP, &Impl::Ip, "terminal address or host name"},
     {"--port", "PORT", &CommSetting::setDestPort, &Impl::stport, "terminal port"},
     {"--timeout", "TIMEOUT", &CommSetting::setTimeOut, &Impl::sttimeout,
-     "transaction time-out in milliseconds, -1 for none"},
+     "time-out in milliseconds, -1 for none"},
     {"--serial", "SERIALPORT", &CommSetting::setSerialPort, &Impl::Portnum,
-     "serial port: COM1 (/dev/ttyS0), COM2, ... or a device path such as /dev/ttyUSB0"},
+     "COM1 (= /dev/ttyS0), COM2, ... or a device path"},
     {"--baud", "BAUDRATE", &CommSetting::setBaudRate, &Impl::baudRate,
      "serial line speed (default 9600)"},
     {"--ca-file", "CAFILE", &CommSetting::setCAFile, &Impl::caFile,
-     "PEM file of certificate authorities that SSL and HTTPS trust besides the system's"},
+     "extra trusted CA certificates (PEM), SSL and HTTPS"},
 });
 
 std::string setSwitch(LogManagement& log, const std::string& value) {
@@ -73,8 +73,8 @@ const auto kLogOptions = std::to_array<LogOption>({
     {"--log-level", "LOGLEVEL", &setLevel, "0 errors only, 1 errors and debug records"},
     {"--log-days", "LOGDAYS", &setDays, "days a log file is kept, 0 keeps all"},
     {"--log-file", "LOGFILENAME", &setFileName,
-     "log file name; the date goes before its extension (default POSLog.txt)"},
-    {"--log-path", "LOGFILEPATH", &setFilePath, "log folder (default the working directory)"},
+     "file name, dated before its extension (POSLog.txt)"},
+    {"--log-path", "LOGFILEPATH", &setFilePath, "folder, \"\" for the working directory"},
 });
 
 }  // namespace

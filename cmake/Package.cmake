@@ -8,10 +8,9 @@ set(CPACK_PACKAGE_VENDOR "Velquin")
 set(CPACK_PACKAGE_CONTACT "Velquin developers <velquin@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Library and tools that drive a payment terminal")
 set(CPACK_PACKAGE_DESCRIPTION
-  "libvelquin lets a point-of-sale application run payment, device-management, batch and\n"
-  "report transactions with a payment terminal over a serial port, TCP, TLS, HTTP or\n"
-  "HTTPS. Also velquin-cli (one transaction from the shell) and velquin-sim (a terminal\n"
-  "simulator).")
+  "libvelquin lets a point-of-sale application run payment, device-management, batch and \
+report transactions with a payment terminal over a serial port, TCP, TLS, HTTP or HTTPS. \
+Also velquin-cli (one transaction from the shell) and velquin-sim (a terminal simulator).")
 # Installed under /usr whatever prefix the build was configured with.
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 

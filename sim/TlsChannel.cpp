@@ -282,6 +282,11 @@ void TlsChannel::close() {
     ::shutdown(m_fd, SHUT_RDWR);
 }
 
+void TlsChannel::drop() {
+    m_sound = false;
+    close();
+}
+
 void TlsChannel::interrupt() {
     m_interrupted.store(true);
     std::uint64_t one = 1;

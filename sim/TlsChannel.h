@@ -54,6 +54,9 @@ class TlsChannel : public Channel {
     ReadResult read(char* buffer, std::size_t size, Clock::time_point deadline) override;
     bool write(std::string_view bytes) override;
     void close() override;
+    // Ends the connection without the TLS close notification, as a terminal that loses
+    // its power or its cable does.
+    void drop();
     void interrupt() override;
     bool interrupted() const override { return m_interrupted.load(); }
 

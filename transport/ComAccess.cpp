@@ -30,11 +30,10 @@ struct SpeedRow {
 };
 
 constexpr SpeedRow kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200},
+    {50, B50},         {75, B75},         {110, B110},   {134, B134},     {150, B150},
+    {200, B200},       {300, B300},       {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600}, {19200, B19200}, {38400, B38400},
+    {57600, B57600},   {115200, B115200},
 #ifdef B230400
     {230400, B230400},
 #endif
@@ -84,9 +83,8 @@ std::optional<std::string> ComAccess::devicePath(std::string_view portName) {
     if (rest.substr(0, 4) == "\\\\.\\") rest.remove_prefix(4);
     if (!startsWithNoCase(rest, "com")) return std::nullopt;
     rest.remove_prefix(3);
-    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (rest.empty() ||
+        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     uint32_t n = 0;
@@ -142,10 +140,18 @@ int32_t ComAccess::Open(std::string_view lpszPortNum, uint32_t dwBaudRate, uint8
     }
     tcflag_t size = 0;
     switch (byByteSize) {
-        case 5: size = CS5; break;
-        case 6: size = CS6; break;
-        case 7: size = CS7; break;
-        case 8: size = CS8; break;
+        case 5:
+            size = CS5;
+            break;
+        case 6:
+            size = CS6;
+            break;
+        case 7:
+            size = CS7;
+            break;
+        case 8:
+            size = CS8;
+            break;
         default:
             setError("Open(): unsupported byte size " + std::to_string(byByteSize), EINVAL);
             return 0;

@@ -63,19 +63,33 @@ std::optional<size_t> contentLength(std::string_view headers) {
     return std::nullopt;
 }
 
-// Length of the complete response at the front of held; 0 while it is not complete.
-size_t completeLength(std::string_view held) {
+// How far the response at the front of held has come.
+struct Assessment {
+    size_t complete = 0;         // its length once it is complete
+    bool lengthPending = false;  // its Content-Length is not in yet: silence does not end it
+    bool tooLarge = false;       // its Content-Length is past the bound
+};
+
+Assessment assess(std::string_view held) {
+    Assessment a;
     size_t headerEnd = held.find(kHeaderEnd);
-    if (headerEnd == std::string_view::npos) return 0;
+    if (headerEnd == std::string_view::npos) return a;
     size_t bodyAt = headerEnd + kHeaderEnd.size();
     if (std::optional<size_t> length = contentLength(held.substr(0, headerEnd))) {
-        return held.size() - bodyAt >= *length ? bodyAt + *length : 0;
+        if (*length > HttpResponseReader::kMaxResponseBytes - bodyAt) {
+            a.tooLarge = true;
+        } else if (held.size() - bodyAt >= *length) {
+            a.complete = bodyAt + *length;
+        } else {
+            a.lengthPending = true;
+        }
+        return a;
     }
     if (bodyAt < held.size() && held[bodyAt] == common::STX) {
         size_t etx = held.find(common::ETX, bodyAt);
-        if (etx != std::string_view::npos && etx + 1 < held.size()) return etx + 2;
+        if (etx != std::string_view::npos && etx + 1 < held.size()) a.complete = etx + 2;
     }
-    return 0;
+    return a;
 }
 
 std::string errorText(const ByteStream::Result& r) {
@@ -120,12 +134,22 @@ HttpResponse parseHttpResponse(std::string_view text) {
 HttpResponseReader::HttpResponseReader(ByteStream& stream)
     : m_stream(&stream), m_lastByteMs(Clock::nowMs()) {}
 
-bool HttpResponseReader::takeComplete(Event& out) {
-    size_t n = completeLength(m_held);
-    if (n == 0) return false;
+bool HttpResponseReader::settle(Event& out) {
+    Assessment a = assess(m_held);
+    m_lengthPending = a.lengthPending;
+    if (a.tooLarge || m_held.size() > kMaxResponseBytes) {
+        m_held.clear();
+        m_lengthPending = false;
+        out.kind = Kind::TooLarge;
+        return true;
+    }
+    if (a.complete == 0) return false;
     out.kind = Kind::Response;
-    out.text = m_held.substr(0, n);
-    m_held.erase(0, n);
+    out.text = m_held.substr(0, a.complete);
+    // Line ends between two responses belong to neither.
+    size_t next = m_held.find_first_not_of("\r\n", a.complete);
+    m_held.erase(0, next == std::string::npos ? m_held.size() : next);
+    m_lengthPending = !m_held.empty() && assess(m_held).lengthPending;
     return true;
 }
 
@@ -134,12 +158,13 @@ HttpResponseReader::Event HttpResponseReader::takeAll() {
     e.kind = Kind::Response;
     e.text = std::move(m_held);
     m_held.clear();
+    m_lengthPending = false;
     return e;
 }
 
 HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
     Event out;
-    if (takeComplete(out)) return out;
+    if (settle(out)) return out;
     if (m_closed) {
         if (!m_held.empty()) return takeAll();
         out.kind = Kind::Closed;
@@ -150,9 +175,10 @@ HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
     for (;;) {
         int64_t now = Clock::nowMs();
         // Bytes stopped coming without a recognisable end: judge what is there.
-        if (!m_held.empty() && now - m_lastByteMs >= FrameReader::kGapMs) return takeAll();
+        const bool judgeBySilence = !m_held.empty() && !m_lengthPending;
+        if (judgeBySilence && now - m_lastByteMs >= FrameReader::kGapMs) return takeAll();
         int64_t wait = until < 0 ? -1 : std::max<int64_t>(0, until - now);
-        if (!m_held.empty()) {
+        if (judgeBySilence) {
             int64_t toGap = m_lastByteMs + FrameReader::kGapMs - now;
             wait = wait < 0 ? toGap : std::min(wait, toGap);
         }
@@ -168,12 +194,7 @@ HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
                         got.remove_prefix(skip == std::string_view::npos ? got.size() : skip);
                     }
                     m_held.append(got);
-                    if (m_held.size() > kMaxResponseBytes) {
-                        m_held.clear();
-                        out.kind = Kind::TooLarge;
-                        return out;
-                    }
-                    if (takeComplete(out)) return out;
+                    if (settle(out)) return out;
                     break;
                 }
                 case ByteStream::Status::Idle:
@@ -191,7 +212,9 @@ HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
             }
         }
         now = Clock::nowMs();
-        if (!m_held.empty() && now - m_lastByteMs >= FrameReader::kGapMs) continue;
+        if (!m_held.empty() && !m_lengthPending && now - m_lastByteMs >= FrameReader::kGapMs) {
+            continue;
+        }
         if (until >= 0 && now >= until) return out;
     }
 }

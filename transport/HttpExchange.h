@@ -35,7 +35,8 @@ HttpResponse parseHttpResponse(std::string_view text);
 // and the reply that follows it are judged apart even when they arrive together. A response
 // is complete when its Content-Length is in, or (without one) when its body holds a frame up
 // to the LRC byte; failing both, when bytes stop coming for FrameReader::kGapMs or the
-// terminal closes. Bytes after a complete response are kept for the next one.
+// terminal closes. A response whose Content-Length is still to come is waited for (the
+// caller's deadline bounds that). Bytes after a complete response are kept for the next one.
 //
 // Reads from the stream it is given, which must outlive it. One thread at a time.
 class HttpResponseReader {
@@ -62,13 +63,14 @@ class HttpResponseReader {
     Event next(int64_t waitMs);
 
   private:
-    // Takes a complete response off the front of m_held, if there is one.
-    bool takeComplete(Event& out);
+    // Takes a complete (or over-size) response off the front of m_held, if there is one.
+    bool settle(Event& out);
     Event takeAll();
 
     ByteStream* m_stream;
     std::string m_held;
     int64_t m_lastByteMs = 0;
+    bool m_lengthPending = false;  // the held response's Content-Length is not in yet
     bool m_closed = false;
 };
 

@@ -34,16 +34,16 @@ constexpr std::string_view kRecvFurther = "Velquin::Velquin::RecvUartByETXwithou
 constexpr std::string_view kUartRead = "Velquin::Velquin::uart_read";
 
 constexpr int kSendings = 3;
-constexpr int32_t kAckWaitTicks = 30;     // 3 s for the answer to a request frame
-constexpr int32_t kByteWaitMs = 500;      // one pass of a receive
-constexpr int kTries = 3;                 // sendings of one reply packet
-constexpr int32_t kMaxPacket = 5120;      // bytes of one packet as stored
-constexpr size_t kMaxReply = 102400;      // joined reply bodies
-constexpr int32_t kFirstGapMs = 1000;     // after the only packet so far: EOT or silence
-constexpr int32_t kLaterGapMs = 3000;     // after joined packets: the next one or EOT
+constexpr int32_t kAckWaitTicks = 30;  // 3 s for the answer to a request frame
+constexpr int32_t kByteWaitMs = 500;   // one pass of a receive
+constexpr int kTries = 3;              // sendings of one reply packet
+constexpr int32_t kMaxPacket = 5120;   // bytes of one packet as stored
+constexpr size_t kMaxReply = 102400;   // joined reply bodies
+constexpr int32_t kFirstGapMs = 1000;  // after the only packet so far: EOT or silence
+constexpr int32_t kLaterGapMs = 3000;  // after joined packets: the next one or EOT
 constexpr int kMaxNaks = 5;
 constexpr size_t kCarrySize = 10240;
-constexpr int64_t kIdleSleepMs = 20;      // only when nothing can be waited on
+constexpr int64_t kIdleSleepMs = 20;  // only when nothing can be waited on
 constexpr int64_t kWaitSliceMs = MTimer::kTickMs;
 
 std::string signedByte(char c) {
@@ -272,7 +272,8 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         if (haveByte && last == common::NAK) {
             m_ctx.error(__LINE__, kUARTSend, "Uart recv nak, re-send");
         } else {
-            m_ctx.error(__LINE__, kUARTSend, "Uart recv ack error,continue,ack=" + signedByte(last));
+            m_ctx.error(__LINE__, kUARTSend,
+                        "Uart recv ack error,continue,ack=" + signedByte(last));
         }
     }
     fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
@@ -339,8 +340,8 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
         const int32_t inner = static_cast<int32_t>(stored.size()) - 2;  // after STX to ETX
         const bool lrcOk = common::lrc(stored.data() + 1, inner) == static_cast<int8_t>(byte);
         const bool whole = stored.size() >= 5;  // STX, flag, FS, ETX, LRC at least
-        std::string_view body = whole ? std::string_view(stored).substr(3, stored.size() - 5)
-                                      : std::string_view();
+        std::string_view body =
+            whole ? std::string_view(stored).substr(3, stored.size() - 5) : std::string_view();
         char reply = common::ACK;
         if (!lrcOk) {
             m_ctx.error(__LINE__, kRecvFirst, "LRC Verify Error");

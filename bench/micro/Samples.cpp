@@ -8,11 +8,12 @@
 namespace velquin::bench {
 namespace {
 
-const std::string US(1, common::US);
-
 std::string joinUs(const std::vector<std::string>& parts) {
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? US : "") + parts[i];
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += common::US;
+        out += parts[i];
+    }
     return out;
 }
 
@@ -92,33 +93,42 @@ const std::vector<std::string>& creditSaleExtItems() {
 
 std::string fullExtData(std::size_t padding) {
     std::string out;
-    for (std::size_t i = 0; i < padding; ++i)
-        out += "<LaneNote>note " + std::to_string(i) + "</LaneNote>";
-    for (const std::string& name : creditSaleExtItems())
-        out += "<" + name + ">" + valueOf(name) + "</" + name + ">";
+    for (std::size_t i = 0; i < padding; ++i) {
+        out += "<LaneNote>note ";
+        out += std::to_string(i);
+        out += "</LaneNote>";
+    }
+    for (const std::string& name : creditSaleExtItems()) {
+        out.append("<").append(name).append(">");
+        out += valueOf(name);
+        out.append("</").append(name).append(">");
+    }
     return out;
 }
 
 PaymentRequest fullCreditSale(std::size_t padding) {
+    // Assigned from std::string: gcc 12 at -O3 warns falsely (-Wrestrict) on assigning
+    // string literals to std::string members.
+    using namespace std::string_literals;
     PaymentRequest r;
     r.TenderType = 1;
     r.TransType = 2;
-    r.Amount = "100";
-    r.TipAmt = "15";
-    r.CashBackAmt = "0";
-    r.SurchargeAmt = "2";
-    r.TaxAmt = "8";
-    r.FuelAmt = "0";
-    r.ECRRefNum = "1881";
-    r.InvNum = "INV-000042";
-    r.AuthCode = "123456";
-    r.OrigRefNum = "77";
-    r.ECRTransID = "T-42";
-    r.Zip = "92618";
-    r.Street = "1 Main St";
-    r.Street2 = "Suite 5";
-    r.ClerkID = "17";
-    r.PONum = "PO-2025-1";
+    r.Amount = "100"s;
+    r.TipAmt = "15"s;
+    r.CashBackAmt = "0"s;
+    r.SurchargeAmt = "2"s;
+    r.TaxAmt = "8"s;
+    r.FuelAmt = "0"s;
+    r.ECRRefNum = "1881"s;
+    r.InvNum = "INV-000042"s;
+    r.AuthCode = "123456"s;
+    r.OrigRefNum = "77"s;
+    r.ECRTransID = "T-42"s;
+    r.Zip = "92618"s;
+    r.Street = "1 Main St"s;
+    r.Street2 = "Suite 5"s;
+    r.ClerkID = "17"s;
+    r.PONum = "PO-2025-1"s;
     r.ExtData = fullExtData(padding);
     return r;
 }
@@ -161,7 +171,10 @@ std::vector<std::string> a31Reply() {
 
 std::string a31LoggedFrame() {
     std::string body;
-    for (const std::string& field : a31Reply()) body += (body.empty() ? "" : "\x1c") + field;
+    for (const std::string& field : a31Reply()) {
+        if (!body.empty()) body += common::FS;
+        body += field;
+    }
     const std::string inner = std::string("0") + common::FS + body + common::ETX;
     const std::string lrc(1, static_cast<char>(common::lrc(inner.data(),
                                                            static_cast<int32_t>(inner.size()))));

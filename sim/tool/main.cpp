@@ -1,31 +1,40 @@
-// velquin-sim: a payment terminal on the desk. Listens for the library's TCP link and
-// answers every request with the default responder until SIGINT or SIGTERM.
+// velquin-sim: a payment terminal on the desk. Listens for the library's TCP link, or
+// serves a pseudo-terminal for its serial link, and answers every request with the
+// default responder until SIGINT or SIGTERM.
 
 #include <pthread.h>
 #include <signal.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "sim/CardMask.h"
 #include "sim/Endpoint.h"
 #include "sim/Protocol.h"
+#include "sim/SerialFront.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: velquin-sim [--tcp HOST:PORT] [--verbose] [--help]\n"
+    "Usage: velquin-sim [--tcp HOST:PORT] [--serial [--baud RATE]] [--verbose] [--help]\n"
     "\n"
     "Simulates a payment terminal for the Velquin library.\n"
     "\n"
     "  --tcp HOST:PORT  listen for the TCP link (default 127.0.0.1:10009;\n"
     "                   \":PORT\" or \"PORT\" keep host 127.0.0.1; port 0 picks one)\n"
+    "  --serial         open a pseudo-terminal and print its device, to be set as the\n"
+    "                   register's SerialPort (CommType UART); alone, without --tcp,\n"
+    "                   it is the only link served\n"
+    "  --baud RATE      with --serial: write no faster than a line of RATE baud\n"
+    "                   (10 bits a byte), e.g. 9600; default: at once\n"
     "  --verbose        print every frame and byte received and sent, in bracket\n"
     "                   notation ([02]T00[1c]1.40...); card data is masked\n"
     "  --help           print this text\n"
@@ -75,6 +84,9 @@ void printEvent(const velquin::sim::Event& event) {
 int main(int argc, char** argv) {
     velquin::sim::Endpoint endpoint{"127.0.0.1", 10009};
     bool verbose = false;
+    bool tcp = false;
+    bool serial = false;
+    unsigned baud = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -89,6 +101,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             endpoint = *parsed;
+            tcp = true;
+        } else if (arg == "--serial") {
+            serial = true;
+        } else if (arg == "--baud" && i + 1 < argc) {
+            std::string_view rate = argv[++i];
+            auto [end, error] = std::from_chars(rate.data(), rate.data() + rate.size(), baud);
+            if (error != std::errc() || end != rate.data() + rate.size() || baud == 0) {
+                std::fprintf(stderr, "velquin-sim: bad baud rate \"%s\"\n", argv[i]);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "velquin-sim: unknown argument \"%s\"\n\n%s", argv[i], kUsage);
             return 2;
@@ -106,12 +128,21 @@ int main(int argc, char** argv) {
     velquin::sim::Terminal terminal;
     if (verbose) terminal.recorder().setListener(printEvent);
     try {
-        velquin::sim::TcpServer server(terminal, endpoint);
-        std::printf("velquin-sim: TCP listening on %s\n", server.endpoint().text().c_str());
+        std::optional<velquin::sim::TcpServer> server;
+        if (tcp || !serial) {
+            server.emplace(terminal, endpoint);
+            std::printf("velquin-sim: TCP listening on %s\n", server->endpoint().text().c_str());
+        }
+        std::optional<velquin::sim::SerialFront> line;
+        if (serial) {
+            line.emplace(terminal, velquin::sim::SerialFront::Options{baud});
+            std::printf("velquin-sim: serial device %s\n", line->devicePath().c_str());
+        }
         std::fflush(stdout);
         int received = 0;
         sigwait(&stopSignals, &received);
-        server.stop();
+        if (server) server->stop();
+        if (line) line->stop();
         std::printf("velquin-sim: stopped (%s), %zu requests answered\n", strsignal(received),
                     terminal.requestCount());
     } catch (const std::exception& error) {

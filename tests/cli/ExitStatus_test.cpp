@@ -16,7 +16,7 @@ struct Case {
     ExitStatus expected;
 };
 
-TEST(ExitStatus, FollowsTheResultAndTheTerminalsVerdict) {
+TEST(CliExitStatus, FollowsTheResultAndTheTerminalsVerdict) {
     using C = ProcessTransResultCode;
     const Case table[] = {
         {"approved", C::OK, "000000", kApproved},

@@ -14,7 +14,7 @@ struct Case {
     std::string expected;
 };
 
-TEST(JsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
+TEST(CliJsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
     const Case table[] = {
         {"empty", "", R"("")"},
         {"plain", "000000", R"("000000")"},
@@ -41,7 +41,7 @@ TEST(JsonString, EscapesWhatJsonRequiresAndKeepsValidUtf8) {
     }
 }
 
-TEST(OneLine, KeepsEveryValueOnItsLine) {
+TEST(CliOneLine, KeepsEveryValueOnItsLine) {
     const Case table[] = {
         {"plain", "APPROVED", "APPROVED"},
         {"line ends", "a\r\nb", R"(a\r\nb)"},

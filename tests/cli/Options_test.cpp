@@ -29,7 +29,7 @@ struct Accepted {
     bool json = false;
 };
 
-TEST(ParseOptions, ReadsTransactionCommandLines) {
+TEST(CliParseOptions, ReadsTransactionCommandLines) {
     const Accepted table[] = {
         {"credit sale by names",
          {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100"},
@@ -80,6 +80,10 @@ TEST(ParseOptions, ReadsTransactionCommandLines) {
          {"payment", "--ext", "--x--"},
          Command::Payment,
          {{"--ext", "ExtData", "--x--"}}},
+        {"ExtData from a file",
+         {"batch", "--ext-file", "ext.xml"},
+         Command::Batch,
+         {{"--ext-file", "ExtData", "ext.xml"}}},
     };
     for (const Accepted& row : table) {
         SCOPED_TRACE(row.label);
@@ -92,7 +96,7 @@ TEST(ParseOptions, ReadsTransactionCommandLines) {
     }
 }
 
-TEST(ParseOptions, ReadsConfigSig2picHelpAndVersion) {
+TEST(CliParseOptions, ReadsConfigSig2picHelpAndVersion) {
     ParsedOptions config =
         parseOptions(Args{"config", "--comm", "TCP", "--log-level", "0", "--log-path=logs"});
     ASSERT_EQ(config.error, "");
@@ -138,7 +142,7 @@ struct Refused {
     std::string error;
 };
 
-TEST(ParseOptions, RefusesUnusableCommandLinesWithAMessage) {
+TEST(CliParseOptions, RefusesUnusableCommandLinesWithAMessage) {
     const Refused table[] = {
         {"nothing", {}, "no command given"},
         {"unknown command", {"pay"}, "unknown command \"pay\""},

@@ -26,7 +26,7 @@ PaymentResponse approvedSale() {
     return response;
 }
 
-TEST(Output, SummaryListsEveryNonEmptyPropertyInTableOrder) {
+TEST(CliOutput, SummaryListsEveryNonEmptyPropertyInTableOrder) {
     PaymentResponse response = approvedSale();
     EXPECT_EQ(summaryText(result(ProcessTransResultCode::OK, "SUCC"), &response),
               "Code: OK\n"
@@ -38,7 +38,7 @@ TEST(Output, SummaryListsEveryNonEmptyPropertyInTableOrder) {
               "ExtData: <HostTraceNum>000001</HostTraceNum><Note a=\"1\">x\\ny</Note>\n");
 }
 
-TEST(Output, JsonIsOneObjectWithEscapedStrings) {
+TEST(CliOutput, JsonIsOneObjectWithEscapedStrings) {
     PaymentResponse response = approvedSale();
     EXPECT_EQ(jsonText(result(ProcessTransResultCode::OK, "SUCC"), &response),
               R"({"Code":"OK","Msg":"SUCC","ResultCode":"000000","ResultTxt":"OK",)"
@@ -47,7 +47,7 @@ TEST(Output, JsonIsOneObjectWithEscapedStrings) {
               "\n");
 }
 
-TEST(Output, ReportTotalsAreStringsToo) {
+TEST(CliOutput, ReportTotalsAreStringsToo) {
     ReportResponse response;
     response.ResultCode = "000000";
     response.TransTotal = "<SALE><Count>2</Count></SALE>";
@@ -58,7 +58,7 @@ TEST(Output, ReportTotalsAreStringsToo) {
               "\n");
 }
 
-TEST(Output, WithoutAResponseOnlyTheResult) {
+TEST(CliOutput, WithoutAResponseOnlyTheResult) {
     struct Case {
         const char* label;
         ProcessTransResult result;
@@ -81,7 +81,7 @@ TEST(Output, WithoutAResponseOnlyTheResult) {
     }
 }
 
-TEST(Output, EmptyResponseHasOnlyTheResult) {
+TEST(CliOutput, EmptyResponseHasOnlyTheResult) {
     ManageResponse response;  // nothing filled
     EXPECT_EQ(jsonText(result(ProcessTransResultCode::OK, "SUCC"), &response),
               "{\"Code\":\"OK\",\"Msg\":\"SUCC\"}\n");

@@ -9,6 +9,7 @@
 #include "cli/Request.h"
 #include "cli/RequestProperties.h"
 #include "cli/ResponseProperties.h"
+#include "support/TempDir.h"
 
 namespace velquin::cli {
 namespace {
@@ -46,7 +47,7 @@ void expectUniqueNamesAndMembers(const Table& table, size_t expectedSize) {
     }
 }
 
-TEST(PropertyTables, NameEveryMemberOnce) {
+TEST(CliPropertyTables, NameEveryMemberOnce) {
     // The sizes are the member counts of the public classes.
     expectUniqueNamesAndMembers(requestProperties<PaymentRequest>(), 35);
     expectUniqueNamesAndMembers(requestProperties<ManageRequest>(), 108);
@@ -76,7 +77,7 @@ void runSetTable(const std::vector<SetCase>& table) {
     }
 }
 
-TEST(SetProperty, PaymentNumbersAndTexts) {
+TEST(CliSetProperty, PaymentNumbersAndTexts) {
     runSetTable<PaymentRequest>({
         {"number", "TenderType", "1", "", "1"},
         {"negative number", "TransType", "-1", "", "-1"},
@@ -101,7 +102,7 @@ TEST(SetProperty, PaymentNumbersAndTexts) {
     });
 }
 
-TEST(SetProperty, ManageOptionalTexts) {
+TEST(CliSetProperty, ManageOptionalTexts) {
     runSetTable<ManageRequest>({
         {"optional text gets a value", "DisplayMessage2", "Hello", "", "Hello"},
         {"optional text set to empty", "ItemData", "", "", ""},
@@ -114,7 +115,7 @@ TEST(SetProperty, ManageOptionalTexts) {
     EXPECT_EQ(readBack(untouched, "TopDown"), "<none>");
 }
 
-TEST(SetProperty, BatchAndReport) {
+TEST(CliSetProperty, BatchAndReport) {
     runSetTable<BatchRequest>({
         {"optional RecordNum", "RecordNum", "5", "", "5"},
         {"CardType", "CardType", "17", "", "17"},
@@ -147,7 +148,7 @@ void runBuildTable(Command command, const std::vector<BuildCase>& table) {
     }
 }
 
-TEST(BuildRequest, LooksNamesUpThroughTheRequestsParseFunctions) {
+TEST(CliBuildRequest, LooksNamesUpThroughTheRequestsParseFunctions) {
     runBuildTable<PaymentRequest>(
         Command::Payment,
         {
@@ -218,6 +219,32 @@ TEST(BuildRequest, LooksNamesUpThroughTheRequestsParseFunctions) {
              "",
              {{"TransType", "4"}, {"EDCType", "0"}, {"CardType", "1"}, {"PaymentType", "4"}}},
         });
+}
+
+class CliBuildFromFile : public test::InTempDir {};
+
+TEST_F(CliBuildFromFile, ExtFileSetsExtDataToTheFilesContent) {
+    const std::string fragment = "<Account>4111111111111111</Account>\n<CVV>123</CVV>";
+    test::writeFile("ext.xml", fragment);
+    std::filesystem::create_directory("folder");
+    runBuildTable<PaymentRequest>(Command::Payment, {
+                                                        {"whole content, line end kept",
+                                                         {{"--ext-file", "ExtData", "ext.xml"}},
+                                                         "",
+                                                         {{"ExtData", fragment}}},
+                                                        {"missing file",
+                                                         {{"--ext-file", "ExtData", "none.xml"}},
+                                                         "--ext-file: cannot read \"none.xml\"",
+                                                         {{"ExtData", ""}}},
+                                                        {"a folder is no file",
+                                                         {{"--ext-file", "ExtData", "folder"}},
+                                                         "--ext-file: cannot read \"folder\"",
+                                                         {{"ExtData", ""}}},
+                                                    });
+    runBuildTable<ReportRequest>(Command::Report, {{"other families too",
+                                                    {{"--ext-file", "ExtData", "ext.xml"}},
+                                                    "",
+                                                    {{"ExtData", fragment}}}});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ Link linkOf(const CommSetting& s) {
             s.getSerialPort(), s.getBaudRate(), s.getCAFile()};
 }
 
-class SettingOptionsTest : public test::InTempDir {};
+class CliSettingOptions : public test::InTempDir {};
 
 struct LinkCase {
     const char* label;
@@ -39,7 +39,7 @@ struct LinkCase {
     Link expected;
 };
 
-TEST_F(SettingOptionsTest, LinkSettingsStartFromWhatTheVelquinObjectRead) {
+TEST_F(CliSettingOptions, LinkSettingsStartFromWhatTheVelquinObjectRead) {
     const std::string ini =
         "[COMMUNICATE]\r\nCommType=TCP\r\nIP=10.1.1.1\r\nPORT=10009\r\nTIMEOUT=5000\r\n"
         "CAFILE=ca.pem\r\n";
@@ -82,7 +82,7 @@ TEST_F(SettingOptionsTest, LinkSettingsStartFromWhatTheVelquinObjectRead) {
     }
 }
 
-TEST_F(SettingOptionsTest, GivenLinkSettingsRewriteOnlyTheirKeys) {
+TEST_F(CliSettingOptions, GivenLinkSettingsRewriteOnlyTheirKeys) {
     writeFile("commsetting.ini", "[COMMUNICATE]\r\nIP=10.1.1.1\r\nPORT=10009\r\n");
     CommSetting given = givenLinkSettings({{"--port", "2"}, {"--comm", "TCP"}});
     given.saveFile();
@@ -103,7 +103,7 @@ struct LogCase {
     std::string fileName, filePath;
 };
 
-TEST_F(SettingOptionsTest, LogSettingsKeepWhatNoOptionNames) {
+TEST_F(CliSettingOptions, LogSettingsKeepWhatNoOptionNames) {
     std::filesystem::create_directory("logs");
     const std::string ini =
         "[LOGSETTING]\r\nLOGSWITCH=0\r\nLOGLEVEL=0\r\nLOGDAYS=7\r\nLOGFILENAME=pos.log\r\n"

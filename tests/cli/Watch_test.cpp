@@ -59,7 +59,7 @@ struct Seen {
     }
 };
 
-TEST(TransactionWatch, PassesStatusReportsOnInOrder) {
+TEST(CliTransactionWatch, PassesStatusReportsOnInOrder) {
     Seen seen;
     seen.waiting = {-1, 3, -1, 7};
     TransactionWatch watch(seen.hooks());
@@ -69,7 +69,7 @@ TEST(TransactionWatch, PassesStatusReportsOnInOrder) {
     EXPECT_EQ(seen.cancels, 0);
 }
 
-TEST(TransactionWatch, StopTakesTheLastWaitingReport) {
+TEST(CliTransactionWatch, StopTakesTheLastWaitingReport) {
     Seen seen;
     TransactionWatch watch(seen.hooks());
     {
@@ -82,7 +82,7 @@ TEST(TransactionWatch, StopTakesTheLastWaitingReport) {
     EXPECT_EQ(seen.reported, (std::vector<int32_t>{5}));
 }
 
-TEST(TransactionWatch, FirstInterruptCancelsSecondAborts) {
+TEST(CliTransactionWatch, FirstInterruptCancelsSecondAborts) {
     sigset_t previous;
     pthread_sigmask(SIG_SETMASK, nullptr, &previous);
     TransactionWatch::blockInterrupts();  // the signal can only reach the watch

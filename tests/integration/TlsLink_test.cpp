@@ -430,6 +430,22 @@ TEST_F(TlsLinkTest, TheCaFileSettingComesFromTheSettingsFile) {
     EXPECT_EQ(result.Msg, "SUCC");
 }
 
+TEST_F(TlsLinkTest, TheCaFileIsSavedAfterTheBaudRate) {
+    CommSetting setting;
+    setting.setCAFile(kCaFile);
+    setting.setBaudRate("9600");
+    setting.setCommType("SSL");
+    setting.saveFile();
+    EXPECT_NE(test::readFile("commsetting.ini").find(std::string("CAFILE=") + kCaFile),
+              std::string::npos);
+    // Written, and recorded, after the other keys.
+    std::string log = test::readFile(test::todaysLogFile());
+    size_t baud = log.find("BAUDRATE =9600");
+    size_t ca = log.find(std::string("CAFILE =") + kCaFile);
+    ASSERT_NE(ca, std::string::npos);
+    EXPECT_LT(baud, ca);
+}
+
 TEST_F(TlsLinkTest, StatusReportIsNotAcknowledgedAndReportedOnce) {
     TlsTerminal t(&test::testCerts().forAddress);
     t.terminal.addScript({Step::ack(), Step::status(3), Step::delay(50ms),

@@ -81,6 +81,11 @@ termios settingsOf(const std::string& path) {
     return tio;
 }
 
+speed_t lineSpeed(const std::string& path) {
+    termios tio = settingsOf(path);
+    return cfgetospeed(&tio);
+}
+
 // Waits (bounded) until the device reports count bytes waiting.
 bool waitForBytes(ComAccess& port, int32_t count) {
     for (int round = 0; round < 100; ++round) {
@@ -136,17 +141,19 @@ TEST(ComAccessNames, StandardSpeedsMapToTermiosSpeeds) {
         bool supported;
         speed_t speed;
     } rows[] = {
-        {1200, true, B1200},     {2400, true, B2400},   {4800, true, B4800},
-        {9600, true, B9600},     {19200, true, B19200}, {38400, true, B38400},
-        {57600, true, B57600},   {115200, true, B115200}, {230400, true, B230400},
-        {0, false, B0},          {9601, false, B0},     {12345, false, B0},
+        {1200, true, B1200},   {2400, true, B2400},     {4800, true, B4800},
+        {9600, true, B9600},   {19200, true, B19200},   {38400, true, B38400},
+        {57600, true, B57600}, {115200, true, B115200}, {230400, true, B230400},
+        {0, false, B0},        {9601, false, B0},       {12345, false, B0},
         {14400, false, B0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.baud);
         std::optional<speed_t> speed = ComAccess::speedOf(row.baud);
         ASSERT_EQ(speed.has_value(), row.supported);
-        if (row.supported) EXPECT_EQ(*speed, row.speed);
+        if (row.supported) {
+            EXPECT_EQ(*speed, row.speed);
+        }
     }
 }
 
@@ -234,11 +241,12 @@ TEST_F(ComAccessTest, TheDestructorReleasesThePort) {
     EXPECT_EQ(again.Open(pty.slave(), 9600, 0, 0, 8), 1) << again.GetErrorMessage();
     // Opening an open device starts over instead of leaking the first descriptor.
     EXPECT_EQ(again.Open(pty.slave(), 19200, 0, 0, 8), 1) << again.GetErrorMessage();
-    EXPECT_EQ(cfgetospeed(&static_cast<const termios&>(settingsOf(pty.slave()))), B19200);
+    EXPECT_EQ(lineSpeed(pty.slave()), B19200);
 }
 
 TEST_F(ComAccessTest, FailedOpensSayWhyAndLeaveNoPort) {
     Pty pty;
+    const speed_t speedBefore = lineSpeed(pty.slave());
     test::writeFile("plain.txt", "not a terminal");
     const std::string plain = (dir() / "plain.txt").string();
     struct Row {
@@ -255,7 +263,8 @@ TEST_F(ComAccessTest, FailedOpensSayWhyAndLeaveNoPort) {
          "Open(): no serial device has this port name: (19) " + systemText(ENODEV) + "\n"},
         {"unsupported speed", pty.slave(), 12345,
          "Open(): unsupported baud rate 12345: (22) " + systemText(EINVAL) + "\n"},
-        {"no speed", pty.slave(), 0, "Open(): unsupported baud rate 0: (22) " + systemText(EINVAL) + "\n"},
+        {"no speed", pty.slave(), 0,
+         "Open(): unsupported baud rate 0: (22) " + systemText(EINVAL) + "\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -266,8 +275,7 @@ TEST_F(ComAccessTest, FailedOpensSayWhyAndLeaveNoPort) {
         EXPECT_EQ(port.byteAvailable(), 0);
     }
     // A refused speed leaves the line as it was.
-    EXPECT_EQ(cfgetospeed(&static_cast<const termios&>(settingsOf(pty.slave()))),
-              cfgetospeed(&static_cast<const termios&>(settingsOf(pty.slave()))));
+    EXPECT_EQ(lineSpeed(pty.slave()), speedBefore);
 }
 
 TEST_F(ComAccessTest, AClosedDeviceRefusesIOAndZeroLengthsTouchNothing) {

@@ -1,0 +1,22 @@
+#include "e2e/Stats.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velquin::bench {
+
+Summary summarize(std::vector<double> samples) {
+    Summary s;
+    s.count = samples.size();
+    if (samples.empty()) return s;
+    std::sort(samples.begin(), samples.end());
+    const std::size_t n = samples.size();
+    s.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(n)));
+    s.p99 = samples[std::max<std::size_t>(rank, 1) - 1];
+    s.min = samples.front();
+    s.max = samples.back();
+    return s;
+}
+
+}  // namespace velquin::bench

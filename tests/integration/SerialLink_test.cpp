@@ -1,0 +1,659 @@
+// The serial link of the real library against the simulated terminal over a real
+// pseudo-terminal: what the caller sees, what the log says, the exact bytes the terminal
+// received, and the line settings the library left on the device.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/MTimer.h"
+#include "core/common.h"
+#include "sim/Protocol.h"
+#include "sim/Script.h"
+#include "sim/SerialFront.h"
+#include "sim/Terminal.h"
+#include "support/TempDir.h"
+#include "transport/ComAccess.h"
+#include "transport/LinkContext.h"
+#include "transport/Links.h"
+#include "velquin/velquin.h"
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::Step;
+
+// Bound of every wait on the simulator; reached only when something is broken.
+constexpr auto kBound = std::chrono::seconds(20);
+
+const std::string kAck = "\x06";
+const std::string kNak = "\x15";
+// How the batch close frame begins: STX, "B00", FS, the protocol version.
+const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
+// The cancel command exactly as it must appear on the wire.
+const std::string kCancelFrame = "\x02\x41\x31\x34\x1c\x31\x2e\x34\x30\x03\x40";
+// Written to the line by the test after a transaction: once the terminal has it, it has
+// everything the library wrote before.
+constexpr char kMarker = 0x7f;
+
+const char* codeName(ProcessTransResultCode code) {
+    switch (code) {
+        case ProcessTransResultCode::OK:
+            return "OK";
+        case ProcessTransResultCode::ERROR:
+            return "ERROR";
+        case ProcessTransResultCode::TimeOut:
+            return "TimeOut";
+    }
+    return "?";
+}
+
+// Texts of the serial link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    static const char* const functions[] = {
+        "doUART", "UARTSend", "UARTRecv", "RecvUartByETX", "RecvUartByETXwithoutSTX", "uart_read"};
+    std::vector<std::string> texts;
+    for (const std::string& line : test::readLines(test::todaysLogFile())) {
+        if (line.find("ERROR:[") == std::string::npos) continue;
+        bool link = false;
+        for (const char* f : functions) {
+            link = link ||
+                   line.find(std::string("] Velquin::Velquin::") + f + " [") != std::string::npos;
+        }
+        size_t text = line.find("} : ");
+        if (link && text != std::string::npos) texts.push_back(line.substr(text + 4));
+    }
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += "\n  \"" + t + "\"";
+    return out;
+}
+
+std::vector<std::string> times(int n, const std::string& text) {
+    return std::vector<std::string>(static_cast<size_t>(n), text);
+}
+
+std::string repeat(int n, const std::string& bytes) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += bytes;
+    return out;
+}
+
+// A batch close reply body cut into pieces, to be sent as packets.
+std::vector<std::string> cut(const std::string& body, std::vector<size_t> at) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t end : at) {
+        pieces.push_back(body.substr(start, end - start));
+        start = end;
+    }
+    pieces.push_back(body.substr(start));
+    return pieces;
+}
+
+// ACK, then the pieces as packets, each acknowledged: flag "1" on all but the last, which
+// carries lastFlag; then EOT, or silence.
+sim::Script packets(const std::vector<std::string>& pieces, bool endWithEot = true,
+                    char lastFlag = '0') {
+    sim::Script script = {Step::ack()};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        sim::FrameOptions options;
+        options.flag = i + 1 < pieces.size() ? '1' : lastFlag;
+        script.push_back(Step::reply(pieces[i], options));
+        script.push_back(Step::waitAck());
+    }
+    if (endWithEot) script.push_back(Step::eot());
+    return script;
+}
+
+class SerialLinkTest : public test::InTempDir {
+  protected:
+    // The 3 s answer wait, the 1 s and 3 s gaps and the NAK rounds run 10 times faster.
+    // The simulator keeps real time, so what it does right away is still "at once".
+    static void SetUpTestSuite() { Clock::setSpeedUp(10); }
+
+    void SetUp() override {
+        InTempDir::SetUp();
+        freshTerminal();
+    }
+    void TearDown() override {
+        front.reset();
+        InTempDir::TearDown();
+    }
+
+    // A new terminal on a new line and an empty log, for the next row of a table.
+    void freshTerminal() {
+        front.reset();
+        terminal = std::make_unique<sim::Terminal>();
+        front = std::make_unique<sim::SerialFront>(*terminal);
+        std::filesystem::remove(test::todaysLogFile());
+    }
+
+    const std::string& device() const { return front->devicePath(); }
+
+    // A batch close (one frame "B00...") over the serial link.
+    const ProcessTransResult& batchClose(Velquin& v, const std::string& timeout,
+                                         const std::string& baudRate = "9600",
+                                         std::string port = "") {
+        CommSetting setting;
+        setting.setCommType("UART");
+        setting.setSerialPort(port.empty() ? device() : port);
+        setting.setBaudRate(baudRate);
+        setting.setTimeOut(timeout);
+        v.setCommSetting(setting);
+        BatchRequest request;
+        request.TransType = 1;
+        request.EDCType = 0;
+        v.setBatchRequest(request);
+        return v.ProcessTrans();
+    }
+
+    // Every byte the library wrote besides its request frames (answers, cancel frames),
+    // once the terminal has received all of it.
+    std::string answers() {
+        int fd = ::open(device().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << "the library left the port locked";
+        if (fd < 0) return "(port not released)";
+        EXPECT_EQ(::write(fd, &kMarker, 1), 1);
+        ::close(fd);
+        sim::Recorder& rec = terminal->recorder();
+        EXPECT_TRUE(rec.waitFor(
+            [](const std::vector<sim::Event>& events) {
+                for (const sim::Event& e : events) {
+                    if (e.isByte(kMarker)) return true;
+                }
+                return false;
+            },
+            kBound));
+        std::string out;
+        for (const sim::Event& e : rec.events(0)) {
+            if (e.isByte(kMarker)) break;
+            if (e.received() && !e.isRequest()) out += e.bytes;
+        }
+        return out;
+    }
+
+    std::unique_ptr<sim::Terminal> terminal;
+    std::unique_ptr<sim::SerialFront> front;
+};
+
+struct Exchange {
+    const char* label;
+    std::vector<sim::Script> scripts;  // one per sending of the request frame
+    const char* timeout;
+    ProcessTransResultCode code;
+    const char* msg;
+    std::vector<std::string> errors;    // the link's error records, in order
+    std::string answers;                // bytes the library sent besides its request frames
+    size_t sendings = 1;                // of the request frame
+    const char* resultCode = "000000";  // of the unpacked reply, when the code is OK
+    int32_t reported = -1;              // GetReportedStatus afterwards
+};
+
+TEST_F(SerialLinkTest, ExchangesEndAsTheTerminalLeadsThem) {
+    using C = ProcessTransResultCode;
+    const auto reply = [] { return Step::reply(sim::accepted()); };
+    const std::string closeReply = sim::replyBody("B01", "000000", "OK");
+    const std::vector<std::string> thirds = cut(closeReply, {5, 12});
+    const std::string huge = sim::replyFrame(std::string(5994, 'a'));  // 6000 bytes
+    // A status report and the reply right behind it, in one write.
+    const Step statusAndReply =
+        Step::custom("status + reply", [](const sim::Request& request, sim::Session& session) {
+            return session.write(sim::replyFrame(sim::statusBody("4")) +
+                                 sim::replyFrame(sim::accepted()(request)));
+        });
+
+    const std::vector<Exchange> table = {
+        {"single packet + EOT", {sim::standardExchange()}, "60000", C::OK, "SUCC", {}, kAck},
+        {"single packet + silence: the reply stands after one second",
+         {{Step::ack(), reply(), Step::waitAck()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"no time limit", {sim::standardExchange()}, "-1", C::OK, "SUCC", {}, kAck},
+        {"three packets 1, 1, 0 + EOT: the bodies are joined",
+         {packets(thirds)},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck + kAck + kAck},
+        {"silence after the second packet: a NAK every 3 s, the fifth ends it",
+         {packets({thirds[0], thirds[1]}, false, '1')},
+         "60000",
+         C::ERROR,
+         "RECV DATA ERROR",
+         {"Uart Receive data error,over 6 times "},
+         kAck + kAck + repeat(5, kNak)},
+        {"bad LRC on the first packet, then a good one",
+         {{Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1})), Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {"LRC Verify Error"},
+         kNak + kAck},
+        {"three bad packets",
+         {{Step::ack(), Step::replyUntilAck(sim::accepted(), sim::spoiledOn({1, 2, 3}))}},
+         "60000",
+         C::TimeOut,
+         "RECV DATA ERROR",
+         {"LRC Verify Error", "LRC Verify Error", "LRC Verify Error", "Uart Recv TimeOut",
+          "Uart Recv TimeOut"},
+         kNak + kNak + kNak},
+        {"NAK twice, then ACK on the request frame",
+         {{Step::nak()}, {Step::nak()}, sim::standardExchange()},
+         "60000",
+         C::OK,
+         "SUCC",
+         times(2, "Uart recv nak, re-send"),
+         kAck,
+         3},
+        {"three NAKs on the request frame",
+         {{Step::nak()}, {Step::nak()}, {Step::nak()}},
+         "60000",
+         C::ERROR,
+         "SEND DATA RECV ACK ERROR",
+         {"Uart recv nak, re-send", "Uart recv nak, re-send", "Uart recv nak, re-send",
+          "UART Send error", "UARTSend error = -1"},
+         "",
+         3},
+        {"no answer to the request frame: three sendings 3 s apart",
+         {{}, {}, {}},
+         "60000",
+         C::ERROR,
+         "SEND DATA RECV ACK ERROR",
+         {"Uart recv ack error,continue,ack=0", "Uart recv ack error,continue,ack=0",
+          "Uart recv ack error,continue,ack=0", "UART Send error", "UARTSend error = -1"},
+         "",
+         3},
+        {"a byte other than ACK or NAK, then nothing: the value is recorded",
+         {{Step::byte('\xf0')}, sim::standardExchange()},
+         "60000",
+         C::OK,
+         "SUCC",
+         {"Uart recv ack error,continue,ack=-16"},
+         kAck,
+         2},
+        {"junk before the ACK is passed over",
+         {{Step::bytes("?!"), Step::ack(), reply(), Step::waitAck(), Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"junk before the STX is ignored",
+         {{Step::ack(), Step::bytes("xyz\x03"), reply(), Step::waitAck(), Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"EOT first",
+         {{Step::ack(), Step::eot()}},
+         "60000",
+         C::ERROR,
+         "SESSION END",
+         {"Uart Session End"},
+         ""},
+        {"status report A35 before the reply: not answered, reported once",
+         {{Step::ack(), Step::status(2), Step::delay(20ms), reply(), Step::waitAck(), Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck,
+         1,
+         "000000",
+         2},
+        {"status report and the reply in one piece: the reply is kept",
+         {{Step::ack(), statusAndReply, Step::waitAck(), Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck,
+         1,
+         "000000",
+         4},
+        {"status report without a digit: nothing to report",
+         {{Step::ack(), Step::status("busy"), reply(), Step::waitAck(), Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck},
+        {"a 6000-byte packet is refused after its 5120th byte",
+         {{Step::ack(), Step::bytes(huge), Step::waitNak(), Step::replyUntilAck(), Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {"Uart Recv size beyond Max size 4096 bytes"},
+         kNak + kAck},
+        {"a packet after a last packet",
+         {{Step::ack(), reply(), Step::waitAck(), reply()}},
+         "60000",
+         C::ERROR,
+         "RECV DATA ERROR",
+         {"Uart Receive error"},
+         kAck},
+        {"declined reply is unpacked",
+         {{Step::ack(), Step::reply(sim::declined("100023", "NOT FOUND")), Step::waitAck(),
+           Step::eot()}},
+         "60000",
+         C::OK,
+         "SUCC",
+         {},
+         kAck,
+         1,
+         "100023"},
+        // The window for the first packet starts after the ACK, the deadline with the
+        // transaction: an ACK 1.5 s late lets the 5 s deadline pass inside the window.
+        {"deadline while waiting for the first packet",
+         {{Step::delay(150ms), Step::ack()}},
+         "5000",
+         C::TimeOut,
+         "RECV DATA ERROR",
+         {"UART Recv Data TimeOut ", "Uart Recv First Error"},
+         ""},
+        {"deadline after packets were joined",
+         {packets({thirds[0], thirds[1]}, false, '1')},
+         "2000",
+         C::TimeOut,
+         "SESSION END",
+         {"Uart Recv TimeOut"},
+         kAck + kAck + kNak},
+    };
+    for (const Exchange& row : table) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        for (const sim::Script& script : row.scripts) terminal->addScript(script);
+
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, row.timeout);
+        EXPECT_STREQ(codeName(result.Code), codeName(row.code));
+        EXPECT_EQ(result.Msg, row.msg);
+        std::vector<std::string> errors = linkErrors();
+        EXPECT_EQ(errors, row.errors) << "records:" << joined(errors);
+        EXPECT_EQ(sim::bracketed(answers()), sim::bracketed(row.answers));
+        // The request frame went out whole, the same every time.
+        std::vector<std::string> requests = terminal->recorder().requests();
+        ASSERT_EQ(requests.size(), row.sendings);
+        for (const std::string& frame : requests) {
+            EXPECT_EQ(frame.substr(0, kBatchClose.size()), kBatchClose);
+            EXPECT_TRUE(sim::lrcMatches(frame));
+            EXPECT_EQ(frame, requests[0]);
+        }
+        if (row.code == C::OK) {
+            ASSERT_NE(v.getBatchResponse(), nullptr);
+            EXPECT_EQ(v.getBatchResponse()->ResultCode.value_or("(none)"), row.resultCode);
+        } else {
+            EXPECT_EQ(v.getBatchResponse(), nullptr);
+        }
+        EXPECT_EQ(v.GetReportedStatus(), row.reported);
+        EXPECT_EQ(v.GetReportedStatus(), -1);
+    }
+}
+
+TEST_F(SerialLinkTest, CancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts) {
+    sim::Recorder& rec = terminal->recorder();
+    // The terminal answers only once the cancel has come, as a real one finishing early.
+    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
+        auto until = std::chrono::steady_clock::now() + kBound;
+        while (rec.cancelCount() == 0) {
+            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
+        }
+        return true;
+    });
+    terminal->addScript({Step::ack(), awaitCancel, Step::delay(20ms), Step::reply(sim::accepted()),
+                         Step::waitAck(), Step::eot()});
+
+    Velquin v;
+    ProcessTransResult result;
+    std::thread caller([&] { result = batchClose(v, "60000"); });
+    // Cancel once the terminal has the request; asking twice must not send it twice.
+    ASSERT_TRUE(rec.waitForRequests(1, kBound));
+    v.CancelTrans();
+    v.CancelTrans();
+    caller.join();
+
+    EXPECT_STREQ(codeName(result.Code), "OK");
+    EXPECT_EQ(result.Msg, "SUCC");
+    EXPECT_EQ(rec.cancelCount(), 1u);
+    EXPECT_EQ(sim::bracketed(answers()), sim::bracketed(kCancelFrame + kAck));
+    ASSERT_NE(v.getBatchResponse(), nullptr);
+}
+
+TEST_F(SerialLinkTest, TheLibraryLeavesARaw8N1LineAtTheSetSpeed) {
+    struct Row {
+        const char* baud;
+        speed_t speed;
+    } rows[] = {{"1200", B1200}, {"9600", B9600}, {" 19200 ", B19200}, {"115200", B115200}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.baud);
+        freshTerminal();
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, "60000", row.baud);
+        ASSERT_STREQ(codeName(result.Code), "OK") << result.Msg;
+
+        int fd = ::open(device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "the port is released after the transaction";
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+        ::close(fd);
+        EXPECT_EQ(cfgetospeed(&tio), row.speed);
+        EXPECT_EQ(cfgetispeed(&tio), row.speed);
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+        EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+        EXPECT_NE(
+            test::readFile(test::todaysLogFile()).find("CommType = UART,SerialPort =" + device()),
+            std::string::npos);
+    }
+}
+
+TEST_F(SerialLinkTest, APortThatCannotBeOpenedEndsBeforeAnythingIsSent) {
+    ComAccess holder;
+    struct Row {
+        const char* label;
+        std::string baud;
+        std::string port;  // "" for the simulator's line
+        bool hold;         // another program holds the port
+        std::string reason;
+    };
+    const std::string gone = "/dev/velquin-no-such-port";
+    const std::vector<Row> rows = {
+        {"baud rate not a number", "fast", "", false,
+         "Baud rate is not a positive number: \"fast\""},
+        {"negative baud rate", "-9600", "", false, "Baud rate is not a positive number: \"-9600\""},
+        {"unsupported speed", "12345", "", false, ": Open(): unsupported baud rate 12345: (22) "},
+        {"no such device", "9600", gone, false, gone + ": Open(): open() failed: (2) "},
+        {"port held by another program", "9600", "", true,
+         ": Open(): flock() failed, the port is in use: (11) "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        if (row.hold) {
+            ASSERT_EQ(holder.Open(device(), 9600, 0, 0, 8), 1);
+        }
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, "60000", row.baud, row.port);
+        holder.Close();
+        EXPECT_STREQ(codeName(result.Code), "ERROR");
+        EXPECT_EQ(result.Msg, "OPEN PORT FAILED");
+        std::vector<std::string> errors = linkErrors();
+        ASSERT_EQ(errors.size(), 2u) << joined(errors);
+        EXPECT_EQ(errors[0], "OPEN PORT FAILED");
+        EXPECT_NE(errors[1].find(row.reason), std::string::npos) << errors[1];
+        EXPECT_EQ(sim::bracketed(answers()), "");
+        EXPECT_TRUE(terminal->recorder().requests().empty());
+    }
+}
+
+TEST_F(SerialLinkTest, ALineThatHangsUpEndsTheExchange) {
+    using C = ProcessTransResultCode;
+    struct Row {
+        const char* label;
+        sim::Script script;  // ends with the terminal hanging the line up
+        const char* msg;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Row> rows = {
+        {"instead of the ACK",
+         {Step::close()},
+         "SEND DATA RECV ACK ERROR",
+         {"Uart ReadData Error", "Uart readData error,recv ack = 0", "UARTSend error = -1"}},
+        {"before the first packet",
+         {Step::ack(), Step::delay(20ms), Step::close()},
+         "RECV DATA ERROR",
+         {"Uart ReadData Error", "Uart Recv data error ", "Uart Recv First Error"}},
+        {"after the first of two packets",
+         {Step::ack(), Step::reply(sim::accepted(), sim::moreToFollow()), Step::waitAck(),
+          Step::close()},
+         "RECV DATA ERROR",
+         {"Uart ReadData Error"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        terminal->addScript(row.script);
+        Velquin v;
+        const ProcessTransResult& result = batchClose(v, "60000");
+        EXPECT_STREQ(codeName(result.Code), codeName(C::ERROR));
+        EXPECT_EQ(result.Msg, row.msg);
+        std::vector<std::string> errors = linkErrors();
+        EXPECT_EQ(errors, row.errors) << "records:" << joined(errors);
+        EXPECT_EQ(v.getBatchResponse(), nullptr);
+    }
+}
+
+// The link driven directly, with request frames made here.
+class SerialLinkFramesTest : public SerialLinkTest {
+  protected:
+    struct Run {
+        ProcessTransResult result;
+        std::string response;
+        int32_t ackFlag = 0;
+    };
+    Run run(const std::vector<std::string>& frames, int32_t timeoutMs = 60000) {
+        Run out;
+        out.result.Code = ProcessTransResultCode::ERROR;
+        out.result.Msg = "UNKNOWN ERROR";
+        Log log;
+        MTimer timer;
+        std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
+        LinkContext ctx{frames,     out.response, out.result,
+                        log,        timer,        timer.ticks() + timeoutMs / 100,
+                        cancel,     reportStatus, reportStatusFlag,
+                        out.ackFlag};
+        doUART(ctx, device(), "9600", timeoutMs);
+        return out;
+    }
+
+    static std::string body(const char* command) {
+        return std::string(command) + common::FS + std::string(common::SVERSION);
+    }
+};
+
+TEST_F(SerialLinkFramesTest, FramesGoOutOneByOneUntilTheTerminalRefusesOne) {
+    const std::vector<std::string> frames = {common::frame(body("B00")), common::frame(body("B04")),
+                                             common::frame(body("B10"))};
+    const std::string declinedBody = sim::replyBody("B05", "100001", "DECLINED");
+    struct Row {
+        const char* label;
+        bool declineSecond;
+        size_t framesSent;
+        const char* msg;
+        std::string response;
+    } rows[] = {
+        {"all accepted", false, 3, "SUCC", sim::replyBody("B11", "000000", "OK")},
+        {"second refused: the third is never sent", true, 2, "RECV DATA ERROR", declinedBody},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        terminal->addScript(
+            sim::standardExchange(sim::fixedBody(sim::replyBody("B01", "000000", "OK"))));
+        terminal->addScript(sim::standardExchange(
+            row.declineSecond ? sim::fixedBody(declinedBody)
+                              : sim::fixedBody(sim::replyBody("B05", "000000", "OK"))));
+        terminal->addScript(
+            sim::standardExchange(sim::fixedBody(sim::replyBody("B11", "000000", "OK"))));
+
+        Run r = run(frames);
+        EXPECT_EQ(r.result.Msg, row.msg);
+        EXPECT_EQ(r.response, row.response);
+        EXPECT_EQ(r.ackFlag, 1);
+        std::vector<std::string> sent = terminal->recorder().requests();
+        ASSERT_EQ(sent.size(), row.framesSent);
+        for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], frames[i]) << "frame " << i;
+        EXPECT_EQ(sim::bracketed(answers()), sim::bracketed(repeat(int(row.framesSent), kAck)));
+    }
+}
+
+TEST_F(SerialLinkFramesTest, PacketAndReplySizesAreBounded) {
+    const std::string head = sim::replyBody("B01", "000000", "OK") + "\x1c";
+    // A reply body of `size` bytes in packets of at most 5000 body bytes.
+    auto pieces = [&head](size_t size) {
+        std::string whole = head + std::string(size - head.size(), 'x');
+        std::vector<std::string> out;
+        for (size_t at = 0; at < whole.size(); at += 5000) out.push_back(whole.substr(at, 5000));
+        return out;
+    };
+    // One packet of exactly 5120 bytes from STX to LRC.
+    const std::string fullPacket = head + std::string(5115 - head.size(), 'y');
+    struct Row {
+        const char* label;
+        std::vector<std::string> pieces;
+        const char* msg;
+        size_t responseSize;  // 0: none
+        std::vector<std::string> errors;
+    };
+    const std::vector<Row> rows = {
+        {"a packet of exactly 5120 bytes is taken", {fullPacket}, "SUCC", 5115, {}},
+        {"a reply of exactly 102400 bytes is taken", pieces(102400), "SUCC", 102400, {}},
+        {"a reply of 102401 bytes is refused",
+         pieces(102401),
+         "RECV DATA ERROR",
+         0,
+         {"Uart Recv data beyond Max size 102400 bytes"}},
+        {"a reply of 150000 bytes is refused before its end",
+         pieces(150000),
+         "RECV DATA ERROR",
+         0,
+         {"Uart Recv data beyond Max size 102400 bytes"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        terminal->addScript(packets(row.pieces));
+        Run r = run({common::frame(body("B00"))});
+        EXPECT_EQ(r.result.Msg, row.msg);
+        EXPECT_EQ(r.response.size(), row.responseSize);
+        if (row.responseSize > 0) {
+            EXPECT_EQ(r.response.substr(0, head.size()), head);
+        }
+        EXPECT_EQ(linkErrors(), row.errors);
+    }
+}
+
+}  // namespace
+}  // namespace velquin
