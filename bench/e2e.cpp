@@ -54,7 +54,7 @@ std::vector<LinkEntry> linkTable() {
         {"tls", [] { return makeTlsFront(tlsIdentity(), kCaFile); }},
         {"http", makeHttpFront},
         {"https", [] { return makeHttpsFront(tlsIdentity(), kCaFile); }},
-        {"serial", nullptr},
+        {"serial", [] { return makeSerialFront(9600); }},
     };
 }
 
@@ -100,6 +100,8 @@ void runLink(const LinkEntry& link, const Options& o) {
                     floor.median, floor.p99, front->floorName().c_str(),
                     sale.median - floor.median, run.threadCpuUs / o.count,
                     static_cast<double>(records) / (o.warmup + o.count), totalBytes(shape));
+        if (std::string note = front->note(shape); !note.empty())
+            std::printf("        %s\n", note.c_str());
         if (run.failures > 0)
             std::printf("        first failure: %s\n", run.firstFailure.c_str());
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "sim/HttpServer.h"
 #include "sim/HttpSteps.h"
 #include "sim/Recorder.h"
+#include "sim/SerialFront.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
 #include "sim/TlsChannel.h"
@@ -13,13 +14,19 @@
 namespace velquin::bench {
 namespace {
 
-// Turns of the last connection the recorder saw: received bytes open a turn, written bytes
-// answer it.
-Shape shapeOfLastConnection(const sim::Recorder& recorder) {
+// Turns of the last transaction the recorder saw, from the last request frame of the last
+// connection on (a serial line carries every transaction as one connection): received bytes
+// open a turn, written bytes answer it.
+Shape shapeOfLastExchange(const sim::Recorder& recorder) {
     Shape shape;
     const std::size_t count = recorder.connectionCount();
     if (count == 0) return shape;
-    for (const sim::Event& e : recorder.events(count - 1)) {
+    const std::vector<sim::Event> events = recorder.events(count - 1);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].isRequest()) from = i;
+    for (std::size_t i = from; i < events.size(); ++i) {
+        const sim::Event& e = events[i];
         if (e.received()) {
             if (shape.empty() || shape.back().serverBytes > 0) shape.emplace_back();
             shape.back().clientBytes += e.bytes.size();
@@ -45,7 +52,7 @@ class TcpFront : public Front {
   public:
     TcpFront() : m_server(m_terminal) {}
     CommSetting setting() const override { return networkSetting("TCP", m_server.port()); }
-    Shape lastShape() const override { return shapeOfLastConnection(m_terminal.recorder()); }
+    Shape lastShape() const override { return shapeOfLastExchange(m_terminal.recorder()); }
     std::vector<double> floorUs(const Shape& shape, int rounds) const override {
         return tcpFloorUs(shape, rounds);
     }
@@ -65,7 +72,7 @@ class TlsFront : public Front {
     CommSetting setting() const override {
         return networkSetting("SSL", m_server.port(), m_caFile);
     }
-    Shape lastShape() const override { return shapeOfLastConnection(m_terminal.recorder()); }
+    Shape lastShape() const override { return shapeOfLastExchange(m_terminal.recorder()); }
     std::vector<double> floorUs(const Shape& shape, int rounds) const override {
         return tlsFloorUs(shape, rounds, m_identity);
     }
@@ -92,7 +99,7 @@ class HttpFront : public Front {
         return networkSetting(tls() ? "HTTPS" : "HTTP", m_server.port(), m_caFile);
     }
     Shape lastShape() const override {
-        Shape shape = shapeOfLastConnection(m_terminal.recorder());
+        Shape shape = shapeOfLastExchange(m_terminal.recorder());
         const std::size_t accepted = m_server.acceptedCount();
         if (shape.empty() || accepted == 0) return shape;
         shape.front().clientBytes = m_server.rawReceived(accepted - 1).size();
@@ -117,7 +124,46 @@ class HttpFront : public Front {
     sim::HttpServer m_server;
 };
 
+// The serial line: a pseudo-terminal whose master side the terminal paces to the line speed.
+// A pseudo-terminal does not pace the library's own writes, so the floor is the time of the
+// terminal's bytes; note() gives the time of both directions, as a real line would take.
+class SerialFront : public Front {
+  public:
+    explicit SerialFront(unsigned baud) : m_baud(baud), m_front(m_terminal, {baud}) {}
+    CommSetting setting() const override {
+        CommSetting s;
+        s.setCommType("UART");
+        s.setSerialPort(m_front.devicePath());
+        s.setBaudRate(std::to_string(m_baud));
+        s.setTimeOut(kTimeOutMs);
+        return s;
+    }
+    Shape lastShape() const override { return shapeOfLastExchange(m_terminal.recorder()); }
+    std::vector<double> floorUs(const Shape& shape, int /*rounds*/) const override {
+        std::size_t terminalBytes = 0;
+        for (const Turn& t : shape) terminalBytes += t.serverBytes;
+        return {serialWireUs(terminalBytes, static_cast<int>(m_baud))};
+    }
+    std::string floorName() const override { return std::to_string(m_baud) + " wire"; }
+    std::string note(const Shape& shape) const override {
+        return "the floor is the terminal's bytes at " + std::to_string(m_baud) +
+               " baud; both directions on a real line: " +
+               std::to_string(static_cast<long>(
+                   serialWireUs(totalBytes(shape), static_cast<int>(m_baud)))) +
+               " us";
+    }
+
+  private:
+    unsigned m_baud;
+    sim::Terminal m_terminal;
+    sim::SerialFront m_front;
+};
+
 }  // namespace
+
+std::unique_ptr<Front> makeSerialFront(unsigned baud) {
+    return std::make_unique<SerialFront>(baud);
+}
 
 std::unique_ptr<Front> makeTcpFront() { return std::make_unique<TcpFront>(); }
 std::unique_ptr<Front> makeHttpFront() { return std::make_unique<HttpFront>(); }

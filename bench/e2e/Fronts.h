@@ -28,6 +28,8 @@ class Front {
     virtual std::vector<double> floorUs(const Shape& shape, int rounds) const = 0;
     // What the floor is, for the report.
     virtual std::string floorName() const = 0;
+    // A remark on the floor of `shape` for the report; "" for none.
+    virtual std::string note(const Shape& /*shape*/) const { return ""; }
 };
 
 // Link time-out of every front's setting, in ms: far beyond any sane exchange.
@@ -39,5 +41,7 @@ std::unique_ptr<Front> makeHttpFront();
 // directory) of the CA the library is told to trust.
 std::unique_ptr<Front> makeTlsFront(const TlsIdentity& identity, const std::string& caFile);
 std::unique_ptr<Front> makeHttpsFront(const TlsIdentity& identity, const std::string& caFile);
+// A pseudo-terminal line at `baud`, the terminal's writes paced to that speed.
+std::unique_ptr<Front> makeSerialFront(unsigned baud);
 
 }  // namespace velquin::bench

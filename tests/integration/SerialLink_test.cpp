@@ -362,15 +362,6 @@ TEST_F(SerialLinkTest, ExchangesEndAsTheTerminalLeadsThem) {
          kAck,
          1,
          "100023"},
-        // The window for the first packet starts after the ACK, the deadline with the
-        // transaction: an ACK 1.5 s late lets the 5 s deadline pass inside the window.
-        {"deadline while waiting for the first packet",
-         {{Step::delay(150ms), Step::ack()}},
-         "5000",
-         C::TimeOut,
-         "RECV DATA ERROR",
-         {"UART Recv Data TimeOut ", "Uart Recv First Error"},
-         ""},
         {"deadline after packets were joined",
          {packets({thirds[0], thirds[1]}, false, '1')},
          "2000",
@@ -521,10 +512,13 @@ TEST_F(SerialLinkTest, ALineThatHangsUpEndsTheExchange) {
          {Step::close()},
          "SEND DATA RECV ACK ERROR",
          {"Uart ReadData Error", "Uart readData error,recv ack = 0", "UARTSend error = -1"}},
-        {"before the first packet",
-         {Step::ack(), Step::delay(20ms), Step::close()},
+        // The NAK shows the library is waiting for the first packet when the line goes.
+        {"while the first packet is awaited",
+         {Step::ack(), Step::reply(sim::accepted(), sim::spoiledLrc()), Step::waitNak(),
+          Step::close()},
          "RECV DATA ERROR",
-         {"Uart ReadData Error", "Uart Recv data error ", "Uart Recv First Error"}},
+         {"LRC Verify Error", "Uart ReadData Error", "Uart Recv data error ",
+          "Uart Recv First Error"}},
         {"after the first of two packets",
          {Step::ack(), Step::reply(sim::accepted(), sim::moreToFollow()), Step::waitAck(),
           Step::close()},
@@ -553,16 +547,24 @@ class SerialLinkFramesTest : public SerialLinkTest {
         std::string response;
         int32_t ackFlag = 0;
     };
-    Run run(const std::vector<std::string>& frames, int32_t timeoutMs = 60000) {
+    // deadlineMs < 0: the deadline is timeoutMs away, as the facade sets it.
+    Run run(const std::vector<std::string>& frames, int32_t timeoutMs = 60000,
+            int32_t deadlineMs = -1) {
         Run out;
         out.result.Code = ProcessTransResultCode::ERROR;
         out.result.Msg = "UNKNOWN ERROR";
         Log log;
         MTimer timer;
         std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
-        LinkContext ctx{frames,     out.response, out.result,
-                        log,        timer,        timer.ticks() + timeoutMs / 100,
-                        cancel,     reportStatus, reportStatusFlag,
+        LinkContext ctx{frames,
+                        out.response,
+                        out.result,
+                        log,
+                        timer,
+                        timer.ticks() + (deadlineMs < 0 ? timeoutMs : deadlineMs) / 100,
+                        cancel,
+                        reportStatus,
+                        reportStatusFlag,
                         out.ackFlag};
         doUART(ctx, device(), "9600", timeoutMs);
         return out;
@@ -653,6 +655,18 @@ TEST_F(SerialLinkFramesTest, PacketAndReplySizesAreBounded) {
         }
         EXPECT_EQ(linkErrors(), row.errors);
     }
+}
+
+TEST_F(SerialLinkFramesTest, TheDeadlineEndsTheWaitForTheFirstPacket) {
+    // The window for the first packet is the time-out (60 s); the deadline comes first.
+    terminal->addScript({Step::ack()});
+    Run r = run({common::frame(body("B00"))}, 60000, 2000);
+    EXPECT_STREQ(codeName(r.result.Code), "TimeOut");
+    EXPECT_EQ(r.result.Msg, "RECV DATA ERROR");
+    EXPECT_EQ(r.response, "");
+    EXPECT_EQ(linkErrors(),
+              (std::vector<std::string>{"UART Recv Data TimeOut ", "Uart Recv First Error"}));
+    EXPECT_EQ(sim::bracketed(answers()), "");
 }
 
 }  // namespace
