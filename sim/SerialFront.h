@@ -36,7 +36,7 @@ class SerialFront {
     const std::string& devicePath() const { return m_channel->slavePath(); }
 
     // Stops serving (also in the middle of a script) and joins the thread. Idempotent;
-    // also done by the destructor. Call from any thread but the serving one.
+    // also done by the destructor. Call from one thread at a time, never the serving one.
     void stop();
 
   private:

@@ -353,7 +353,6 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
             // A status report while the terminal works: never answered, and it is no try.
             // What follows it is kept: it may be the reply itself.
             takeStatusReport(body);
-            purge();
             stored.clear();
             sawEtx = false;
             continue;

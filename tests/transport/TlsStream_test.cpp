@@ -50,6 +50,9 @@ class PeerServer {
                   }
               }) {}
 
+    // Closes every connection's socket for good.
+    void stop() { m_acceptor.stop(); }
+
     sockaddr_in address() const {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -202,6 +205,7 @@ TEST_F(TlsStreamTest, APeerThatGoesAwayEndsTheStreamWithoutASignal) {
         EXPECT_FALSE(stream.connected());
         // Writing into a connection the peer has gone from is an error to report; a
         // SIGPIPE would end this test program instead.
+        server.stop();
         ByteStream::Result w;
         for (int i = 0; i < 50; ++i) {
             w = stream.writeAll(std::string(1000, 'w'), kBoundMs);
