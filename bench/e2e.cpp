@@ -97,13 +97,12 @@ void runLink(const LinkEntry& link, const Options& o) {
         const Summary floor = summarize(front->floorUs(shape, o.count));
         std::printf("%-7s %5zu %5d %10.0f %10.0f %10.0f %10.0f %-13s %10.0f %9.0f %8.1f %9zu\n",
                     link.name.c_str(), sale.count, run.failures, sale.median, sale.p99,
-                    floor.median, floor.p99, front->floorName().c_str(),
-                    sale.median - floor.median, run.threadCpuUs / o.count,
-                    static_cast<double>(records) / (o.warmup + o.count), totalBytes(shape));
+                    floor.median, floor.p99, front->floorName().c_str(), sale.median - floor.median,
+                    run.threadCpuUs / o.count, static_cast<double>(records) / (o.warmup + o.count),
+                    totalBytes(shape));
         if (std::string note = front->note(shape); !note.empty())
             std::printf("        %s\n", note.c_str());
-        if (run.failures > 0)
-            std::printf("        first failure: %s\n", run.firstFailure.c_str());
+        if (run.failures > 0) std::printf("        first failure: %s\n", run.firstFailure.c_str());
     } catch (const std::exception& e) {
         std::printf("%-7s failed to run: %s\n", link.name.c_str(), e.what());
     }
@@ -111,18 +110,19 @@ void runLink(const LinkEntry& link, const Options& o) {
 
 void runScalingTable(const Options& o, bool ownLogFiles) {
     const std::vector<int> objects = {1, 2, 4, 8};
-    std::printf("\n== scaling: Velquin objects on their own threads, each against its own "
-                "simulator over TCP, %d sales each, %s (cores: %u)\n",
-                o.scalingCount, ownLogFiles ? "a log file per object" : "one shared log file",
-                std::thread::hardware_concurrency());
-    std::printf("%-8s %12s %10s %10s %10s %6s\n", "objects", "sales_per_s", "speedup",
-                "median_us", "p99_us", "fail");
+    std::printf(
+        "\n== scaling: Velquin objects on their own threads, each against its own "
+        "simulator over TCP, %d sales each, %s (cores: %u)\n",
+        o.scalingCount, ownLogFiles ? "a log file per object" : "one shared log file",
+        std::thread::hardware_concurrency());
+    std::printf("%-8s %12s %10s %10s %10s %6s\n", "objects", "sales_per_s", "speedup", "median_us",
+                "p99_us", "fail");
     std::vector<ScalingPoint> points = runScaling(objects, o.warmup, o.scalingCount, ownLogFiles);
     const double single = points.empty() ? 0 : points.front().salesPerSecond;
     for (const ScalingPoint& p : points) {
         std::printf("%-8d %12.0f %10.2f %10.0f %10.0f %6d\n", p.objects, p.salesPerSecond,
-                    single > 0 ? p.salesPerSecond / single : 0.0, p.latency.median,
-                    p.latency.p99, p.failures);
+                    single > 0 ? p.salesPerSecond / single : 0.0, p.latency.median, p.latency.p99,
+                    p.failures);
     }
 }
 
@@ -171,11 +171,13 @@ int main(int argc, char** argv) {
     writeDefaultLogSetting();
     writeFile(kCaFile, velquin::test::testCerts().caPem);
 
-    std::printf("== end to end: credit sale (TenderType 1, TransType 2, Amount \"100\") through "
-                "Velquin::ProcessTrans, %d timed after %d warm-up per link\n",
-                o.count, o.warmup);
-    std::printf("   cpu_us: CPU of the calling thread per sale; records: log records per sale; "
-                "bytes: both directions of one sale\n");
+    std::printf(
+        "== end to end: credit sale (TenderType 1, TransType 2, Amount \"100\") through "
+        "Velquin::ProcessTrans, %d timed after %d warm-up per link\n",
+        o.count, o.warmup);
+    std::printf(
+        "   cpu_us: CPU of the calling thread per sale; records: log records per sale; "
+        "bytes: both directions of one sale\n");
     printHeader();
     for (const LinkEntry& link : linkTable())
         if (wanted(o, link.name)) runLink(link, o);

@@ -1,7 +1,11 @@
 #include "e2e/Fronts.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "e2e/PtyPacing.h"
+#include "e2e/Stats.h"
 #include "sim/HttpServer.h"
 #include "sim/HttpSteps.h"
 #include "sim/Recorder.h"
@@ -93,8 +97,7 @@ class HttpFront : public Front {
     HttpFront(const TlsIdentity& id, std::string caFile)
         : m_identity(id),
           m_caFile(std::move(caFile)),
-          m_server(terminal(), {}, sim::TlsServerContext::withCertificate(id.certPem, id.keyPem)) {
-    }
+          m_server(terminal(), {}, sim::TlsServerContext::withCertificate(id.certPem, id.keyPem)) {}
     CommSetting setting() const override {
         return networkSetting(tls() ? "HTTPS" : "HTTP", m_server.port(), m_caFile);
     }
@@ -145,12 +148,25 @@ class SerialFront : public Front {
         return {serialWireUs(terminalBytes, static_cast<int>(m_baud))};
     }
     std::string floorName() const override { return std::to_string(m_baud) + " wire"; }
+    // The line time of both directions, and how long the simulator's pacing alone takes for
+    // the terminal's writes of the last sale (which is what the pseudo-terminal imposes).
     std::string note(const Shape& shape) const override {
-        return "the floor is the terminal's bytes at " + std::to_string(m_baud) +
-               " baud; both directions on a real line: " +
-               std::to_string(static_cast<long>(
-                   serialWireUs(totalBytes(shape), static_cast<int>(m_baud)))) +
-               " us";
+        std::vector<std::size_t> writes;
+        const sim::Recorder& rec = m_terminal.recorder();
+        std::vector<sim::Event> events = rec.events(0);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events[i].isRequest()) from = i;
+        for (std::size_t i = from; i < events.size(); ++i)
+            if (events[i].kind == sim::Event::Kind::Written)
+                writes.push_back(events[i].bytes.size());
+        const Summary paced = summarize(ptyPacedUs(writes, m_baud, 5));
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "both directions on a real line: %.0f us; the simulator's paced writes "
+                      "alone (median of 5): %.0f us",
+                      serialWireUs(totalBytes(shape), static_cast<int>(m_baud)), paced.median);
+        return text;
     }
 
   private:
@@ -165,8 +181,12 @@ std::unique_ptr<Front> makeSerialFront(unsigned baud) {
     return std::make_unique<SerialFront>(baud);
 }
 
-std::unique_ptr<Front> makeTcpFront() { return std::make_unique<TcpFront>(); }
-std::unique_ptr<Front> makeHttpFront() { return std::make_unique<HttpFront>(); }
+std::unique_ptr<Front> makeTcpFront() {
+    return std::make_unique<TcpFront>();
+}
+std::unique_ptr<Front> makeHttpFront() {
+    return std::make_unique<HttpFront>();
+}
 std::unique_ptr<Front> makeTlsFront(const TlsIdentity& identity, const std::string& caFile) {
     return std::make_unique<TlsFront>(identity, caFile);
 }

@@ -55,7 +55,8 @@ ScalingPoint runPoint(int objects, int warmup, int count, bool ownLogFiles) {
     std::barrier<> start(objects + 1);
     std::vector<std::thread> threads;
     for (Lane& lane : lanes)
-        threads.emplace_back([&lane, warmup, count, &start] { runLane(lane, warmup, count, start); });
+        threads.emplace_back(
+            [&lane, warmup, count, &start] { runLane(lane, warmup, count, start); });
     start.arrive_and_wait();
     const auto begin = std::chrono::steady_clock::now();
     for (std::thread& t : threads) t.join();

@@ -71,14 +71,14 @@ const std::vector<std::string>& creditSaleExtItems() {
         // commercial group
         "CustomerCode", "TaxExempt", "TaxExemptID", "MerchantTaxID", "DestinationZipCode",
         "ProductDescription", "LocalTax", "NationalTax", "CustomerTaxID", "SummaryCommodityCode",
-        "DiscountAmt", "FreightAmt", "DutyAmt", "ShipFromZipCode", "VATInvoiceRefNum",
-        "OrderDate", "VATTaxAmt", "VATTaxRate", "AlternateTaxAmt", "AlternateTaxID",
+        "DiscountAmt", "FreightAmt", "DutyAmt", "ShipFromZipCode", "VATInvoiceRefNum", "OrderDate",
+        "VATTaxAmt", "VATTaxRate", "AlternateTaxAmt", "AlternateTaxID",
         // MOTO group
         "MOTOECommerceMode", "MOTOECommerceTransType", "ECommerceSecureType",
         "MOTOECommerceOrderNum", "Installments", "CurrentInstallment",
         // check group (built for every tender)
-        "CheckSaleType", "CheckRoutingNum", "CheckNum", "CheckType", "CheckIDType",
-        "CheckIDValue", "Birth", "PhoneNum",
+        "CheckSaleType", "CheckRoutingNum", "CheckNum", "CheckType", "CheckIDType", "CheckIDValue",
+        "Birth", "PhoneNum",
         // additional group
         "TableNum", "GuestNum", "SignatureCapture", "TicketNum", "HRefNum", "TipRequest",
         "SignUploadFlag", "ReportStatus", "Token", "TokenRequest", "CardType", "CardTypeBitmap",
@@ -138,8 +138,8 @@ std::vector<std::string> fullT01Reply() {
         "T01",
         {
             joinUs({"00", "APPROVED", "123456", "V54321", "000001", "1"}),  // host
-            "01",                                                            // transaction type
-            joinUs({"115", "0", "15", "0", "2", "8", "5000", "0"}),          // amounts
+            "01",                                                           // transaction type
+            joinUs({"115", "0", "15", "0", "2", "8", "5000", "0"}),         // amounts
             joinUs({"1111", "0", "1230", "", "", "", "01", "DOE/JOHN", "M", "MATCH", "1"}),
             joinUs({"1", "1881", "20250101120000"}),  // trace
             joinUs({"Y", "ADDRESS MATCH"}),           // AVS
@@ -153,20 +153,21 @@ std::vector<std::string> fullT01Reply() {
 
 std::vector<std::string> allTenderR01Reply() {
     const std::string groups =
-        "1=100=2=200=3=300=4=400=5=500=6=600"                         // credit
-        "&1=10=1=4"                                                   // debit
-        "&1=10=1=3=1=20=1=5"                                          // EBT
-        "&1=100=1=1000=1=50=1=7=1=3=1=2=1=1=1=20=1=10=1=5=1=4"        // gift
-        "&1=100=1=10=1=5=1=1=1=20=1=2=1=3=1=4"                        // loyalty
-        "&2=50=1=5=1=7"                                               // cash
-        "&1=30=1=2=1=3";                                              // check
+        "1=100=2=200=3=300=4=400=5=500=6=600"                   // credit
+        "&1=10=1=4"                                             // debit
+        "&1=10=1=3=1=20=1=5"                                    // EBT
+        "&1=100=1=1000=1=50=1=7=1=3=1=2=1=1=1=20=1=10=1=5=1=4"  // gift
+        "&1=100=1=10=1=5=1=1=1=20=1=2=1=3=1=4"                  // loyalty
+        "&2=50=1=5=1=7"                                         // cash
+        "&1=30=1=2=1=3";                                        // check
     return reply("R01", {"00", groups});
 }
 
 std::vector<std::string> a31Reply() {
-    return reply("A31", {"2", "%B4111111111111111^DOE/JOHN^2512101?", ";4111111111111111=2512101?",
-                         ";;4111111111111111=2512?", "4111111111111111", "2512", "",
-                         "FFFF9876543210E00001", joinUs({"CARDHOLDER=DOE/JOHN", "AID=A0000000031010"})});
+    return reply(
+        "A31", {"2", "%B4111111111111111^DOE/JOHN^2512101?", ";4111111111111111=2512101?",
+                ";;4111111111111111=2512?", "4111111111111111", "2512", "", "FFFF9876543210E00001",
+                joinUs({"CARDHOLDER=DOE/JOHN", "AID=A0000000031010"})});
 }
 
 std::string a31LoggedFrame() {
@@ -176,8 +177,8 @@ std::string a31LoggedFrame() {
         body += field;
     }
     const std::string inner = std::string("0") + common::FS + body + common::ETX;
-    const std::string lrc(1, static_cast<char>(common::lrc(inner.data(),
-                                                           static_cast<int32_t>(inner.size()))));
+    const std::string lrc(
+        1, static_cast<char>(common::lrc(inner.data(), static_cast<int32_t>(inner.size()))));
     return "Receive Message =" + Log::bracketText(common::STX + inner + lrc);
 }
 

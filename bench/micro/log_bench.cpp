@@ -25,9 +25,9 @@ BENCHMARK(BM_LogDebugRecord);
 void BM_LogSentFrameRecord(benchmark::State& state) {
     Log log;
     log.setCurrentCom("TCP", "127.0.0.1:10009");
-    const std::string frame = common::frame(std::string("T00") + common::FS + "1.40" + common::FS +
-                                            "01" + common::FS + "100" + common::FS +
-                                            "4111111111111111" + common::US + "1230");
+    const std::string frame =
+        common::frame(std::string("T00") + common::FS + "1.40" + common::FS + "01" + common::FS +
+                      "100" + common::FS + "4111111111111111" + common::US + "1230");
     for (auto _ : state)
         log.writeLog(LOG_DEBUG, "Velquin", 200, "Velquin::Velquin::SocketSend",
                      "Send Message =" + Log::bracketText(frame));

@@ -24,6 +24,16 @@ void packOnce(benchmark::State& state, const PaymentRequest& request) {
     state.counters["ext_bytes"] = static_cast<double>(request.ExtData.size());
 }
 
+// The sale of the end-to-end run: Amount only, no ExtData.
+void BM_PackCreditSaleAmountOnly(benchmark::State& state) {
+    PaymentRequest request;
+    request.TenderType = 1;
+    request.TransType = 2;
+    request.Amount = std::string("100");  // gcc 12 -O3 warns falsely (-Wrestrict) on a literal
+    packOnce(state, request);
+}
+BENCHMARK(BM_PackCreditSaleAmountOnly);
+
 void BM_PackCreditSaleFullExtData(benchmark::State& state) {
     packOnce(state, fullCreditSale());
 }
@@ -36,10 +46,7 @@ void BM_PackCreditSaleGrowingExtData(benchmark::State& state) {
     packOnce(state, request);
     state.SetComplexityN(static_cast<int64_t>(request.ExtData.size()));
 }
-BENCHMARK(BM_PackCreditSaleGrowingExtData)
-    ->RangeMultiplier(4)
-    ->Range(16, 16384)
-    ->Complexity();
+BENCHMARK(BM_PackCreditSaleGrowingExtData)->RangeMultiplier(4)->Range(16, 16384)->Complexity();
 
 }  // namespace
 }  // namespace velquin::bench

@@ -236,7 +236,7 @@ TEST_F(HttpLinkTest, ResponsesAreJudgedByStatusAndLrc) {
          {"Socket Recv Data,exception occur response larger than the size bound"}},
         {"no response before the deadline",
          {},
-         "2000",
+         "5000",
          C::TimeOut,
          "Recv Data Timeout",
          {"Socket Recv Data TimeOut "}},

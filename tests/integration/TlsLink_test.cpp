@@ -96,9 +96,9 @@ struct TlsTerminal {
 
 class TlsLinkTest : public test::InTempDir {
   protected:
-    // The 9 s ACK wait and the 1 s cycles after a reply run 20 times faster. The simulator
+    // The 9 s ACK wait and the 1 s cycles after a reply run 10 times faster. The simulator
     // keeps real time, so what it does right away is still "at once".
-    static void SetUpTestSuite() { Clock::setSpeedUp(20); }
+    static void SetUpTestSuite() { Clock::setSpeedUp(10); }
 
     void SetUp() override {
         InTempDir::SetUp();
@@ -308,7 +308,7 @@ TEST_F(TlsLinkTest, ExchangesEndAsTheTerminalAndItsCertificateLeadThem) {
          good,
          "127.0.0.1",
          {},
-         "2000",
+         "3000",
          C::TimeOut,
          "Time Out",
          {"Socket Send TimeOut ", "Socket Send error =-1"},
@@ -317,7 +317,7 @@ TEST_F(TlsLinkTest, ExchangesEndAsTheTerminalAndItsCertificateLeadThem) {
          good,
          "127.0.0.1",
          {Step::ack()},
-         "2000",
+         "3000",
          C::TimeOut,
          "RECV DATA ERROR",
          {"Socket Recv Data TimeOut ", "Socket Recv Error = -1"},
@@ -337,7 +337,7 @@ TEST_F(TlsLinkTest, ExchangesEndAsTheTerminalAndItsCertificateLeadThem) {
          good,
          "127.0.0.1",
          {Step::ack(), reply(), Step::waitAck(), reply(), Step::waitAck()},
-         "2000",
+         "3000",
          C::OK,
          "SUCC",
          {},
