@@ -76,6 +76,15 @@ long logRecords() {
     return lines;
 }
 
+// The first three fields of /proc/loadavg: figures taken on a busy machine say so.
+std::string loadAverage() {
+    std::string text = readFile("/proc/loadavg");
+    std::size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string::npos; ++field)
+        end = text.find(' ', end + (field ? 1 : 0));
+    return text.substr(0, end);
+}
+
 void printHeader() {
     std::printf("%-7s %5s %5s %10s %10s %10s %10s %-13s %10s %9s %8s %9s\n", "link", "sales",
                 "fail", "median_us", "p99_us", "floor_med", "floor_p99", "floor", "over_floor",
@@ -112,9 +121,9 @@ void runScalingTable(const Options& o, bool ownLogFiles) {
     const std::vector<int> objects = {1, 2, 4, 8};
     std::printf(
         "\n== scaling: Velquin objects on their own threads, each against its own "
-        "simulator over TCP, %d sales each, %s (cores: %u)\n",
+        "simulator over TCP, %d sales each, %s (cores: %u, load average %s)\n",
         o.scalingCount, ownLogFiles ? "a log file per object" : "one shared log file",
-        std::thread::hardware_concurrency());
+        std::thread::hardware_concurrency(), loadAverage().c_str());
     std::printf("%-8s %12s %10s %10s %10s %6s\n", "objects", "sales_per_s", "speedup", "median_us",
                 "p99_us", "fail");
     std::vector<ScalingPoint> points = runScaling(objects, o.warmup, o.scalingCount, ownLogFiles);
@@ -177,7 +186,8 @@ int main(int argc, char** argv) {
         o.count, o.warmup);
     std::printf(
         "   cpu_us: CPU of the calling thread per sale; records: log records per sale; "
-        "bytes: both directions of one sale\n");
+        "bytes: both directions of one sale; load average %s\n",
+        loadAverage().c_str());
     printHeader();
     for (const LinkEntry& link : linkTable())
         if (wanted(o, link.name)) runLink(link, o);

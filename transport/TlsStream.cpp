@@ -65,13 +65,14 @@ std::string queuedErrors() {
 // The BIO does not own the descriptor (the SocketStream does).
 struct SocketBio {
     int fd;
-    bool eof = false;
-    int lastErrno = 0;
+    bool eof = false;   // the terminal closed its side
+    int lastErrno = 0;  // of the last call's failure; 0 for none or "try again"
 };
 
 int bioWrite(BIO* bio, const char* data, size_t len, size_t* written) {
     auto* s = static_cast<SocketBio*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+    s->lastErrno = 0;
     *written = 0;
     for (;;) {
         ssize_t n = ::send(s->fd, data, len, MSG_NOSIGNAL);
@@ -80,8 +81,11 @@ int bioWrite(BIO* bio, const char* data, size_t len, size_t* written) {
             return 1;
         }
         if (errno == EINTR) continue;
-        s->lastErrno = errno;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            BIO_set_retry_write(bio);
+        } else {
+            s->lastErrno = errno;
+        }
         return 0;
     }
 }
@@ -89,6 +93,7 @@ int bioWrite(BIO* bio, const char* data, size_t len, size_t* written) {
 int bioRead(BIO* bio, char* data, size_t len, size_t* got) {
     auto* s = static_cast<SocketBio*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+    s->lastErrno = 0;
     *got = 0;
     for (;;) {
         ssize_t n = ::recv(s->fd, data, len, 0);
@@ -101,8 +106,11 @@ int bioRead(BIO* bio, char* data, size_t len, size_t* got) {
             return 0;
         }
         if (errno == EINTR) continue;
-        s->lastErrno = errno;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            BIO_set_retry_read(bio);
+        } else {
+            s->lastErrno = errno;
+        }
         return 0;
     }
 }

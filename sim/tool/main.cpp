@@ -1,6 +1,6 @@
-// velquin-sim: a payment terminal on the desk. Listens for the library's TCP link, or
-// serves a pseudo-terminal for its serial link, and answers every request with the
-// default responder until SIGINT or SIGTERM.
+// velquin-sim: a payment terminal on the desk. Listens for the library's TCP, TLS, HTTP
+// and HTTPS links, or serves a pseudo-terminal for its serial link, and answers every
+// request with the default responder until SIGINT or SIGTERM.
 
 #include <pthread.h>
 #include <signal.h>
@@ -16,15 +16,20 @@
 
 #include "sim/CardMask.h"
 #include "sim/Endpoint.h"
+#include "sim/HttpServer.h"
+#include "sim/HttpSteps.h"
 #include "sim/Protocol.h"
 #include "sim/SerialFront.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "sim/TlsServer.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: velquin-sim [--tcp HOST:PORT] [--serial [--baud RATE]] [--verbose] [--help]\n"
+    "Usage: velquin-sim [--tcp HOST:PORT] [--serial [--baud RATE]] [--tls HOST:PORT]\n"
+    "                   [--http HOST:PORT] [--https HOST:PORT] [--cert FILE --key FILE]\n"
+    "                   [--verbose] [--help]\n"
     "\n"
     "Simulates a payment terminal for the Velquin library.\n"
     "\n"
@@ -35,11 +40,20 @@ constexpr const char* kUsage =
     "                   it is the only link served\n"
     "  --baud RATE      with --serial: write no faster than a line of RATE baud\n"
     "                   (10 bits a byte), e.g. 9600; default: at once\n"
+    "  --tls HOST:PORT  listen for the TLS link (CommType SSL)\n"
+    "  --http HOST:PORT listen for the HTTP link\n"
+    "  --https HOST:PORT listen for the HTTPS link\n"
+    "  --cert FILE      for --tls and --https: the terminal's certificate (PEM, any\n"
+    "                   chain certificates after it)\n"
+    "  --key FILE       its private key (PEM)\n"
+    "                   Any of --serial, --tls, --http, --https without --tcp serves\n"
+    "                   only the links named.\n"
     "  --verbose        print every frame and byte received and sent, in bracket\n"
     "                   notation ([02]T00[1c]1.40...); card data is masked\n"
     "  --help           print this text\n"
     "\n"
-    "Every request is answered with ACK, a reply with result 000000 \"OK\" and EOT.\n"
+    "Every request is answered with ACK, a reply with result 000000 \"OK\" and EOT;\n"
+    "over HTTP and HTTPS with a \"200 OK\" response carrying the reply.\n"
     "Stop with Ctrl-C (SIGINT) or SIGTERM.\n";
 
 void printEvent(const velquin::sim::Event& event) {
@@ -87,6 +101,8 @@ int main(int argc, char** argv) {
     bool tcp = false;
     bool serial = false;
     unsigned baud = 0;
+    std::optional<velquin::sim::Endpoint> tlsAt, httpAt, httpsAt;
+    std::string certFile, keyFile;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -102,6 +118,17 @@ int main(int argc, char** argv) {
             }
             endpoint = *parsed;
             tcp = true;
+        } else if ((arg == "--tls" || arg == "--http" || arg == "--https") && i + 1 < argc) {
+            auto parsed = velquin::sim::parseEndpoint(argv[++i]);
+            if (!parsed) {
+                std::fprintf(stderr, "velquin-sim: bad address \"%s\" (want HOST:PORT)\n", argv[i]);
+                return 2;
+            }
+            (arg == "--tls" ? tlsAt : arg == "--http" ? httpAt : httpsAt) = *parsed;
+        } else if (arg == "--cert" && i + 1 < argc) {
+            certFile = argv[++i];
+        } else if (arg == "--key" && i + 1 < argc) {
+            keyFile = argv[++i];
         } else if (arg == "--serial") {
             serial = true;
         } else if (arg == "--baud" && i + 1 < argc) {
@@ -117,6 +144,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if ((tlsAt || httpsAt) && (certFile.empty() || keyFile.empty())) {
+        std::fprintf(stderr, "velquin-sim: --tls and --https need --cert FILE and --key FILE\n");
+        return 2;
+    }
+
     // Block the stop signals in every thread (the server's threads inherit the mask) and
     // take them synchronously below, so nothing runs inside a signal handler.
     sigset_t stopSignals;
@@ -127,9 +159,13 @@ int main(int argc, char** argv) {
 
     velquin::sim::Terminal terminal;
     if (verbose) terminal.recorder().setListener(printEvent);
+    // The HTTP links have no ACK or EOT: their terminal answers with HTTP responses.
+    velquin::sim::Terminal httpTerminal;
+    httpTerminal.setResponder(velquin::sim::httpResponder);
+    if (verbose) httpTerminal.recorder().setListener(printEvent);
     try {
         std::optional<velquin::sim::TcpServer> server;
-        if (tcp || !serial) {
+        if (tcp || !(serial || tlsAt || httpAt || httpsAt)) {
             server.emplace(terminal, endpoint);
             std::printf("velquin-sim: TCP listening on %s\n", server->endpoint().text().c_str());
         }
@@ -138,13 +174,34 @@ int main(int argc, char** argv) {
             line.emplace(terminal, velquin::sim::SerialFront::Options{baud});
             std::printf("velquin-sim: serial device %s\n", line->devicePath().c_str());
         }
+        std::optional<velquin::sim::TlsServerContext> tls;
+        if (tlsAt || httpsAt) tls = velquin::sim::TlsServerContext::fromFiles(certFile, keyFile);
+        std::optional<velquin::sim::TlsServer> tlsServer;
+        if (tlsAt) {
+            tlsServer.emplace(terminal, *tls, *tlsAt);
+            std::printf("velquin-sim: TLS listening on %s\n", tlsServer->endpoint().text().c_str());
+        }
+        std::optional<velquin::sim::HttpServer> httpServer, httpsServer;
+        if (httpAt) {
+            httpServer.emplace(httpTerminal, *httpAt);
+            std::printf("velquin-sim: HTTP listening on %s\n",
+                        httpServer->endpoint().text().c_str());
+        }
+        if (httpsAt) {
+            httpsServer.emplace(httpTerminal, *httpsAt, tls);
+            std::printf("velquin-sim: HTTPS listening on %s\n",
+                        httpsServer->endpoint().text().c_str());
+        }
         std::fflush(stdout);
         int received = 0;
         sigwait(&stopSignals, &received);
         if (server) server->stop();
         if (line) line->stop();
+        if (tlsServer) tlsServer->stop();
+        if (httpServer) httpServer->stop();
+        if (httpsServer) httpsServer->stop();
         std::printf("velquin-sim: stopped (%s), %zu requests answered\n", strsignal(received),
-                    terminal.requestCount());
+                    terminal.requestCount() + httpTerminal.requestCount());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velquin-sim: %s\n", error.what());
         return 1;

@@ -170,7 +170,7 @@ TEST_F(HttpsLinkTest, ResponsesAreJudgedAsOverHttp) {
          C::ERROR,
          "LRC ERROR",
          {"LRC Verification Error"}},
-        {"no response before the deadline", {}, "5000", C::TimeOut, "TIME OUT", {"TimeOut"}},
+        {"no response before the deadline", {}, "8000", C::TimeOut, "TIME OUT", {"TimeOut"}},
     };
     for (const Exchange& row : table) {
         SCOPED_TRACE(row.label);
