@@ -107,6 +107,7 @@ TEST_F(CommSettingTest, SaveWritesOneDebugRecordPerWrittenKey) {
         {"only CommType", [](CommSetting& s) { s.setCommType("TCP"); }, {"CommType =TCP"}},
         {"every property in order",
          [](CommSetting& s) {
+             s.setCAFile("ca.pem");
              s.setBaudRate("9600");
              s.setDestPort("1");
              s.setDestIP("h");
@@ -115,7 +116,7 @@ TEST_F(CommSettingTest, SaveWritesOneDebugRecordPerWrittenKey) {
              s.setCommType("UART");
          },
          {"CommType =UART", "TIMEOUT =-1", "SERIALPORT =COM1", "IP =h", "PORT =1",
-          "BAUDRATE =9600"}},
+          "BAUDRATE =9600", "CAFILE =ca.pem"}},
         {"explicit empty value", [](CommSetting& s) { s.setDestPort(""); }, {"PORT ="}},
         {"nothing set", [](CommSetting&) {}, {}},
     };
