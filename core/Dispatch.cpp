@@ -9,6 +9,7 @@
 #include "batch/unpackBatch.h"
 #include "config/PathCheck.h"
 #include "core/Parse.h"
+#include "core/ReplyEngine.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
 #include "manage/packManage.h"
@@ -29,15 +30,8 @@ constexpr int32_t kBadSignatureFolder = -995;
 constexpr int32_t kManageNothingToSend = -996;
 constexpr int32_t kRequestNotSet = -1002;
 
-std::string packError(int32_t code) { return "PACK ERROR" + std::to_string(code); }
-
-std::vector<std::string> splitFields(const std::string& body) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    for (size_t fs; (fs = body.find(common::FS, start)) != std::string::npos; start = fs + 1)
-        items.push_back(body.substr(start, fs - start));
-    items.push_back(body.substr(start));
-    return items;
+std::string packError(int32_t code) {
+    return "PACK ERROR" + std::to_string(code);
 }
 
 // The two digits after the command letter ("T01" -> 1); none when item 0 is no command code.
@@ -48,7 +42,8 @@ std::optional<int32_t> commandNumber(const std::string& code) {
     return (code[1] - '0') * 10 + (code[2] - '0');
 }
 
-std::string name(std::span<const std::string_view> table, int64_t index, std::string_view fallback) {
+std::string name(std::span<const std::string_view> table, int64_t index,
+                 std::string_view fallback) {
     return std::string(common::nameAt(table, index, fallback));
 }
 
@@ -60,8 +55,8 @@ std::string name1(std::span<const std::string_view> table, int64_t selector,
 
 // One line per transaction saying what was done and how the terminal answered.
 template <class Response>
-void writeSummary(Log& log, const Response& response, const std::string& what,
-                  const char* success, const char* failure) {
+void writeSummary(Log& log, const Response& response, const std::string& what, const char* success,
+                  const char* failure) {
     if (response.ResultCode.value_or("") == "000000") {
         log.writeLog(LOG_DEBUG, "Velquin", __LINE__, kUnpackTrans, what + success);
     } else {
@@ -160,7 +155,7 @@ void Velquin::Impl::unpackTrans() {
         fail(__LINE__, "UNPACK EXCEPT LEN < 3", "unpackTrans,response length < 3");
         return;
     }
-    std::vector<std::string> items = splitFields(m_sResponse);
+    std::vector<std::string> items = splitKeepEmpty(m_sResponse, std::string_view(&common::FS, 1));
     std::optional<int32_t> command = commandNumber(items[0]);
     if (!command) {
         // A reply must start with a command code (a letter and two digits).
@@ -182,8 +177,9 @@ void Velquin::Impl::unpackTrans() {
                                        m_SigSavePath);
             if (u >= 0 && m_paymentresponse) {
                 writeSummary(*m_log, *m_paymentresponse,
-                             "Payment_" + name(common::slTrend, req.TenderType, "TenderType(NULL)") +
-                                 "_" + name(common::slTrans, req.TransType, "TransType(NULL)"),
+                             "Payment_" +
+                                 name(common::slTrend, req.TenderType, "TenderType(NULL)") + "_" +
+                                 name(common::slTrans, req.TransType, "TransType(NULL)"),
                              " Success!", " Fail!,ResultTxt =");
             }
             break;
@@ -193,11 +189,11 @@ void Velquin::Impl::unpackTrans() {
             family = "ManageResponse";
             u = unpackManage().unpack(*command, items, m_manageresponse, m_SigSavePath);
             if (u >= 0 && m_manageresponse) {
-                writeSummary(
-                    *m_log, *m_manageresponse,
-                    "Manage_" + name1(common::slManageTrans, req.TransType, "TransType(NULL)") +
-                        "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
-                    " Success!", " Fail!,ResultTxt =");
+                writeSummary(*m_log, *m_manageresponse,
+                             "Manage_" +
+                                 name1(common::slManageTrans, req.TransType, "TransType(NULL)") +
+                                 "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
+                             " Success!", " Fail!,ResultTxt =");
             }
             break;
         }
@@ -206,11 +202,11 @@ void Velquin::Impl::unpackTrans() {
             family = "BatchResponse";
             u = unpackBatch().unpack(*command, items, m_batchresponse);
             if (u >= 0 && m_batchresponse) {
-                writeSummary(
-                    *m_log, *m_batchresponse,
-                    "Batch_" + name1(common::slBatchTrans, req.TransType, "TransType(NULL)") +
-                        "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
-                    " Success!", " Fail!,ResultTxt =");
+                writeSummary(*m_log, *m_batchresponse,
+                             "Batch_" +
+                                 name1(common::slBatchTrans, req.TransType, "TransType(NULL)") +
+                                 "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
+                             " Success!", " Fail!,ResultTxt =");
             }
             break;
         }
@@ -225,15 +221,16 @@ void Velquin::Impl::unpackTrans() {
             if (u >= 0 && m_reportresponse) {
                 // The payment type names start at 1: 0 ("UNKNOWN") has no name here.
                 std::string paymentType =
-                    req.PaymentType >= 1 ? name(common::slTrans, req.PaymentType, "PaymentType(NULL)")
-                                         : "PaymentType(NULL)";
-                writeSummary(
-                    *m_log, *m_reportresponse,
-                    "Report_" + name1(common::slReportTrans, req.TransType, "TransType(NULL)") +
-                        "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)") + "_" +
-                        name1(common::slCardType, req.CardType, "CardType(NULL)") + "_" +
-                        paymentType,
-                    " Succecss!", " Fail!ResultTxt =");
+                    req.PaymentType >= 1
+                        ? name(common::slTrans, req.PaymentType, "PaymentType(NULL)")
+                        : "PaymentType(NULL)";
+                writeSummary(*m_log, *m_reportresponse,
+                             "Report_" +
+                                 name1(common::slReportTrans, req.TransType, "TransType(NULL)") +
+                                 "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)") + "_" +
+                                 name1(common::slCardType, req.CardType, "CardType(NULL)") + "_" +
+                                 paymentType,
+                             " Succecss!", " Fail!ResultTxt =");
             }
             break;
         }
@@ -242,7 +239,8 @@ void Velquin::Impl::unpackTrans() {
             return;
     }
     if (u < 0) {
-        fail(__LINE__, "UNPACK ERROR", std::string("unpack ") + family + " Error =" + std::to_string(u));
+        fail(__LINE__, "UNPACK ERROR",
+             std::string("unpack ") + family + " Error =" + std::to_string(u));
         return;
     }
     m_transResult.Code = ProcessTransResultCode::OK;

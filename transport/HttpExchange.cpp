@@ -13,6 +13,7 @@
 #include "core/Parse.h"
 #include "core/Text.h"
 #include "core/common.h"
+#include "transport/ReplyFields.h"
 
 namespace velquin {
 
@@ -22,16 +23,6 @@ namespace {
 // thread must go out at the next pass.
 constexpr int64_t kPollSliceMs = MTimer::kTickMs;
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-
-std::vector<std::string_view> splitFields(std::string_view body) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t fs; (fs = body.find(common::FS, start)) != std::string_view::npos; start = fs + 1) {
-        fields.push_back(body.substr(start, fs - start));
-    }
-    fields.push_back(body.substr(start));
-    return fields;
-}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -90,12 +81,6 @@ Assessment assess(std::string_view held) {
         if (etx != std::string_view::npos && etx + 1 < held.size()) a.complete = etx + 2;
     }
     return a;
-}
-
-std::string errorText(const ByteStream::Result& r) {
-    if (!r.error.empty()) return r.error;
-    if (r.status == ByteStream::Status::Closed) return "Connection closed by the terminal";
-    return std::system_category().message(ETIMEDOUT);
 }
 
 }  // namespace
@@ -267,8 +252,9 @@ void HttpFrameExchange::sendCancelIfAsked() {
     std::string cancel = common::cancelFrame();
     ByteStream::Result r;
     if (!write(cancel, r)) {
-        m_ctx.error(__LINE__, m_flavour.function,
-                    withReason("Socket send canccel command ,exception occur ", errorText(r)));
+        m_ctx.error(
+            __LINE__, m_flavour.function,
+            withReason("Socket send canccel command ,exception occur ", streamErrorText(r)));
     }
     m_ctx.cancelFlag = 2;
     m_ctx.convertMessage(cancel, 0);
@@ -287,7 +273,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
     ByteStream::Result written;
     if (!write(frame, written)) {
         return fail(C::ERROR, m_flavour.writeFailedMsg,
-                    withReason(m_flavour.writeFailedRecord, errorText(written)));
+                    withReason(m_flavour.writeFailedRecord, streamErrorText(written)));
     }
     if (m_flavour.checkAfterWrite && m_ctx.isTimeout() < 0) {
         m_ctx.error(__LINE__, m_flavour.function, "TimeOut");
@@ -333,15 +319,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
         if (fields[0] == "A35") {
             // A status report while the terminal works; the reply follows on this
             // connection.
-            std::optional<int32_t> status =
-                fields.size() > 4 ? parseInt32(fields[4]) : std::optional<int32_t>();
-            if (status) {
-                m_ctx.reportStatusFlag = *status;
-                m_ctx.reportStatus = 1;
-            } else {
-                // Without a readable value there is nothing to report.
-                m_ctx.debug(__LINE__, m_flavour.function, "Status report without a status value");
-            }
+            takeStatusReport(m_ctx, fields, m_flavour.function);
             m_ctx.response.clear();
             continue;
         }

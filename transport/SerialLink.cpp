@@ -21,6 +21,7 @@
 #include "core/common.h"
 #include "transport/ComAccess.h"
 #include "transport/Links.h"
+#include "transport/ReplyFields.h"
 
 namespace velquin {
 
@@ -48,11 +49,6 @@ constexpr int64_t kWaitSliceMs = MTimer::kTickMs;
 
 std::string signedByte(char c) {
     return std::to_string(static_cast<int>(static_cast<signed char>(c)));
-}
-
-// A reply whose result code (characters 9 to 14) is "000000" accepts the frame.
-bool accepted(std::string_view body) {
-    return body.size() >= 15 && body.substr(9, 6) == "000000";
 }
 
 class SerialLink {
@@ -215,7 +211,7 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
             return;
         }
         m_ctx.response = text::fromLatin1(m_body);
-        if (!accepted(m_body)) {
+        if (!replyAccepted(m_body)) {
             // The terminal refused this frame: its reply is what gets unpacked.
             m_ctx.result.Msg = "RECV DATA ERROR";
             closePort();

@@ -17,6 +17,7 @@
 #include "core/common.h"
 #include "transport/FrameReader.h"
 #include "transport/Links.h"
+#include "transport/ReplyFields.h"
 #include "transport/SocketStream.h"
 
 namespace velquin {
@@ -35,27 +36,6 @@ constexpr int64_t kAfterReplyWindowMs = 1000;         // waiting for EOT or sile
 // thread must go out at the next poll.
 constexpr int64_t kPollSliceMs = MTimer::kTickMs;
 
-// Characters 9 to 14 of a reply body are its result code; "000000" accepts the frame.
-bool accepted(const std::string& body) {
-    return body.size() >= 15 && body.compare(9, 6, "000000") == 0;
-}
-
-std::vector<std::string_view> splitFields(std::string_view body) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t fs; (fs = body.find(common::FS, start)) != std::string_view::npos; start = fs + 1) {
-        fields.push_back(body.substr(start, fs - start));
-    }
-    fields.push_back(body.substr(start));
-    return fields;
-}
-
-std::string errorText(const ByteStream::Result& r) {
-    if (!r.error.empty()) return r.error;
-    if (r.status == ByteStream::Status::Closed) return "Connection closed by the terminal";
-    return std::system_category().message(ETIMEDOUT);
-}
-
 class TcpLink {
   public:
     explicit TcpLink(LinkContext& ctx) : m_ctx(ctx) {}
@@ -72,8 +52,6 @@ class TcpLink {
     // Writes a one-byte answer (ACK or NAK); false when the connection is broken.
     bool answer(ByteStream& stream, char byte);
     void sendCancelIfAsked(ByteStream& stream);
-    // Status report "A35": its fifth field is the terminal's state for GetReportedStatus.
-    void takeStatusReport(const std::vector<std::string_view>& fields);
     int32_t disconnected();
 
     // Bound for a write: a little past the deadline, so a write that runs out of time is
@@ -158,7 +136,7 @@ void TcpLink::run(const std::string& ip, int32_t port, int32_t timeout) {
             m_ctx.response.clear();
             return;
         }
-        if (!accepted(m_ctx.response)) {
+        if (!replyAccepted(m_ctx.response)) {
             // The terminal refused this frame: its reply is what gets unpacked.
             m_ctx.result.Msg = "RECV DATA ERROR";
             return;
@@ -184,7 +162,7 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
         if (r.status == ByteStream::Status::Ok) {
             sent = true;
         } else {
-            m_ctx.error(__LINE__, kSocketSend, "Socket Send,exception occur " + errorText(r));
+            m_ctx.error(__LINE__, kSocketSend, "Socket Send,exception occur " + streamErrorText(r));
         }
     }
     if (!sent) {
@@ -214,7 +192,7 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
             if (r.status == ByteStream::Status::Idle) break;
             if (r.status != ByteStream::Status::Ok) {
                 m_ctx.error(__LINE__, kSocketSend,
-                            "Socket recv ack,exception occur " + errorText(r));
+                            "Socket recv ack,exception occur " + streamErrorText(r));
                 done = true;
                 break;
             }
@@ -243,7 +221,7 @@ bool TcpLink::answer(ByteStream& stream, char byte) {
     if (r.status != ByteStream::Status::Ok) {
         m_ctx.error(__LINE__, kSocketRecv,
                     std::string(byte == common::ACK ? "Socket Send ACK" : "Socket Send NAK") +
-                        ",exception occur " + errorText(r));
+                        ",exception occur " + streamErrorText(r));
         return false;
     }
     m_ctx.convertMessage(bytes, 0);
@@ -256,22 +234,10 @@ void TcpLink::sendCancelIfAsked(ByteStream& stream) {
     ByteStream::Result r = stream.writeAll(cancel, writeWaitMs());
     if (r.status != ByteStream::Status::Ok) {
         m_ctx.error(__LINE__, kSocketRecv,
-                    "Socket send canccel command ,exception occur " + errorText(r));
+                    "Socket send canccel command ,exception occur " + streamErrorText(r));
     }
     m_ctx.cancelFlag = 2;
     m_ctx.convertMessage(cancel, 0);
-}
-
-void TcpLink::takeStatusReport(const std::vector<std::string_view>& fields) {
-    std::optional<int32_t> status =
-        fields.size() > 4 ? parseInt32(fields[4]) : std::optional<int32_t>();
-    if (!status) {
-        // Without a readable value there is nothing to report; the previous report stands.
-        m_ctx.debug(__LINE__, kSocketRecv, "Status report without a status value");
-        return;
-    }
-    m_ctx.reportStatusFlag = *status;
-    m_ctx.reportStatus = 1;
 }
 
 int32_t TcpLink::disconnected() {
@@ -365,7 +331,7 @@ int32_t TcpLink::SocketRecv(ByteStream& stream, int32_t timeout) {
                     if (fields[0] == "A35") {
                         // A status report while the terminal works: never acknowledged,
                         // and the real reply is still to come.
-                        takeStatusReport(fields);
+                        takeStatusReport(m_ctx, fields, kSocketRecv);
                         received = false;
                         nextWindow = true;
                         break;

@@ -15,6 +15,7 @@
 #include "core/common.h"
 #include "transport/FrameReader.h"
 #include "transport/Links.h"
+#include "transport/ReplyFields.h"
 #include "transport/TlsStream.h"
 
 namespace velquin {
@@ -33,21 +34,6 @@ constexpr int64_t kAfterReplyWindowMs = 1000;         // waiting for EOT or sile
 // thread must go out at the next poll.
 constexpr int64_t kPollSliceMs = MTimer::kTickMs;
 
-// Characters 9 to 14 of a reply body are its result code; "000000" accepts the frame.
-bool accepted(const std::string& body) {
-    return body.size() >= 15 && body.compare(9, 6, "000000") == 0;
-}
-
-std::vector<std::string_view> splitFields(std::string_view body) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (size_t fs; (fs = body.find(common::FS, start)) != std::string_view::npos; start = fs + 1) {
-        fields.push_back(body.substr(start, fs - start));
-    }
-    fields.push_back(body.substr(start));
-    return fields;
-}
-
 class TlsLink {
   public:
     explicit TlsLink(LinkContext& ctx) : m_ctx(ctx) {}
@@ -65,7 +51,6 @@ class TlsLink {
     // Writes a one-byte answer (ACK or NAK); false when the connection is broken.
     bool answer(ByteStream& stream, char byte);
     void sendCancelIfAsked(ByteStream& stream);
-    void takeStatusReport(const std::vector<std::string_view>& fields);
     int32_t disconnected();
 
     // Bound for a write: a little past the deadline, so a write that runs out of time is
@@ -117,7 +102,7 @@ void TlsLink::run(const std::string& ip, int32_t port, int32_t timeout) {
             m_ctx.response.clear();
             return;
         }
-        if (!accepted(m_ctx.response)) {
+        if (!replyAccepted(m_ctx.response)) {
             // The terminal refused this frame: its reply is what gets unpacked.
             m_ctx.result.Msg = "RECV DATA ERROR";
             return;
@@ -204,18 +189,6 @@ void TlsLink::sendCancelIfAsked(ByteStream& stream) {
     m_ctx.convertMessage(cancel, 0);
 }
 
-void TlsLink::takeStatusReport(const std::vector<std::string_view>& fields) {
-    std::optional<int32_t> status =
-        fields.size() > 4 ? parseInt32(fields[4]) : std::optional<int32_t>();
-    if (!status) {
-        // Without a readable value there is nothing to report; the previous report stands.
-        m_ctx.debug(__LINE__, kSslRecv, "Status report without a status value");
-        return;
-    }
-    m_ctx.reportStatusFlag = *status;
-    m_ctx.reportStatus = 1;
-}
-
 int32_t TlsLink::disconnected() {
     m_ctx.result.Code = ProcessTransResultCode::ERROR;
     m_ctx.error(__LINE__, kSslRecv, "Socket has disconnected!");
@@ -287,7 +260,7 @@ int32_t TlsLink::sslRecv(ByteStream& stream, int32_t timeout) {
                     if (fields[0] == "A35") {
                         // A status report while the terminal works: never acknowledged,
                         // and the real reply is (again) still to come.
-                        takeStatusReport(fields);
+                        takeStatusReport(m_ctx, fields, kSslRecv);
                         received = false;
                         break;
                     }
