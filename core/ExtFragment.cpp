@@ -61,7 +61,15 @@ void ExtFragment::parse(std::string_view ext) {
     // A fragment that closes the wrapper itself ("</extData><extData>") would leave more than
     // one top-level node, which the parser accepts but is not one well-formed element.
     pugi::xml_node root = m_doc->first_child();
-    if (root.next_sibling()) m_error = "Fragment closes its wrapper element";
+    if (root.next_sibling()) {
+        m_error = "Fragment closes its wrapper element";
+        return;
+    }
+    size_t position = 0;
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling(), ++position) {
+        if (node.type() == pugi::node_element)
+            m_children[node.name()].push_back({position, node.internal_object()});
+    }
 }
 
 std::string ExtFragment::get(std::string_view name) const {
@@ -71,18 +79,16 @@ std::string ExtFragment::get(std::string_view name) const {
         log.writeLog(LOG_ERROR, "common", __LINE__, "Velquin::common::readFromExt", m_error);
         return "";
     }
-    std::string value;
-    pugi::xml_node root = m_doc->first_child();
-    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_element && name == node.name()) {
-            value = innerXml(node);
-            // The reader now stands on the node after this element; the loop's next step
-            // passes over it unexamined.
-            node = node.next_sibling();
-            if (!node) break;
-        }
+    auto found = m_children.find(name);
+    if (found == m_children.end()) return "";
+    // After taking a match the reader stands on the node right after it, and the next step
+    // passes over that node unexamined: a match directly after a taken one does not count.
+    // The value is the last one taken.
+    const Child* taken = nullptr;
+    for (const Child& child : found->second) {
+        if (taken == nullptr || child.position != taken->position + 1) taken = &child;
     }
-    return value;
+    return innerXml(pugi::xml_node(taken->node));
 }
 
 }  // namespace velquin

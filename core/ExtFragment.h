@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace pugi {
 class xml_document;
-}
+struct xml_node_struct;
+}  // namespace pugi
 
 namespace velquin {
 
@@ -46,8 +49,16 @@ class ExtFragment {
   private:
     void parse(std::string_view ext);
 
+    // A direct child element of the wrapper and its position among all child nodes.
+    struct Child {
+        size_t position;
+        pugi::xml_node_struct* node;
+    };
+
     std::unique_ptr<pugi::xml_document> m_doc;  // null when the fragment has no value
     std::string m_error;
+    // The child elements by name, in document order: a get() looks at its own name only.
+    std::unordered_map<std::string_view, std::vector<Child>> m_children;
 };
 
 }  // namespace velquin
