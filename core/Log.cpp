@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config/NIniFile.h"
@@ -99,10 +100,59 @@ std::string timeStamp() {
     return buf;
 }
 
+// The settings are read for nearly every record, so what was read is kept as long as the
+// file is the same one with the same size and modification time: a changed, replaced or
+// removed file is read again at once.
+class LogSettingsCache {
+  public:
+    std::string read(const std::string& key, const char* defaultValue) {
+        FileState now = stateOf(LOGSETTING_FILE);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!(now == m_state)) {
+            m_values.clear();
+            m_state = now;
+        }
+        std::string cacheKey = key + '\n' + defaultValue;
+        auto it = m_values.find(cacheKey);
+        if (it != m_values.end()) return it->second;
+        NIniFile ini(LOGSETTING_FILE);
+        ini.Section = LOGSETTING_SECTION;
+        std::string value = now.exists ? ini.Read(key, defaultValue) : defaultValue;
+        // A file that changed while it was read is not remembered.
+        if (stateOf(LOGSETTING_FILE) == now) m_values.emplace(std::move(cacheKey), value);
+        return value;
+    }
+
+  private:
+    struct FileState {
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        int64_t mtimeNs = 0;
+        int64_t ctimeNs = 0;
+        bool operator==(const FileState&) const = default;
+    };
+    static FileState stateOf(const char* path) {
+        struct stat st {};
+        if (::stat(path, &st) != 0) return {};
+        return {true,
+                st.st_dev,
+                st.st_ino,
+                st.st_size,
+                int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+                int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+    }
+
+    std::mutex m_mutex;
+    FileState m_state;
+    std::map<std::string, std::string> m_values;
+};
+
+LogSettingsCache g_settings;
+
 std::string readSetting(const std::string& key, const char* defaultValue) {
-    NIniFile ini(LOGSETTING_FILE);
-    ini.Section = LOGSETTING_SECTION;
-    return ini.Read(key, defaultValue);
+    return g_settings.read(key, defaultValue);
 }
 
 int32_t intSetting(const std::string& key, const char* defaultText, int32_t defaultValue) {

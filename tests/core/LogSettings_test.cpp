@@ -62,6 +62,25 @@ TEST_F(LogSettings, SwitchAndLevelDecideWhatIsWritten) {
     }
 }
 
+// The settings are read for every record: a change between two records takes effect at
+// once, also when the file keeps its size, and so does removing it.
+TEST_F(LogSettings, AChangedFileTakesEffectAtTheNextRecord) {
+    Log log;
+    writeSettings("LOGLEVEL=1\r\n");
+    log.writeLog(LOG_DEBUG, "t", 1, "f", "first");
+    writeSettings("LOGLEVEL=0\r\n");  // same size, rewritten in place
+    log.writeLog(LOG_DEBUG, "t", 2, "f", "second");
+    std::filesystem::remove("LogSetting.ini");
+    log.writeLog(LOG_DEBUG, "t", 3, "f", "third");
+    writeSettings("LOGSWITCH=0\r\n");
+    log.writeLog(LOG_ERROR, "t", 4, "f", "fourth");
+
+    auto lines = readLines(todaysLogFile());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(": first"), std::string::npos);
+    EXPECT_NE(lines[1].find(": third"), std::string::npos);
+}
+
 TEST_F(LogSettings, GettersFallBackOnUnusableValues) {
     std::filesystem::create_directory("logs");
     struct Row {
