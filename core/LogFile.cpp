@@ -1,4 +1,5 @@
 #include "core/LogFile.h"
+#include <algorithm>
 
 #include <cerrno>
 #include <optional>
@@ -65,6 +66,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
                                 const LogAppendLimits& limits) {
     int64_t lockedSince = -1;
     int64_t unopenableSince = -1;
+    int64_t lockPauseMs = 1;
     for (;;) {
         // O_NONBLOCK only matters for a FIFO or device named as the log: opening it must
         // not wait for a reader.
@@ -100,7 +102,14 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
             }
         }
         if (limits.beforePause) limits.beforePause();
-        Clock::sleepMs(limits.retryMs);
+        // Another writer holds a record's lock for microseconds: look again soon, then less
+        // and less often, up to the retry period; a file that cannot be opened waits it out.
+        int64_t pause = limits.retryMs;
+        if (lockedSince >= 0) {
+            pause = std::min(lockPauseMs, limits.retryMs);
+            lockPauseMs *= 2;
+        }
+        Clock::sleepMs(pause);
     }
 }
 

@@ -14,7 +14,7 @@ inline constexpr int64_t LOG_FILE_LIMIT = 31457280;  // 30 MiB
 
 // How long one append keeps trying (protocol milliseconds, see Clock).
 struct LogAppendLimits {
-    int64_t retryMs = 100;              // pause between attempts; none before the first
+    int64_t retryMs = 100;  // longest pause between attempts (a lock is retried sooner at first)
     int64_t lockedGiveUpMs = 10000;     // another writer holds the lock this long: drop
     int64_t unopenableGiveUpMs = 1000;  // the file cannot be opened this long: drop
     std::function<void()> beforePause;  // called before each pause (tests observe retries)
