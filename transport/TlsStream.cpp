@@ -9,10 +9,13 @@
 #include <openssl/x509_vfy.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -344,6 +347,77 @@ std::string TlsStream::version() const {
     return m_parts->ssl ? SSL_get_version(m_parts->ssl.get()) : "";
 }
 
+namespace {
+
+// A client context: TLS 1.2 at least, the peer's certificate required and verified against
+// the system store and caFile. Null with the reason in error when it cannot be made.
+CtxPtr makeClientContext(const std::string& caFile, std::string& error) {
+    CtxPtr ctx(SSL_CTX_new(TLS_client_method()));
+    if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
+        error = queuedErrors();
+        return nullptr;
+    }
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_mode(ctx.get(),
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (SSL_CTX_set_default_verify_paths(ctx.get()) != 1) {
+        error = "cannot use the system certificate store: " + queuedErrors();
+        return nullptr;
+    }
+    if (!caFile.empty() && SSL_CTX_load_verify_file(ctx.get(), caFile.c_str()) != 1) {
+        error = "cannot load the CA file \"" + caFile + "\": " + queuedErrors();
+        return nullptr;
+    }
+    return ctx;
+}
+
+// Making a context parses the whole system store (tens of milliseconds), and a context
+// that is set up may be shared by connections on any thread. So one is kept per CA file,
+// made again when that file changes and at the latest after ten minutes, so that a changed
+// system store is seen too.
+class ClientContexts {
+  public:
+    CtxPtr get(const std::string& caFile, std::string& error) {
+        const std::string stamp = fileStamp(caFile);
+        const int64_t now = Clock::nowMs();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_entries.find(caFile);
+        if (it == m_entries.end() || it->second.stamp != stamp ||
+            now - it->second.madeMs > kRefreshMs) {
+            CtxPtr made = makeClientContext(caFile, error);
+            if (!made) return nullptr;
+            if (m_entries.size() >= kMaxEntries) m_entries.clear();
+            m_entries[caFile] = Entry{std::move(made), stamp, now};
+            it = m_entries.find(caFile);
+        }
+        SSL_CTX_up_ref(it->second.ctx.get());
+        return CtxPtr(it->second.ctx.get());
+    }
+
+  private:
+    static constexpr int64_t kRefreshMs = 10 * 60 * 1000;
+    static constexpr size_t kMaxEntries = 16;
+
+    static std::string fileStamp(const std::string& path) {
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0) return "";
+        return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+
+    struct Entry {
+        CtxPtr ctx;
+        std::string stamp;
+        int64_t madeMs = 0;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+};
+
+ClientContexts g_contexts;
+
+}  // namespace
+
 TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer& peer,
                             const std::function<bool()>& expired) {
     TlsConnectResult out;
@@ -357,21 +431,9 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
     if (OPENSSL_init_ssl(0, nullptr) != 1) return fail(S::InitFailed, queuedErrors());
     ERR_clear_error();
 
-    CtxPtr ctx(SSL_CTX_new(TLS_client_method()));
-    if (!ctx) return fail(S::ContextFailed, queuedErrors());
-    if (SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
-        return fail(S::ContextFailed, queuedErrors());
-    }
-    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_mode(ctx.get(),
-                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_CTX_set_default_verify_paths(ctx.get()) != 1) {
-        return fail(S::ContextFailed, "cannot use the system certificate store: " + queuedErrors());
-    }
-    if (!peer.caFile.empty() && SSL_CTX_load_verify_file(ctx.get(), peer.caFile.c_str()) != 1) {
-        return fail(S::ContextFailed,
-                    "cannot load the CA file \"" + peer.caFile + "\": " + queuedErrors());
-    }
+    std::string contextError;
+    CtxPtr ctx = g_contexts.get(peer.caFile, contextError);
+    if (!ctx) return fail(S::ContextFailed, contextError);
 
     SslPtr ssl(SSL_new(ctx.get()));
     if (!ssl) return fail(S::HandleFailed, queuedErrors());
