@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -49,10 +51,24 @@ class UnopenableFiles {
 
 UnopenableFiles g_unopenable;
 
+// Threads of this process that write to the same file queue here instead of meeting on
+// the file lock, which only retries after a pause; the file lock still orders the records
+// of other processes. Striped by path, so writers of different files do not wait for each
+// other.
+std::mutex& appendMutexFor(const std::string& path) {
+    static std::mutex stripes[16];
+    return stripes[std::hash<std::string>{}(path) % std::size(stripes)];
+}
+
 void appendRecord(const std::string& path, std::string_view record) {
     LogAppendLimits limits;
     if (g_unopenable.recent(path)) limits.unopenableGiveUpMs = 0;
-    g_unopenable.update(path, appendLogRecord(path, record, limits));
+    LogAppendResult result;
+    {
+        std::lock_guard<std::mutex> lock(appendMutexFor(path));
+        result = appendLogRecord(path, record, limits);
+    }
+    g_unopenable.update(path, result);
 }
 
 // The link type of the transaction running on this thread. Each transaction runs on its
