@@ -2,8 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
-
 #include "core/Log.h"
 
 namespace velquin {
@@ -19,13 +17,58 @@ constexpr unsigned kParseOptions =
     (pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi) &
     ~(pugi::parse_escapes | pugi::parse_eol);
 
-// Raw printing without escaping gives back the undecoded text of the parse above.
-constexpr unsigned kPrintOptions = pugi::format_raw | pugi::format_no_escapes;
+void printNode(const pugi::xml_node& node, std::string& out);
+
+// The nodes back as text, undecoded as parsed. pugixml's own printer puts every attribute
+// value in double quotes, which breaks a value that was written in single quotes because it
+// holds a double quote; here each value gets a quote it does not contain (a raw value can
+// never hold both).
+void printChildren(const pugi::xml_node& element, std::string& out) {
+    for (const pugi::xml_node& child : element.children()) printNode(child, out);
+}
+
+void printNode(const pugi::xml_node& node, std::string& out) {
+    switch (node.type()) {
+        case pugi::node_pcdata:
+            out += node.value();
+            break;
+        case pugi::node_cdata:
+            out.append("<![CDATA[").append(node.value()).append("]]>");
+            break;
+        case pugi::node_comment:
+            out.append("<!--").append(node.value()).append("-->");
+            break;
+        case pugi::node_pi:
+            out.append("<?").append(node.name());
+            if (*node.value()) out.append(" ").append(node.value());
+            out.append("?>");
+            break;
+        case pugi::node_element: {
+            out.append("<").append(node.name());
+            for (const pugi::xml_attribute& a : node.attributes()) {
+                std::string_view value = a.value();
+                char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+                out.append(" ").append(a.name()).append("=");
+                out.append(1, quote).append(value).append(1, quote);
+            }
+            if (!node.first_child()) {
+                out += "/>";
+                break;
+            }
+            out += ">";
+            printChildren(node, out);
+            out.append("</").append(node.name()).append(">");
+            break;
+        }
+        default:
+            break;
+    }
+}
 
 std::string innerXml(const pugi::xml_node& element) {
-    std::ostringstream out;
-    for (const pugi::xml_node& child : element.children()) child.print(out, "", kPrintOptions);
-    return out.str();
+    std::string out;
+    printChildren(element, out);
+    return out;
 }
 
 }  // namespace

@@ -85,10 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view stream = velquin::fuzz::asText(data + 3, size - 3);
     if (stream.empty()) return 0;
     const size_t total = longStream ? kLongStream : stream.size();
-    // Open finding (docs/testing.md, "Open findings"): once a MiB of bytes is held, every
-    // further STX costs a move of that MiB, so a long stream of STX takes minutes. Left out
-    // until the reader trims what it holds in amortised constant time; then delete this.
-    if (longStream && stream.find(common::STX, 1) != std::string_view::npos) return 0;
 
     NoStream none;
     FrameReader reader(none);

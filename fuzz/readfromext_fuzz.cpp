@@ -56,11 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!parsed.wellFormed()) VELQUIN_FUZZ_CHECK(value.empty(), "malformed gives \"\"");
         if (value.empty()) continue;
         // Inner XML as written: put back into an element it parses again, to itself.
-        // Open finding (docs/testing.md, "Open findings"): an attribute value holding '"'
-        // inside single quotes comes back inside double quotes, unescaped, and is then
-        // malformed. Fragments with single quotes are left out of this check until that is
-        // mended; then delete this line.
-        if (fragment.find('\'') != std::string_view::npos) continue;
         const velquin::ExtFragment again("<v>" + value + "</v>");
         VELQUIN_FUZZ_CHECK(again.wellFormed(), "a value is well-formed element content");
         VELQUIN_FUZZ_CHECK(again.get("v") == value, "a value reads back unchanged");

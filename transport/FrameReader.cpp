@@ -26,8 +26,9 @@ void FrameReader::push(Kind kind, std::string bytes) {
 
 void FrameReader::startFrame() {
     // Whatever came before this STX (stray bytes, a torn frame) is kept only for the log,
-    // and no more of it than one frame's worth.
-    if (m_held.size() > kMaxFrameBytes) m_held.erase(0, m_held.size() - kMaxFrameBytes);
+    // and no more of it than about one frame's worth. Trimmed only once twice that is held,
+    // so a stream of STX costs amortised constant time per byte, not a move of a MiB each.
+    if (m_held.size() > 2 * kMaxFrameBytes) m_held.erase(0, m_held.size() - kMaxFrameBytes);
     m_frameAt = m_held.size();
     m_held += common::STX;
     m_state = State::InFrame;
