@@ -1,6 +1,7 @@
 // velquin-sim: a payment terminal on the desk. Listens for the library's TCP, TLS, HTTP
 // and HTTPS links, or serves a pseudo-terminal for its serial link, and answers every
-// request with the default responder until SIGINT or SIGTERM.
+// request as a terminal in a shop would (EmulatedTerminal), or with the fixed default
+// replies (--fixed), until SIGINT or SIGTERM.
 
 #include <pthread.h>
 #include <signal.h>
@@ -15,6 +16,8 @@
 #include <string_view>
 
 #include "sim/CardMask.h"
+#include "sim/EmulatedTerminal.h"
+#include "sim/EmulatorOptions.h"
 #include "sim/Endpoint.h"
 #include "sim/HttpServer.h"
 #include "sim/HttpSteps.h"
@@ -29,7 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: velquin-sim [--tcp HOST:PORT] [--serial [--baud RATE]] [--tls HOST:PORT]\n"
     "                   [--http HOST:PORT] [--https HOST:PORT] [--cert FILE --key FILE]\n"
-    "                   [--verbose] [--help]\n"
+    "                   [--verbose] [--help] [emulator flags, below]\n"
     "\n"
     "Simulates a payment terminal for the Velquin library.\n"
     "\n"
@@ -52,9 +55,8 @@ constexpr const char* kUsage =
     "                   notation ([02]T00[1c]1.40...); card data is masked\n"
     "  --help           print this text\n"
     "\n"
-    "Every request is answered with ACK, a reply with result 000000 \"OK\" and EOT;\n"
-    "over HTTP and HTTPS with a \"200 OK\" response carrying the reply.\n"
-    "Stop with Ctrl-C (SIGINT) or SIGTERM.\n";
+    "Stop with Ctrl-C (SIGINT) or SIGTERM.\n"
+    "\n";
 
 void printEvent(const velquin::sim::Event& event) {
     using Kind = velquin::sim::Event::Kind;
@@ -103,10 +105,13 @@ int main(int argc, char** argv) {
     unsigned baud = 0;
     std::optional<velquin::sim::Endpoint> tlsAt, httpAt, httpsAt;
     std::string certFile, keyFile;
+    velquin::sim::EmulatorOptions emulation;
+    std::string flagError;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(velquin::sim::kEmulatorUsage, stdout);
             return 0;
         } else if (arg == "--verbose" || arg == "-v") {
             verbose = true;
@@ -138,8 +143,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "velquin-sim: bad baud rate \"%s\"\n", argv[i]);
                 return 2;
             }
+        } else if (velquin::sim::FlagStatus taken =
+                       velquin::sim::takeEmulatorFlag(argc, argv, i, emulation, flagError);
+                   taken != velquin::sim::FlagStatus::NotOurs) {
+            if (taken == velquin::sim::FlagStatus::Bad) {
+                std::fprintf(stderr, "velquin-sim: %s\n", flagError.c_str());
+                return 2;
+            }
         } else {
-            std::fprintf(stderr, "velquin-sim: unknown argument \"%s\"\n\n%s", argv[i], kUsage);
+            std::fprintf(stderr, "velquin-sim: unknown argument \"%s\"\n\n%s%s", argv[i], kUsage,
+                         velquin::sim::kEmulatorUsage);
             return 2;
         }
     }
@@ -163,6 +176,20 @@ int main(int argc, char** argv) {
     velquin::sim::Terminal httpTerminal;
     httpTerminal.setResponder(velquin::sim::httpResponder);
     if (verbose) httpTerminal.recorder().setListener(printEvent);
+    // The serial line has a terminal of its own: it must never be hung up on.
+    velquin::sim::Terminal serialTerminal;
+    if (verbose) serialTerminal.recorder().setListener(printEvent);
+    // One emulated terminal behind every front, so they share its batch and variables.
+    velquin::sim::EmulatedTerminal shop(emulation);
+    if (!emulation.fixedReplies) {
+        shop.attach(terminal, velquin::sim::Wire::Stream);
+        shop.attach(serialTerminal, velquin::sim::Wire::Serial);
+        shop.attach(httpTerminal, velquin::sim::Wire::Http);
+        if (emulation.faults.any()) {
+            std::printf("velquin-sim: fault seed %llu\n",
+                        static_cast<unsigned long long>(shop.seed()));
+        }
+    }
     try {
         std::optional<velquin::sim::TcpServer> server;
         if (tcp || !(serial || tlsAt || httpAt || httpsAt)) {
@@ -171,7 +198,7 @@ int main(int argc, char** argv) {
         }
         std::optional<velquin::sim::SerialFront> line;
         if (serial) {
-            line.emplace(terminal, velquin::sim::SerialFront::Options{baud});
+            line.emplace(serialTerminal, velquin::sim::SerialFront::Options{baud});
             std::printf("velquin-sim: serial device %s\n", line->devicePath().c_str());
         }
         std::optional<velquin::sim::TlsServerContext> tls;
@@ -200,8 +227,9 @@ int main(int argc, char** argv) {
         if (tlsServer) tlsServer->stop();
         if (httpServer) httpServer->stop();
         if (httpsServer) httpsServer->stop();
-        std::printf("velquin-sim: stopped (%s), %zu requests answered\n", strsignal(received),
-                    terminal.requestCount() + httpTerminal.requestCount());
+        std::printf(
+            "velquin-sim: stopped (%s), %zu requests answered\n", strsignal(received),
+            terminal.requestCount() + httpTerminal.requestCount() + serialTerminal.requestCount());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "velquin-sim: %s\n", error.what());
         return 1;

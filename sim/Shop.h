@@ -1,0 +1,77 @@
+#pragma once
+
+// What the emulated terminal does with a request, apart from the link: it approves or
+// declines payments and keeps the batch, closes the batch, reports its totals, stores
+// variables, hands out a signature and takes image uploads. One Shop serves every
+// connection of every front, so all of its state sits behind one mutex.
+//
+//     Shop shop({rules, /*signPayments=*/false});
+//     ShopAnswer a = shop.answer(request, /*cancelled=*/false);  // a.body: the reply body
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "sim/EmulatorOptions.h"
+#include "sim/Request.h"
+#include "sim/ShopBatch.h"
+
+namespace velquin::sim {
+
+struct ShopAnswer {
+    std::string body;  // the reply body (command, version, result code, text, fields)
+    std::string note;  // what happened, in words, for the exchange's log ("" for nothing)
+};
+
+class Shop {
+  public:
+    struct Rules {
+        DeclineRules decline;
+        bool signPayments = false;  // approved credit replies carry "SIGNDATA="
+    };
+
+    explicit Shop(Rules rules) : m_rules(std::move(rules)) {}
+
+    Shop(const Shop&) = delete;
+    Shop& operator=(const Shop&) = delete;
+
+    // True for payment requests ("T00" to "T12"): the terminal waits for a card first.
+    static bool isPayment(const Request& request);
+
+    // The reply to `request` (a well-formed one: LRC right, command a letter and two
+    // digits), with its effect on the batch, the variables or the upload. `cancelled`: the
+    // library cancelled while the terminal waited for the card; a payment is then answered
+    // ABORTED and changes nothing. Thread-safe.
+    ShopAnswer answer(const Request& request, bool cancelled);
+
+    // Snapshots, thread-safe.
+    ShopBatch batch() const;
+    std::uint64_t batchNumber() const;
+    std::optional<std::string> variable(const std::string& name) const;
+
+  private:
+    // Each with m_mutex held.
+    ShopAnswer payment(const Request& request, Tender tender, bool cancelled);
+    ShopAnswer manage(const Request& request);
+    ShopAnswer settle(const Request& request);  // batch commands
+    ShopAnswer report(const Request& request);
+    ShopAnswer uploadPiece(const Request& request, const std::string& reply);
+
+    struct Upload {
+        bool open = false;
+        std::uint64_t nextOffset = 0;  // where the next piece should start
+        std::uint64_t bytes = 0;       // received so far
+    };
+
+    const Rules m_rules;
+    mutable std::mutex m_mutex;
+    ShopBatch m_batch;
+    std::uint64_t m_batchNumber = 1;
+    std::uint64_t m_lastRefNum = 0;
+    std::map<std::string, std::string> m_variables;
+    Upload m_upload;
+};
+
+}  // namespace velquin::sim
