@@ -5,16 +5,11 @@
 // opens one connection per request frame). Binding happens in the constructor, so port()
 // is known as soon as the object exists.
 
-#include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 
+#include "sim/Acceptor.h"
 #include "sim/Endpoint.h"
-#include "sim/SocketChannel.h"
 #include "sim/Terminal.h"
 
 namespace velquin::sim {
@@ -31,33 +26,16 @@ class TcpServer {
     TcpServer& operator=(const TcpServer&) = delete;
 
     // The bound address and port (the chosen port when 0 was asked).
-    const Endpoint& endpoint() const { return m_endpoint; }
-    std::uint16_t port() const { return m_endpoint.port; }
+    const Endpoint& endpoint() const { return m_acceptor->endpoint(); }
+    std::uint16_t port() const { return m_acceptor->port(); }
 
     // Closes the listener and every connection and joins all threads. Idempotent; also
     // done by the destructor. Call from any thread but a session's.
     void stop();
 
   private:
-    struct Connection {
-        std::unique_ptr<SocketChannel> channel;
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void acceptLoop();
-    void reapFinished();
-
     Terminal& m_terminal;
-    Endpoint m_endpoint;
-    int m_listener = -1;
-    int m_wake = -1;
-    std::atomic<bool> m_stopping{false};
-    std::mutex m_mutex;      // guards m_connections
-    std::mutex m_stopMutex;  // makes stop() idempotent across threads
-    std::list<Connection> m_connections;
-    std::thread m_acceptor;
-    bool m_stopped = false;
+    std::unique_ptr<Acceptor> m_acceptor;  // last: its threads use the member above
 };
 
 }  // namespace velquin::sim
