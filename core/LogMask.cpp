@@ -17,6 +17,7 @@ constexpr std::string_view kStx = "[02]";
 constexpr std::string_view kSendPrefix = "Send Message";
 constexpr std::string_view kReceivePrefix = "Receive Message";
 constexpr std::string_view kReceiveHead = "Receive Message =";  // 17 characters
+constexpr std::string_view kSendHead = "Send Message =";
 
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -152,7 +153,66 @@ void maskAdditionalGroup(std::string& msg) {
 
 }  // namespace
 
+LogMasker::State LogMasker::state() const {
+    return {g_command, g_seq, g_fs_count, g_track1Flag, g_track2Flag, g_track3Flag};
+}
+
+void LogMasker::restore(const State& s) {
+    g_command = s.command;
+    g_seq = s.seq;
+    g_fs_count = s.fsCount;
+    g_track1Flag = s.track1;
+    g_track2Flag = s.track2;
+    g_track3Flag = s.track3;
+}
+
+// Where the frame begins in the text R of a received message that does not start with it:
+// behind stray bytes (noise before the STX, a frame torn by a new STX) the last STX that
+// something follows. npos when R starts a frame, continues a reply or holds none.
+size_t LogMasker::frameBehindStrayBytes(std::string_view rest) const {
+    if (rest.starts_with(kStx) || isContinuation(rest)) return std::string_view::npos;
+    size_t at = rest.rfind(kStx);
+    while (at != std::string_view::npos && at > 0 && at + kStx.size() >= rest.size())
+        at = rest.rfind(kStx, at - 1);
+    if (at == 0 || at == std::string_view::npos || at + kStx.size() >= rest.size())
+        return std::string_view::npos;
+    return at;
+}
+
+// A further frame of the reply in progress as the serial link logs it, its STX already
+// read: the packet flag, then FS.
+bool LogMasker::isContinuation(std::string_view rest) const {
+    return !g_command.empty() && rest.size() > 1 + kFs.size() &&
+           (rest[0] == '0' || rest[0] == '1') && rest.substr(1).starts_with(kFs);
+}
+
 std::string LogMasker::mask(std::string_view message) {
+    if (message == std::string(kSendHead) + "[15]") {
+        if (m_canUndo) restore(m_beforeLastFrame);
+        m_canUndo = false;
+        return std::string(message);
+    }
+    if (message == std::string(kSendHead) + "[06]") m_canUndo = false;
+
+    if (message.starts_with(kReceiveHead)) {
+        const std::string_view rest = message.substr(kReceiveHead.size());
+        const size_t at = frameBehindStrayBytes(rest);
+        if (at != std::string_view::npos) {
+            // What lies before the frame is masked on a copy, so a torn frame there leaves
+            // no trace in the state of the reply.
+            LogMasker scratch = *this;
+            std::string out(kReceiveHead);
+            std::string before = std::string(kReceiveHead) + std::string(rest.substr(0, at));
+            out += scratch.maskFrame(before).substr(kReceiveHead.size());
+            std::string frame = std::string(kReceiveHead) + std::string(rest.substr(at));
+            out += maskFrame(frame).substr(kReceiveHead.size());
+            return out;
+        }
+    }
+    return maskFrame(message);
+}
+
+std::string LogMasker::maskFrame(std::string_view message) {
     std::string msg(message);
     std::string command = recognise(msg);
     if (command.empty()) return msg;
@@ -199,8 +259,11 @@ std::string LogMasker::recognise(std::string_view message) {
                                 ? message.substr(kReceiveHead.size())
                                 : std::string_view();
     std::string_view head = rest.substr(0, rest.find(kFs));
-    if (!head.starts_with(kStx) || head.size() < 5) return "";
-    bool moreFrames = head[4] == '1';
+    const bool continued = isContinuation(rest);
+    if (!continued && (!head.starts_with(kStx) || head.size() < 5)) return "";
+    bool moreFrames = (continued ? head[0] : head[4]) == '1';
+    m_beforeLastFrame = state();
+    m_canUndo = true;
 
     if (g_command.empty()) {
         g_seq = 0;

@@ -12,9 +12,12 @@ namespace velquin {
 // characters, expiry dates, CVVs, PIN blocks and the data part of tracks become "*".
 //
 // Replies of the account input commands ("A31", "A51") may span several frames; the
-// members below carry what the earlier frames of the reply showed. mask() is a function of
-// (these members, message) alone, so a fuzz target can drive it. Not thread-safe: one
-// masker per writer, used by the writer's thread.
+// members below carry what the earlier frames of the reply showed. A frame answered with a
+// NAK ("Send Message =[15]") is taken back out of that state, as it comes again. Frames of a
+// reply in progress are recognised also without their STX (the serial link has read it
+// before the packet), and a frame behind stray bytes in the same record is masked as the
+// frame it is. mask() is a function of (the masker, message) alone, so a fuzz target can
+// drive it. Not thread-safe: one masker per writer, used by the writer's thread.
 class LogMasker {
   public:
     // The masked message; advances the multi-frame state. Never fails: a piece that does
@@ -29,8 +32,24 @@ class LogMasker {
     int32_t g_track3Flag = 0;
 
   private:
+    struct State {
+        std::string command;
+        int32_t seq = 0, fsCount = 0, track1 = 0, track2 = 0, track3 = 0;
+    };
+
+    // mask() of one received text that holds no stray bytes before its frame.
+    std::string maskFrame(std::string_view message);
     std::string recognise(std::string_view message);
+    size_t frameBehindStrayBytes(std::string_view rest) const;
+    bool isContinuation(std::string_view rest) const;
     void maskAccountInput(std::string& msg);
+    State state() const;
+    void restore(const State& s);
+
+    // The state before the last received frame, until the library answers it: a NAK means
+    // the frame comes again and is no part of the reply, so its traces are undone.
+    State m_beforeLastFrame;
+    bool m_canUndo = false;
 };
 
 }  // namespace velquin

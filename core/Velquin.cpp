@@ -126,7 +126,14 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
 
     if (!runLink(*timeout)) return fail(__LINE__, m_transResult.Msg);
 
-    if (!m_sResponse.empty()) unpackTrans();
+    if (!m_sResponse.empty()) {
+        unpackTrans();
+    } else if (m_transResult.Code == ProcessTransResultCode::ERROR && m_transResult.Msg == "SUCC") {
+        // The link ended well but left no reply to unpack (a reply frame with an empty body
+        // over HTTP): an error must not read "SUCC". The byte links give this text then.
+        m_transResult.Msg = "RECV DATA ERROR";
+        logError(__LINE__, kProcessTrans, "The terminal's reply has no body");
+    }
     logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
     m_log->setCurrentCom("", "");
     m_log->setClientID(std::string());

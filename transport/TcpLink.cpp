@@ -36,6 +36,45 @@ constexpr int64_t kAfterReplyWindowMs = 1000;         // waiting for EOT or sile
 // thread must go out at the next poll.
 constexpr int64_t kPollSliceMs = MTimer::kTickMs;
 
+// The bytes other than ACK that come while the ACK is awaited, logged after each poll.
+// While they are few, each record shows the whole text so far, so a reply frame sent too
+// early reads as one frame (and has its card data masked as such) even when it came in
+// pieces. Past kWholeText bytes only what came since the previous record is logged, in
+// pieces of at most that size: logging the whole text again with every new byte would let
+// a chattering terminal write the square of what it sends and empty the day's log through
+// its size limit.
+class UnexpectedBytes {
+  public:
+    static constexpr size_t kWholeText = 1024;
+
+    explicit UnexpectedBytes(LinkContext& ctx) : m_ctx(ctx) {}
+
+    void add(char byte) {
+        m_fresh += byte;
+        if (m_fresh.size() >= kWholeText) log();
+    }
+
+    // Logs what came since the previous record, if anything.
+    void log() {
+        if (m_fresh.empty()) return;
+        if (!m_long && m_text.size() + m_fresh.size() <= kWholeText) {
+            m_text += m_fresh;
+            m_ctx.convertMessage(m_text, 1);
+        } else {
+            m_long = true;
+            m_text.clear();
+            m_ctx.convertMessage(m_fresh, 1);
+        }
+        m_fresh.clear();
+    }
+
+  private:
+    LinkContext& m_ctx;
+    std::string m_text;   // the whole text so far, while it is short
+    std::string m_fresh;  // not logged yet
+    bool m_long = false;  // past kWholeText: pieces from now on
+};
+
 class TcpLink {
   public:
     explicit TcpLink(LinkContext& ctx) : m_ctx(ctx) {}
@@ -174,7 +213,7 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
     // The ACK wait reads byte by byte, so that a reply sent right behind the ACK stays in
     // the stream for the receive.
     const int64_t waitEnd = Clock::nowMs() + kAckWaitMs;
-    std::string unexpected;
+    UnexpectedBytes unexpected(m_ctx);
     char last = 0;
     bool done = false;
     while (!done && Clock::nowMs() < waitEnd) {
@@ -185,8 +224,10 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
         }
         int64_t left = waitEnd - Clock::nowMs();
         if (!stream.waitReadable(std::clamp<int64_t>(left, 0, kPollSliceMs))) continue;
-        size_t before = unexpected.size();
         while (!done) {
+            // A terminal that never stops sending must not hold the wait past its window or
+            // the deadline: the loop above judges both.
+            if (Clock::nowMs() >= waitEnd || m_ctx.end < m_ctx.timer.ticks()) break;
             char byte = 0;
             ByteStream::Result r = stream.read(&byte, 1);
             if (r.status == ByteStream::Status::Idle) break;
@@ -200,10 +241,10 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
             if (byte == common::ACK) {
                 done = true;
             } else {
-                unexpected += byte;  // a NAK too: the frame is never sent twice
+                unexpected.add(byte);  // a NAK too: the frame is never sent twice
             }
         }
-        if (unexpected.size() > before) m_ctx.convertMessage(unexpected, 1);
+        unexpected.log();
     }
 
     m_ctx.convertMessage(std::string(1, last), 1);
