@@ -19,6 +19,7 @@
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "sim/Terminal.h"
+#include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "transport/HttpExchange.h"
 #include "transport/LinkContext.h"
@@ -28,10 +29,16 @@
 namespace velquin {
 namespace {
 
+using test::codeName;
+using test::kBound;
+
+// Texts of the link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    return test::errorRecordsOf({"doHttp"});
+}
+
 using namespace std::chrono_literals;
 using sim::Step;
-
-constexpr auto kBound = std::chrono::seconds(20);
 
 // Request frames made here, and their Base64 texts worked out by hand.
 const std::string kB00 = std::string("\x02") + "B00\x1c" + "1.40\x03\x46";
@@ -39,32 +46,6 @@ const std::string kB00Base64 = "AkIwMBwxLjQwA0Y=";
 const std::string kB04 = std::string("\x02") + "B04\x1c" + "1.40\x03\x42";
 const std::string kB04Base64 = "AkIwNBwxLjQwA0I=";
 const std::string kCancelBase64 = "AkExNBwxLjQwA0A=";  // the cancel frame "A14"
-
-const char* codeName(ProcessTransResultCode code) {
-    switch (code) {
-        case ProcessTransResultCode::OK:
-            return "OK";
-        case ProcessTransResultCode::ERROR:
-            return "ERROR";
-        case ProcessTransResultCode::TimeOut:
-            return "TimeOut";
-    }
-    return "?";
-}
-
-// Texts of the HTTP link's error records in today's log, in order.
-std::vector<std::string> linkErrors() {
-    std::vector<std::string> texts;
-    for (const std::string& line : test::readLines(test::todaysLogFile())) {
-        if (line.find("ERROR:[") == std::string::npos) continue;
-        size_t text = line.find("} : ");
-        if (line.find("] Velquin::Velquin::doHttp [") != std::string::npos &&
-            text != std::string::npos) {
-            texts.push_back(line.substr(text + 4));
-        }
-    }
-    return texts;
-}
 
 class HttpLinkTest : public test::InTempDir {
   protected:

@@ -15,6 +15,7 @@
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "sim/Terminal.h"
+#include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
 #include "transport/HttpExchange.h"
@@ -23,38 +24,19 @@
 namespace velquin {
 namespace {
 
+using test::codeName;
+using test::kBound;
+
+// Texts of the link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    return test::errorRecordsOf({"doHttps"});
+}
+
 using namespace std::chrono_literals;
 using sim::Step;
 
-constexpr auto kBound = std::chrono::seconds(20);
 constexpr const char* kCaFile = "terminal-ca.pem";
 const std::string kCancelBase64 = "AkExNBwxLjQwA0A=";  // the cancel frame "A14"
-
-const char* codeName(ProcessTransResultCode code) {
-    switch (code) {
-        case ProcessTransResultCode::OK:
-            return "OK";
-        case ProcessTransResultCode::ERROR:
-            return "ERROR";
-        case ProcessTransResultCode::TimeOut:
-            return "TimeOut";
-    }
-    return "?";
-}
-
-// Texts of the HTTPS link's error records in today's log, in order.
-std::vector<std::string> linkErrors() {
-    std::vector<std::string> texts;
-    for (const std::string& line : test::readLines(test::todaysLogFile())) {
-        if (line.find("ERROR:[") == std::string::npos) continue;
-        size_t text = line.find("} : ");
-        if (line.find("] Velquin::Velquin::doHttps [") != std::string::npos &&
-            text != std::string::npos) {
-            texts.push_back(line.substr(text + 4));
-        }
-    }
-    return texts;
-}
 
 // The Base64 characters only.
 bool isBase64(const std::string& text) {

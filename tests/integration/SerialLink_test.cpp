@@ -22,6 +22,7 @@
 #include "sim/Script.h"
 #include "sim/SerialFront.h"
 #include "sim/Terminal.h"
+#include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "transport/ComAccess.h"
 #include "transport/LinkContext.h"
@@ -31,57 +32,27 @@
 namespace velquin {
 namespace {
 
+using test::codeName;
+using test::joined;
+using test::kAck;
+using test::kBound;
+using test::kCancelFrame;
+using test::kNak;
+
+// Texts of the link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    return test::errorRecordsOf({"doUART", "UARTSend", "UARTRecv", "RecvUartByETX",
+                                 "RecvUartByETXwithoutSTX", "uart_read"});
+}
+
 using namespace std::chrono_literals;
 using sim::Step;
 
-// Bound of every wait on the simulator; reached only when something is broken.
-constexpr auto kBound = std::chrono::seconds(20);
-
-const std::string kAck = "\x06";
-const std::string kNak = "\x15";
 // How the batch close frame begins: STX, "B00", FS, the protocol version.
 const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
-// The cancel command exactly as it must appear on the wire.
-const std::string kCancelFrame = "\x02\x41\x31\x34\x1c\x31\x2e\x34\x30\x03\x40";
 // Written to the line by the test after a transaction: once the terminal has it, it has
 // everything the library wrote before.
 constexpr char kMarker = 0x7f;
-
-const char* codeName(ProcessTransResultCode code) {
-    switch (code) {
-        case ProcessTransResultCode::OK:
-            return "OK";
-        case ProcessTransResultCode::ERROR:
-            return "ERROR";
-        case ProcessTransResultCode::TimeOut:
-            return "TimeOut";
-    }
-    return "?";
-}
-
-// Texts of the serial link's error records in today's log, in order.
-std::vector<std::string> linkErrors() {
-    static const char* const functions[] = {
-        "doUART", "UARTSend", "UARTRecv", "RecvUartByETX", "RecvUartByETXwithoutSTX", "uart_read"};
-    std::vector<std::string> texts;
-    for (const std::string& line : test::readLines(test::todaysLogFile())) {
-        if (line.find("ERROR:[") == std::string::npos) continue;
-        bool link = false;
-        for (const char* f : functions) {
-            link = link ||
-                   line.find(std::string("] Velquin::Velquin::") + f + " [") != std::string::npos;
-        }
-        size_t text = line.find("} : ");
-        if (link && text != std::string::npos) texts.push_back(line.substr(text + 4));
-    }
-    return texts;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-    std::string out;
-    for (const std::string& t : texts) out += "\n  \"" + t + "\"";
-    return out;
-}
 
 std::vector<std::string> times(int n, const std::string& text) {
     return std::vector<std::string>(static_cast<size_t>(n), text);

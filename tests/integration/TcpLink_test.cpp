@@ -25,6 +25,7 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "transport/FrameReader.h"
 #include "transport/LinkContext.h"
@@ -35,50 +36,23 @@
 namespace velquin {
 namespace {
 
+using test::codeName;
+using test::joined;
+using test::kAck;
+using test::kBound;
+using test::kCancelFrame;
+using test::kNak;
+
+// Texts of the link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    return test::errorRecordsOf({"doSocket", "SocketSend", "SocketRecv"});
+}
+
 using namespace std::chrono_literals;
 using sim::Step;
 
-// Bound of every wait on the simulator; reached only when something is broken.
-constexpr auto kBound = std::chrono::seconds(20);
-
-const std::string kAck = "\x06";
-const std::string kNak = "\x15";
 // How the batch close frame begins: STX, "B00", FS, the protocol version.
 const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
-// The cancel command exactly as it must appear on the wire.
-const std::string kCancelFrame = "\x02\x41\x31\x34\x1c\x31\x2e\x34\x30\x03\x40";
-
-const char* codeName(ProcessTransResultCode code) {
-    switch (code) {
-        case ProcessTransResultCode::OK:
-            return "OK";
-        case ProcessTransResultCode::ERROR:
-            return "ERROR";
-        case ProcessTransResultCode::TimeOut:
-            return "TimeOut";
-    }
-    return "?";
-}
-
-// Texts of the TCP link's error records in today's log, in order.
-std::vector<std::string> linkErrors() {
-    std::vector<std::string> texts;
-    for (const std::string& line : test::readLines(test::todaysLogFile())) {
-        if (line.find("ERROR:[") == std::string::npos) continue;
-        bool link = line.find("] Velquin::Velquin::doSocket [") != std::string::npos ||
-                    line.find("] Velquin::Velquin::SocketSend [") != std::string::npos ||
-                    line.find("] Velquin::Velquin::SocketRecv [") != std::string::npos;
-        size_t text = line.find("} : ");
-        if (link && text != std::string::npos) texts.push_back(line.substr(text + 4));
-    }
-    return texts;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-    std::string out;
-    for (const std::string& t : texts) out += "\n  \"" + t + "\"";
-    return out;
-}
 
 // Writes the reply and the EOT in one write, so they arrive together.
 Step replyWithEot() {

@@ -28,6 +28,7 @@
 #include "sim/Terminal.h"
 #include "sim/TlsChannel.h"
 #include "sim/TlsServer.h"
+#include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
 #include "transport/LinkContext.h"
@@ -37,49 +38,24 @@
 namespace velquin {
 namespace {
 
+using test::codeName;
+using test::joined;
+using test::kAck;
+using test::kBound;
+using test::kCancelFrame;
+using test::kNak;
+
+// Texts of the link's error records in today's log, in order.
+std::vector<std::string> linkErrors() {
+    return test::errorRecordsOf({"doSSL", "sslSend", "sslRecv"});
+}
+
 using namespace std::chrono_literals;
 using sim::Step;
 
-// Bound of every wait on the simulator; reached only when something is broken.
-constexpr auto kBound = std::chrono::seconds(20);
 constexpr const char* kCaFile = "terminal-ca.pem";
 
-const std::string kAck = "\x06";
-const std::string kNak = "\x15";
 const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
-const std::string kCancelFrame = "\x02\x41\x31\x34\x1c\x31\x2e\x34\x30\x03\x40";
-
-const char* codeName(ProcessTransResultCode code) {
-    switch (code) {
-        case ProcessTransResultCode::OK:
-            return "OK";
-        case ProcessTransResultCode::ERROR:
-            return "ERROR";
-        case ProcessTransResultCode::TimeOut:
-            return "TimeOut";
-    }
-    return "?";
-}
-
-// Texts of the TLS link's error records in today's log, in order.
-std::vector<std::string> linkErrors() {
-    std::vector<std::string> texts;
-    for (const std::string& line : test::readLines(test::todaysLogFile())) {
-        if (line.find("ERROR:[") == std::string::npos) continue;
-        bool link = line.find("] Velquin::Velquin::doSSL [") != std::string::npos ||
-                    line.find("] Velquin::Velquin::sslSend [") != std::string::npos ||
-                    line.find("] Velquin::Velquin::sslRecv [") != std::string::npos;
-        size_t text = line.find("} : ");
-        if (link && text != std::string::npos) texts.push_back(line.substr(text + 4));
-    }
-    return texts;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-    std::string out;
-    for (const std::string& t : texts) out += "\n  \"" + t + "\"";
-    return out;
-}
 
 sim::TlsServerContext contextFor(const test::KeyAndCert* cert) {
     if (cert == nullptr) return sim::TlsServerContext::anonymous();
