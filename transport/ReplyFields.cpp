@@ -1,9 +1,11 @@
 #include "transport/ReplyFields.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <system_error>
 
+#include "core/MTimer.h"
 #include "core/Parse.h"
 #include "core/common.h"
 
@@ -26,6 +28,44 @@ std::string streamErrorText(const ByteStream::Result& r) {
     if (!r.error.empty()) return r.error;
     if (r.status == ByteStream::Status::Closed) return "Connection closed by the terminal";
     return std::system_category().message(ETIMEDOUT);
+}
+
+int64_t writeWaitMs(const LinkContext& ctx) {
+    int64_t ticksLeft = static_cast<int64_t>(ctx.end) - ctx.timer.ticks() + 2;
+    return std::max<int64_t>(0, ticksLeft) * MTimer::kTickMs;
+}
+
+bool sendAnswer(LinkContext& ctx, ByteStream& stream, char byte, std::string_view function) {
+    std::string bytes(1, byte);
+    ByteStream::Result r = stream.writeAll(bytes, writeWaitMs(ctx));
+    if (r.status != ByteStream::Status::Ok) {
+        ctx.error(__LINE__, function,
+                  std::string(byte == common::ACK ? "Socket Send ACK" : "Socket Send NAK") +
+                      ",exception occur " + streamErrorText(r));
+        return false;
+    }
+    ctx.convertMessage(bytes, 0);
+    return true;
+}
+
+void sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, std::string_view function,
+                       bool withReason) {
+    if (ctx.cancelFlag.load() != 1) return;
+    std::string cancel = common::cancelFrame();
+    ByteStream::Result r = stream.writeAll(cancel, writeWaitMs(ctx));
+    if (r.status != ByteStream::Status::Ok) {
+        ctx.error(__LINE__, function,
+                  std::string("Socket send canccel command ,exception occur ") +
+                      (withReason ? streamErrorText(r) : ""));
+    }
+    ctx.cancelFlag = 2;
+    ctx.convertMessage(cancel, 0);
+}
+
+int32_t disconnected(LinkContext& ctx, std::string_view function) {
+    ctx.result.Code = ProcessTransResultCode::ERROR;
+    ctx.error(__LINE__, function, "Socket has disconnected!");
+    return -1;
 }
 
 void takeStatusReport(LinkContext& ctx, const std::vector<std::string_view>& fields,

@@ -9,7 +9,8 @@
 
 namespace velquin {
 
-// What the links share about a received reply body and a failed stream operation.
+// What the byte links (TCP, TLS, HTTP) share: reply bodies, answers, the cancel frame,
+// stream errors and status reports.
 
 // Characters 9 to 14 of a reply body are its result code; "000000" accepts the frame.
 bool replyAccepted(std::string_view body);
@@ -19,6 +20,23 @@ std::vector<std::string_view> splitFields(std::string_view body);
 
 // The text a record gives for a failed stream operation.
 std::string streamErrorText(const ByteStream::Result& r);
+
+// Bound for a write: a little past the deadline, so a write that runs out of time is
+// followed by a deadline check that reports it.
+int64_t writeWaitMs(const LinkContext& ctx);
+
+// Writes a one-byte answer (ACK or NAK) and logs it; false, with a record of function,
+// when the connection is broken.
+bool sendAnswer(LinkContext& ctx, ByteStream& stream, char byte, std::string_view function);
+
+// Sends the cancel frame once when CancelTrans asked for it (cancelFlag 1 becomes 2). A
+// failed write is logged (with its reason when withReason) and otherwise ignored: the
+// terminal answers the cancelled request anyway.
+void sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, std::string_view function,
+                       bool withReason);
+
+// The connection broke during the receive: Code ERROR, the record, -1.
+int32_t disconnected(LinkContext& ctx, std::string_view function);
 
 // A status report "A35": its fifth field becomes the value GetReportedStatus returns.
 // Without an integer there the previous report stands (a debug record of function says so).

@@ -88,17 +88,11 @@ class TcpLink {
     // before any reply or broken connection; -2 EOT before any reply; -3 six replies.
     int32_t SocketRecv(ByteStream& stream, int32_t timeout);
 
-    // Writes a one-byte answer (ACK or NAK); false when the connection is broken.
-    bool answer(ByteStream& stream, char byte);
-    void sendCancelIfAsked(ByteStream& stream);
-    int32_t disconnected();
-
-    // Bound for a write: a little past the deadline, so a write that runs out of time is
-    // followed by a deadline check that reports it.
-    int64_t writeWaitMs() const {
-        int64_t ticksLeft = static_cast<int64_t>(m_ctx.end) - m_ctx.timer.ticks() + 2;
-        return std::max<int64_t>(0, ticksLeft) * MTimer::kTickMs;
+    bool answer(ByteStream& stream, char byte) {
+        return sendAnswer(m_ctx, stream, byte, kSocketRecv);
     }
+    int32_t disconnected() { return velquin::disconnected(m_ctx, kSocketRecv); }
+    int64_t writeWaitMs() const { return velquin::writeWaitMs(m_ctx); }
 
     void fail(ProcessTransResultCode code, const char* msg) {
         m_ctx.result.Code = code;
@@ -256,37 +250,6 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
     return -1;
 }
 
-bool TcpLink::answer(ByteStream& stream, char byte) {
-    std::string bytes(1, byte);
-    ByteStream::Result r = stream.writeAll(bytes, writeWaitMs());
-    if (r.status != ByteStream::Status::Ok) {
-        m_ctx.error(__LINE__, kSocketRecv,
-                    std::string(byte == common::ACK ? "Socket Send ACK" : "Socket Send NAK") +
-                        ",exception occur " + streamErrorText(r));
-        return false;
-    }
-    m_ctx.convertMessage(bytes, 0);
-    return true;
-}
-
-void TcpLink::sendCancelIfAsked(ByteStream& stream) {
-    if (m_ctx.cancelFlag.load() != 1) return;
-    std::string cancel = common::cancelFrame();
-    ByteStream::Result r = stream.writeAll(cancel, writeWaitMs());
-    if (r.status != ByteStream::Status::Ok) {
-        m_ctx.error(__LINE__, kSocketRecv,
-                    "Socket send canccel command ,exception occur " + streamErrorText(r));
-    }
-    m_ctx.cancelFlag = 2;
-    m_ctx.convertMessage(cancel, 0);
-}
-
-int32_t TcpLink::disconnected() {
-    m_ctx.result.Code = ProcessTransResultCode::ERROR;
-    m_ctx.error(__LINE__, kSocketRecv, "Socket has disconnected!");
-    return -1;
-}
-
 int32_t TcpLink::SocketRecv(ByteStream& stream, int32_t timeout) {
     FrameReader reader(stream);
     bool received = false;
@@ -302,7 +265,7 @@ int32_t TcpLink::SocketRecv(ByteStream& stream, int32_t timeout) {
                 m_ctx.error(__LINE__, kSocketRecv, "Socket Recv Data TimeOut ");
                 return -1;
             }
-            sendCancelIfAsked(stream);
+            sendCancelIfAsked(m_ctx, stream, kSocketRecv, true);
             const int64_t left = windowEnd - Clock::nowMs();
             // A frame that has begun is read to its end even past the window. A window of
             // no length (a time-out below one tick) would only start again at once, so it

@@ -48,17 +48,9 @@ class TlsLink {
     // reply; -3 six cycles without a result.
     int32_t sslRecv(ByteStream& stream, int32_t timeout);
 
-    // Writes a one-byte answer (ACK or NAK); false when the connection is broken.
-    bool answer(ByteStream& stream, char byte);
-    void sendCancelIfAsked(ByteStream& stream);
-    int32_t disconnected();
-
-    // Bound for a write: a little past the deadline, so a write that runs out of time is
-    // followed by a deadline check that reports it.
-    int64_t writeWaitMs() const {
-        int64_t ticksLeft = static_cast<int64_t>(m_ctx.end) - m_ctx.timer.ticks() + 2;
-        return std::max<int64_t>(0, ticksLeft) * MTimer::kTickMs;
-    }
+    bool answer(ByteStream& stream, char byte) { return sendAnswer(m_ctx, stream, byte, kSslRecv); }
+    int32_t disconnected() { return velquin::disconnected(m_ctx, kSslRecv); }
+    int64_t writeWaitMs() const { return velquin::writeWaitMs(m_ctx); }
 
     void fail(ProcessTransResultCode code, const char* msg) {
         m_ctx.result.Code = code;
@@ -165,36 +157,6 @@ int32_t TlsLink::sslSend(ByteStream& stream, const std::string& frame) {
     return -1;
 }
 
-bool TlsLink::answer(ByteStream& stream, char byte) {
-    std::string bytes(1, byte);
-    ByteStream::Result r = stream.writeAll(bytes, writeWaitMs());
-    if (r.status != ByteStream::Status::Ok) {
-        m_ctx.error(__LINE__, kSslRecv,
-                    std::string(byte == common::ACK ? "Socket Send ACK" : "Socket Send NAK") +
-                        ",exception occur " + r.error);
-        return false;
-    }
-    m_ctx.convertMessage(bytes, 0);
-    return true;
-}
-
-void TlsLink::sendCancelIfAsked(ByteStream& stream) {
-    if (m_ctx.cancelFlag.load() != 1) return;
-    std::string cancel = common::cancelFrame();
-    ByteStream::Result r = stream.writeAll(cancel, writeWaitMs());
-    if (r.status != ByteStream::Status::Ok) {
-        m_ctx.error(__LINE__, kSslRecv, "Socket send canccel command ,exception occur ");
-    }
-    m_ctx.cancelFlag = 2;
-    m_ctx.convertMessage(cancel, 0);
-}
-
-int32_t TlsLink::disconnected() {
-    m_ctx.result.Code = ProcessTransResultCode::ERROR;
-    m_ctx.error(__LINE__, kSslRecv, "Socket has disconnected!");
-    return -1;
-}
-
 int32_t TlsLink::sslRecv(ByteStream& stream, int32_t timeout) {
     FrameReader reader(stream);
     bool received = false;
@@ -209,7 +171,7 @@ int32_t TlsLink::sslRecv(ByteStream& stream, int32_t timeout) {
                 m_ctx.error(__LINE__, kSslRecv, "Socket Recv Data TimeOut ");
                 return -1;
             }
-            sendCancelIfAsked(stream);
+            sendCancelIfAsked(m_ctx, stream, kSslRecv, false);
             const int64_t left = windowEnd - Clock::nowMs();
             // A frame that has begun is read to its end even past the window. A window of
             // no length (a time-out below one tick) is waited in slices until the deadline.
