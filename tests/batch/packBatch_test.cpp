@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/common.h"
@@ -215,28 +214,7 @@ TEST_F(PackBatch, ConcurrentPacksDoNotMix) {
         {.TransType = 6, .SAFIndicator = "9"},
         {.TransType = 7, .CardType = 17, .RefNum = "R"},
     };
-    std::vector<std::string> expected;
-    for (const auto& r : requests) {
-        std::vector<std::string> buf;
-        ASSERT_EQ(packBatch::pack(&r, buf), 0);
-        expected.push_back(buf.at(0));
-    }
-    std::vector<int> mismatches(requests.size(), 0);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < requests.size(); ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
-                std::vector<std::string> buf;
-                if (packBatch::pack(&requests[t], buf) != 0 || buf != std::vector{expected[t]})
-                    ++mismatches[t];
-            }
-        });
-    }
-    for (auto& th : threads) th.join();
-    for (size_t t = 0; t < requests.size(); ++t) {
-        SCOPED_TRACE(t);
-        EXPECT_EQ(mismatches[t], 0);
-    }
+    test::expectConcurrentPacksAgree(requests, packBatch::pack);
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/PackSupport.h"
 #include "core/common.h"
 #include "payment/PaymentGroups.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 
 // Rows name only the request fields they set (designated initializers); the others keep
@@ -593,28 +593,7 @@ TEST_F(PackPayment, ConcurrentPacksDoNotMix) {
          .ExtData = "<EBTFoodStampVoucher>T</EBTFoodStampVoucher>"},
         {.TenderType = 8, .TransType = 1, .ClerkID = "C", .ExtData = "<TableNum>2</TableNum>"},
     };
-    std::vector<std::string> expected;
-    for (const auto& r : requests) {
-        std::vector<std::string> buf;
-        ASSERT_EQ(packPayment::pack(&r, buf), 0);
-        expected.push_back(buf.at(0));
-    }
-    std::vector<int> mismatches(requests.size(), 0);
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < requests.size(); ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
-                std::vector<std::string> buf;
-                if (packPayment::pack(&requests[t], buf) != 0 || buf != std::vector{expected[t]})
-                    ++mismatches[t];
-            }
-        });
-    }
-    for (auto& th : threads) th.join();
-    for (size_t t = 0; t < requests.size(); ++t) {
-        SCOPED_TRACE(t);
-        EXPECT_EQ(mismatches[t], 0);
-    }
+    test::expectConcurrentPacksAgree(requests, packPayment::pack);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velquin::test {
@@ -30,6 +31,35 @@ inline std::string bodyOf(const std::string& frame) {
     for (size_t i = 1; i + 1 < frame.size(); ++i) lrc ^= static_cast<uint8_t>(frame[i]);
     EXPECT_EQ(static_cast<uint8_t>(frame.back()), lrc);
     return frame.substr(1, frame.size() - 3);
+}
+
+// A packer keeps nothing between calls: packing each request on a thread of its own, many
+// times at once, gives every thread the frame that request packs into alone.
+// pack(const Request*, std::vector<std::string>&) -> int32_t.
+template <class Request, class Pack>
+void expectConcurrentPacksAgree(const std::vector<Request>& requests, Pack pack) {
+    std::vector<std::string> expected;
+    for (const auto& r : requests) {
+        std::vector<std::string> buf;
+        ASSERT_EQ(pack(&r, buf), 0);
+        expected.push_back(buf.at(0));
+    }
+    std::vector<int> mismatches(requests.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < requests.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                std::vector<std::string> buf;
+                if (pack(&requests[t], buf) != 0 || buf != std::vector{expected[t]})
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (size_t t = 0; t < requests.size(); ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(mismatches[t], 0);
+    }
 }
 
 }  // namespace velquin::test
