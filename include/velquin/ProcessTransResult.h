@@ -11,9 +11,23 @@ namespace velquin {
 // terminal approved is the response's ResultCode ("000000") and ResultTxt.
 enum class ProcessTransResultCode : int32_t { ERROR = 0, OK = 1, TimeOut = 2 };
 
+// What the caller may do next, whatever Code says:
+//   Accepted      a reply with result code "000000";
+//   Refused       a reply with another result code (declined, aborted, format error...);
+//   NotDelivered  the terminal cannot have acted on the request: safe to run it again;
+//   Unknown       the request may have reached the terminal and no reply was taken: running
+//                 it again may double the transaction, recover it first.
+enum class ProcessTransOutcome : int32_t { NotDelivered = 0, Accepted = 1, Refused = 2, Unknown = 3 };
+
 struct VELQUIN_EXPORT ProcessTransResult {
     ProcessTransResultCode Code = ProcessTransResultCode::ERROR;
     std::string Msg;
+    ProcessTransOutcome Outcome = ProcessTransOutcome::NotDelivered;
+    // The cause in words for a person (system error and peer, TLS verification error, the
+    // step that timed out); "" when there is nothing to add to Msg.
+    std::string Detail;
+    // The cash register reference number that went out with the request, "" when none did.
+    std::string ECRRefNum;
 };
 
 }  // namespace velquin
