@@ -14,7 +14,7 @@ namespace velquin {
 // for a reply of more than 12 fields (the response then stays new and empty).
 // Extra items whose key is no XML element name are left out of ExtData (with a record).
 class unpackBatch {
-public:
+  public:
     int32_t unpack(int32_t iCommand, const std::vector<std::string>& items,
                    std::unique_ptr<BatchResponse>& response);
 };

@@ -35,8 +35,12 @@ int Clock::toRealMs(int64_t ms) {
     return real < 1 ? 1 : static_cast<int>(real);
 }
 
-void Clock::setSpeedUp(double factor) { g_speedUp.store(factor > 0 ? factor : 1.0); }
+void Clock::setSpeedUp(double factor) {
+    g_speedUp.store(factor > 0 ? factor : 1.0);
+}
 
-double Clock::speedUp() { return g_speedUp.load(); }
+double Clock::speedUp() {
+    return g_speedUp.load();
+}
 
 }  // namespace velquin

@@ -8,7 +8,7 @@ namespace velquin {
 // through here, so tests can run the protocol's seconds-long windows at a higher speed.
 // Milliseconds are protocol milliseconds: real milliseconds times the speed-up.
 class Clock {
-public:
+  public:
     // Monotonic protocol milliseconds since an arbitrary origin.
     static int64_t nowMs();
     // Sleeps for ms protocol milliseconds (nothing for ms <= 0).

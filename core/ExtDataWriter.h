@@ -13,7 +13,7 @@ namespace velquin {
 // refused (add returns false) so it can neither break nor inject into the fragment, and
 // characters XML cannot carry (control characters other than tab, LF and CR) become U+FFFD.
 class ExtDataWriter {
-public:
+  public:
     bool add(std::string_view name, std::string_view text);
     // Appends value as markup, unescaped, for items whose value is itself XML.
     bool addRaw(std::string_view name, std::string_view markup);
@@ -23,7 +23,7 @@ public:
 
     static bool isElementName(std::string_view name);
 
-private:
+  private:
     std::string m_out;
 };
 

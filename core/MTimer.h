@@ -9,7 +9,7 @@ namespace velquin {
 // creation. Computed from the monotonic clock on demand, so no timer thread is needed and
 // a late thread can never stretch a tick. Thread-safe.
 class MTimer {
-public:
+  public:
     static constexpr int64_t kTickMs = 100;
 
     MTimer();
@@ -17,7 +17,7 @@ public:
     // Moves the counter so that it reads value now and counts on from there.
     void setTicks(int32_t value);
 
-private:
+  private:
     std::atomic<int64_t> m_originMs;
 };
 

@@ -30,7 +30,7 @@ struct MappingRow {
 };
 
 class ReplySlots {
-public:
+  public:
     explicit ReplySlots(size_t slotCount) : m_slots(slotCount), m_parts(slotCount) {}
 
     // Places items[i] into slot placement[i]; entries outside the slots drop the field,
@@ -48,7 +48,7 @@ public:
     const std::string& slot(int32_t slot) const;
     const std::vector<std::string>& parts(int32_t slot) const;
 
-private:
+  private:
     bool has(int32_t slot) const { return slot >= 0 && static_cast<size_t>(slot) < m_slots.size(); }
     std::vector<std::string> m_slots;
     std::vector<std::vector<std::string>> m_parts;

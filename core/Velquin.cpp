@@ -1,9 +1,9 @@
 #include "velquin/Velquin.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 
@@ -145,9 +145,8 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         m_transResult.Msg = msg;
         return false;
     };
-    LinkContext ctx{m_sRequest,   m_sResponse,  m_transResult,    *m_log,
-                    m_t,          m_end,        m_cancelFlag,     m_ReportStatus,
-                    m_reportStatusFlag, m_ackFlag, caFile};
+    LinkContext ctx{m_sRequest,   m_sResponse,    m_transResult,      *m_log,    m_t,   m_end,
+                    m_cancelFlag, m_ReportStatus, m_reportStatusFlag, m_ackFlag, caFile};
 
     std::string type(trim(commType));
     if (type.empty()) return refuse("COMM TYPE NOT SET");
@@ -214,7 +213,9 @@ void Velquin::setCommSetting(const CommSetting& setting) {
     d.caFile = setting.getCAFile();
 }
 
-void Velquin::setLogManageMent(const LogManagement& setting) { m_impl->m_logmanage = setting; }
+void Velquin::setLogManageMent(const LogManagement& setting) {
+    m_impl->m_logmanage = setting;
+}
 
 // Setting one request clears the other three.
 void Velquin::setPaymentRequest(const PaymentRequest& request) {
@@ -240,13 +241,23 @@ void Velquin::setReportRequest(const ReportRequest& request) {
 const PaymentResponse* Velquin::getPaymentResponse() const {
     return m_impl->m_paymentresponse.get();
 }
-const ManageResponse* Velquin::getManageResponse() const { return m_impl->m_manageresponse.get(); }
-const BatchResponse* Velquin::getBatchResponse() const { return m_impl->m_batchresponse.get(); }
-const ReportResponse* Velquin::getReportResponse() const { return m_impl->m_reportresponse.get(); }
+const ManageResponse* Velquin::getManageResponse() const {
+    return m_impl->m_manageresponse.get();
+}
+const BatchResponse* Velquin::getBatchResponse() const {
+    return m_impl->m_batchresponse.get();
+}
+const ReportResponse* Velquin::getReportResponse() const {
+    return m_impl->m_reportresponse.get();
+}
 
-const ProcessTransResult& Velquin::ProcessTrans() { return m_impl->processTrans(); }
+const ProcessTransResult& Velquin::ProcessTrans() {
+    return m_impl->processTrans();
+}
 
-void Velquin::CancelTrans() { m_impl->m_cancelFlag = 1; }
+void Velquin::CancelTrans() {
+    m_impl->m_cancelFlag = 1;
+}
 
 int32_t Velquin::GetReportedStatus() {
     if (m_impl->m_ReportStatus.exchange(0) == 1) return m_impl->m_reportStatusFlag.load();

@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int family = data[0] % 3;
     const auto selector = static_cast<int8_t>(data[1]);
     const std::vector<std::string> items = velquin::fuzz::split(
-        velquin::text::fromLatin1(velquin::fuzz::asText(data + 2, size - 2)),
-        velquin::common::FS);
+        velquin::text::fromLatin1(velquin::fuzz::asText(data + 2, size - 2)), velquin::common::FS);
     const int32_t command = commandNumber(items, selector);
 
     if (family == 0) {

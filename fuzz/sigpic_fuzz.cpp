@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string detail;
     if (drawSignature(text, picture, ignore, detail) != SIG_OK) return 0;
     VELQUIN_FUZZ_CHECK(picture != nullptr, "a drawn signature has a picture");
-    VELQUIN_FUZZ_CHECK(gdImageSX(picture.get()) == bounds.width() &&
-                           gdImageSY(picture.get()) == bounds.height(),
-                       "the picture has the measured size");
+    VELQUIN_FUZZ_CHECK(
+        gdImageSX(picture.get()) == bounds.width() && gdImageSY(picture.get()) == bounds.height(),
+        "the picture has the measured size");
     std::string bytes;
     VELQUIN_FUZZ_CHECK(encode(picture.get(), format, bytes) && !bytes.empty(),
                        "a drawn picture encodes");

@@ -21,7 +21,7 @@ struct LinkContext {
     ProcessTransResult& result;
     Log& log;
     const MTimer& timer;
-    int32_t end;  // deadline in ticks
+    int32_t end;                             // deadline in ticks
     std::atomic<int32_t>& cancelFlag;        // 0 none, 1 asked, 2 cancel frame sent
     std::atomic<int32_t>& reportStatus;      // 1 while a status report waits
     std::atomic<int32_t>& reportStatusFlag;  // value of the last status report

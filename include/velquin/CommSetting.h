@@ -10,7 +10,7 @@ namespace velquin {
 // checked only when a transaction uses it. Setting a property marks it, so saveFile()
 // writes it to "commsetting.ini" even when it is empty. Not thread-safe.
 class VELQUIN_EXPORT CommSetting {
-public:
+  public:
     // "UART", "TCP", "SSL", "HTTP" or "HTTPS".
     const std::string& getCommType() const { return m_CommType.value; }
     void setCommType(std::string v) { m_CommType.set(std::move(v)); }
@@ -39,7 +39,7 @@ public:
     // Throws SettingsError when the file cannot be rewritten.
     void saveFile();
 
-private:
+  private:
     struct Property {
         std::string value;
         bool isSet = false;

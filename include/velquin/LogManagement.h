@@ -13,8 +13,8 @@ namespace velquin {
 // "LogSetting.ini", which saveFile() writes. Plain data, not thread-safe.
 struct VELQUIN_EXPORT LogManagement {
     bool LogSwitchMode = true;
-    int32_t LogLevel = 1;   // 0: errors only, 1: errors and debug records
-    int32_t LogDays = 30;   // log files older than this many days are removed; 0 keeps all
+    int32_t LogLevel = 1;  // 0: errors only, 1: errors and debug records
+    int32_t LogDays = 30;  // log files older than this many days are removed; 0 keeps all
     std::string LogFileName;
     std::string LogFilePath = "POSLog.txt";
     std::optional<std::string> ClientID;  // shown in every record; not stored in the file

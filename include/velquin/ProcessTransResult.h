@@ -17,7 +17,12 @@ enum class ProcessTransResultCode : int32_t { ERROR = 0, OK = 1, TimeOut = 2 };
 //   NotDelivered  the terminal cannot have acted on the request: safe to run it again;
 //   Unknown       the request may have reached the terminal and no reply was taken: running
 //                 it again may double the transaction, recover it first.
-enum class ProcessTransOutcome : int32_t { NotDelivered = 0, Accepted = 1, Refused = 2, Unknown = 3 };
+enum class ProcessTransOutcome : int32_t {
+    NotDelivered = 0,
+    Accepted = 1,
+    Refused = 2,
+    Unknown = 3
+};
 
 struct VELQUIN_EXPORT ProcessTransResult {
     ProcessTransResultCode Code = ProcessTransResultCode::ERROR;

@@ -11,7 +11,7 @@ namespace velquin {
 // The file keeps its previous content. what() is "opne  file ,errno=" or
 // "write  file ,errno=" followed by the file name and the system error number.
 class VELQUIN_EXPORT SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

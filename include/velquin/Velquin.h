@@ -26,7 +26,7 @@ namespace velquin {
 // CancelTrans and GetReportedStatus may be called from any thread while ProcessTrans runs.
 // Not copyable.
 class VELQUIN_EXPORT Velquin {
-public:
+  public:
     Velquin();
     ~Velquin();
     Velquin(const Velquin&) = delete;
@@ -67,7 +67,7 @@ public:
 
     struct Impl;  // internal state, defined inside the library
 
-private:
+  private:
     friend struct VelquinAccess;
     std::unique_ptr<Impl> m_impl;
 };

@@ -28,7 +28,7 @@ int32_t number(const std::vector<std::string>& items) {
 }
 
 class UnpackBatchTest : public InTempDir {
-protected:
+  protected:
     std::unique_ptr<BatchResponse> response;
     int32_t unpack(const std::vector<std::string>& items) {
         return unpackBatch().unpack(number(items), items, response);
@@ -120,8 +120,8 @@ TEST_F(UnpackBatchTest, FieldCountLimit) {
 
 // Extra item keys come from the terminal: they must not break or inject into ExtData.
 TEST_F(UnpackBatchTest, ExtraItemKeysThatAreNoXmlNamesAreLeftOut) {
-    auto items = reply({"A><script>=1" + US + "=empty" + US + "two words=2" + US + "ok=<b>"},
-                       "B05");
+    auto items =
+        reply({"A><script>=1" + US + "=empty" + US + "two words=2" + US + "ok=<b>"}, "B05");
     ASSERT_EQ(unpack(items), 0);
     EXPECT_EQ(response->ExtData, "<ok>&lt;b&gt;</ok>");
 }

@@ -115,8 +115,8 @@ TEST_F(CommSettingTest, SaveWritesOneDebugRecordPerWrittenKey) {
              s.setTimeOut("-1");
              s.setCommType("UART");
          },
-         {"CommType =UART", "TIMEOUT =-1", "SERIALPORT =COM1", "IP =h", "PORT =1",
-          "BAUDRATE =9600", "CAFILE =ca.pem"}},
+         {"CommType =UART", "TIMEOUT =-1", "SERIALPORT =COM1", "IP =h", "PORT =1", "BAUDRATE =9600",
+          "CAFILE =ca.pem"}},
         {"explicit empty value", [](CommSetting& s) { s.setDestPort(""); }, {"PORT ="}},
         {"nothing set", [](CommSetting&) {}, {}},
     };

@@ -30,7 +30,7 @@ std::string logLineWith(const std::string& text) {
 }
 
 class DispatchTest : public InTempDir {
-protected:
+  protected:
     Velquin pos;
     Velquin::Impl& d = VelquinAccess::impl(pos);
 

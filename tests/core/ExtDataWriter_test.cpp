@@ -18,7 +18,12 @@ TEST(ExtDataWriter, WritesEscapedFlatElements) {
         {"Escaped", "a&b<c>d", "<Escaped>a&amp;b&lt;c&gt;d</Escaped>"},
         {"Quotes", "say \"hi\" 'x'", "<Quotes>say \"hi\" 'x'</Quotes>"},
         {"Accent", "caf\xC3\xA9", "<Accent>caf\xC3\xA9</Accent>"},
-        {"Control", std::string("a\x01" "b\tc", 5), "<Control>a\xEF\xBF\xBD" "b\tc</Control>"},
+        {"Control",
+         std::string("a\x01"
+                     "b\tc",
+                     5),
+         "<Control>a\xEF\xBF\xBD"
+         "b\tc</Control>"},
         {"under_score-1.x", "v", "<under_score-1.x>v</under_score-1.x>"},
     };
     for (const auto& c : cases) {

@@ -23,8 +23,8 @@ BatchRequest batchClose() {
     return request;
 }
 
-CommSetting link(std::string type, std::string timeout, std::string ip = "",
-                 std::string port = "", std::string serial = "") {
+CommSetting link(std::string type, std::string timeout, std::string ip = "", std::string port = "",
+                 std::string serial = "") {
     CommSetting setting;
     setting.setCommType(std::move(type));
     setting.setTimeOut(std::move(timeout));

@@ -21,7 +21,7 @@ const std::string FS = "\x1c";
 const std::string US = "\x1f";
 
 class PaymentEndToEnd : public test::InTempDir {
-protected:
+  protected:
     sim::Terminal terminal;
     sim::TcpServer server{terminal};
     Velquin pos;
@@ -71,10 +71,10 @@ TEST_F(PaymentEndToEnd, DeclinedSaleIsUnderstood) {
 }
 
 TEST_F(PaymentEndToEnd, ReturnedSignatureIsStoredWithItsPicture) {
-    const std::string reply = "T01" + FS + "1.40" + FS + "000000" + FS + "OK" + FS +
-                              "000000" + US + "APPROVED" + US + "123456" + FS + "01" + FS +
-                              "100" + FS + "" + FS + "12" + US + "" + US + "20261222101010" +
-                              FS + FS + FS + FS + "SIGNDATA=10,10^40,30^0,65535^60,20^";
+    const std::string reply = "T01" + FS + "1.40" + FS + "000000" + FS + "OK" + FS + "000000" + US +
+                              "APPROVED" + US + "123456" + FS + "01" + FS + "100" + FS + "" + FS +
+                              "12" + US + "" + US + "20261222101010" + FS + FS + FS + FS +
+                              "SIGNDATA=10,10^40,30^0,65535^60,20^";
     terminal.addScript(sim::standardExchange(sim::fixedBody(reply)));
     ASSERT_EQ(pos.ProcessTrans().Code, ProcessTransResultCode::OK);
 

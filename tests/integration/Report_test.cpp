@@ -18,7 +18,12 @@ class ReportEndToEnd : public test::InTempDir {};
 
 TEST_F(ReportEndToEnd, LocalCreditTotalsAreSummed) {
     // sale 2 / 1000, forced 0, return 1 / 200 (subtracted), auth 1 / 500 (ignored), ...
-    const std::string reply = std::string("R01\x1c" "1.40\x1c" "000000\x1c" "OK\x1c" "01\x1c") +
+    const std::string reply = std::string(
+                                  "R01\x1c"
+                                  "1.40\x1c"
+                                  "000000\x1c"
+                                  "OK\x1c"
+                                  "01\x1c") +
                               "2=1000=0=0=1=200=1=500=0=0=0=0";
     sim::Terminal terminal;
     sim::TcpServer server(terminal);
@@ -41,7 +46,9 @@ TEST_F(ReportEndToEnd, LocalCreditTotalsAreSummed) {
 
     ASSERT_TRUE(terminal.recorder().waitForRequests(1, std::chrono::seconds(10)));
     std::string frame = terminal.recorder().requests().at(0);
-    EXPECT_EQ(frame.substr(1, 11), std::string("R00\x1c" "1.40\x1c" "01"));
+    EXPECT_EQ(frame.substr(1, 11), std::string("R00\x1c"
+                                               "1.40\x1c"
+                                               "01"));
 
     const ReportResponse* response = pos.getReportResponse();
     ASSERT_NE(response, nullptr);

@@ -11,13 +11,13 @@ namespace velquin::test {
 // Runs each test in a fresh temporary working directory, because the library names its
 // settings, log and signature files relative to the current directory.
 class InTempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     const std::filesystem::path& dir() const { return m_dir; }
 
-private:
+  private:
     std::filesystem::path m_dir;
     std::filesystem::path m_previous;
 };
