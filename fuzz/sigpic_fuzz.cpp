@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "manage/SignaturePicture.h"
+#include "signature/SignaturePicture.h"
 
 using namespace velquin::sigpic;
 

@@ -8,7 +8,7 @@
 
 #include "core/Log.h"
 #include "core/common.h"
-#include "manage/SignaturePicture.h"
+#include "signature/SignaturePicture.h"
 
 namespace velquin {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/ReplyEngine.h"
 #include "core/common.h"
 #include "manage/ManageReplyTables.h"
-#include "payment/SignatureFile.h"
+#include "signature/SignatureFile.h"
 
 namespace velquin {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "manage/SignaturePicture.h"
+#include "signature/SignaturePicture.h"
 #include "support/TempDir.h"
 #include "velquin/ManageRequest.h"
 

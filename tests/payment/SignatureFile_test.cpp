@@ -1,4 +1,4 @@
-#include "payment/SignatureFile.h"
+#include "signature/SignatureFile.h"
 
 #include <gd.h>
 #include <gtest/gtest.h>

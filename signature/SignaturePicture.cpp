@@ -1,4 +1,4 @@
-#include "manage/SignaturePicture.h"
+#include "signature/SignaturePicture.h"
 
 #include <gd.h>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "manage/SignaturePicture.h"
+#include "signature/SignaturePicture.h"
 #include "support/TempDir.h"
 #include "velquin/ManageRequest.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "manage/SignaturePicture.h"
+#include "signature/SignaturePicture.h"
 
 namespace velquin::sigpic {
 namespace {
