@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "cli/Options.h"
-#include "cli/RequestProperties.h"
 #include "cli/SettingOptions.h"
+#include "core/RequestProperties.h"
 
 namespace velquin::cli {
 

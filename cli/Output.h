@@ -3,14 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Json.h"
-#include "cli/ResponseProperties.h"
+#include "core/Json.h"
+#include "core/ResponseJson.h"
+#include "core/ResponseProperties.h"
 #include "velquin/ProcessTransResult.h"
 
 namespace velquin::cli {
-
-// "OK", "ERROR" or "TimeOut".
-std::string_view codeName(ProcessTransResultCode code);
 
 // The readable summary: "Code: OK", "Msg: SUCC", then "Name: value" for every property of
 // `response` that holds a non-empty text, one per line, each value kept on its line (see
@@ -26,24 +24,6 @@ std::string summaryText(const ProcessTransResult& result, const Response* respon
         if (!value || value->empty()) continue;
         out += std::string(property.name) + ": " + oneLine(*value) + "\n";
     }
-    return out;
-}
-
-// One JSON object on one line: "Code" and "Msg", then every property of `response` that has
-// a value (the empty text included, so a script sees what the reply set), each a JSON string,
-// in the order of responseProperties.
-template <class Response>
-std::string jsonText(const ProcessTransResult& result, const Response* response) {
-    std::string out = "{\"Code\":" + jsonString(codeName(result.Code));
-    out += ",\"Msg\":" + jsonString(result.Msg);
-    if (response != nullptr) {
-        for (const ResponseProperty<Response>& property : responseProperties<Response>()) {
-            const std::optional<std::string>& value = response->*property.member;
-            if (!value) continue;
-            out += "," + jsonString(property.name) + ":" + jsonString(*value);
-        }
-    }
-    out += "}\n";
     return out;
 }
 

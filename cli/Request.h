@@ -6,7 +6,7 @@
 
 #include "cli/NamedOptions.h"
 #include "cli/Options.h"
-#include "cli/RequestProperties.h"
+#include "core/RequestProperties.h"
 
 namespace velquin::cli {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <filesystem>
 
-#include "cli/RequestProperties.h"
 #include "config/NIniFile.h"
 #include "core/Log.h"
+#include "core/RequestProperties.h"
 #include "core/VelquinImpl.h"
 
 namespace velquin::cli {

@@ -276,7 +276,7 @@ TEST_F(CliEndToEnd, BadCommandLinesExitWithStatus2BeforeAnythingIsSent) {
          "velquin-cli: --tender: unknown name \"credit\""},
         {"number property given text",
          {"batch", "--set", "TransType=close"},
-         "velquin-cli: --set: TransType takes a whole number, not \"close\""},
+         "velquin-cli: --set: TransType takes a number or a known name, not \"close\""},
         {"unknown command", {"refund"}, "velquin-cli: unknown command \"refund\""},
         {"no command", {}, "velquin-cli: no command given"},
     };

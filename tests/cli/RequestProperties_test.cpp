@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/Request.h"
-#include "cli/RequestProperties.h"
-#include "cli/ResponseProperties.h"
+#include "core/RequestProperties.h"
+#include "core/ResponseProperties.h"
 #include "support/TempDir.h"
 
 namespace velquin::cli {
@@ -84,16 +84,21 @@ TEST(CliSetProperty, PaymentNumbersAndTexts) {
         {"plus sign", "TransType", "+2", "", "2"},
         {"largest int32", "TenderType", "2147483647", "", "2147483647"},
         {"overflow refused", "TenderType", "2147483648",
-         "TenderType takes a whole number, not \"2147483648\"", "-1"},
-        {"letters refused", "TenderType", "CREDIT",
-         "TenderType takes a whole number, not \"CREDIT\"", "-1"},
-        {"trailing junk refused", "TransType", "2x", "TransType takes a whole number, not \"2x\"",
+         "TenderType takes a number or a known name, not \"2147483648\"", "-1"},
+        {"name of the lookup", "TenderType", "CREDIT", "", "1"},
+        {"transaction type by name", "TransType", "SALE", "", "2"},
+        {"unknown name refused", "TenderType", "credit",
+         "TenderType takes a number or a known name, not \"credit\"", "-1"},
+        {"trailing junk refused", "TransType", "2x",
+         "TransType takes a number or a known name, not \"2x\"", "-1"},
+        {"blank refused", "TransType", " 2", "TransType takes a number or a known name, not \" 2\"",
          "-1"},
-        {"blank refused", "TransType", " 2", "TransType takes a whole number, not \" 2\"", "-1"},
-        {"empty refused", "TransType", "", "TransType takes a whole number, not \"\"", "-1"},
-        {"sign alone refused", "TransType", "+", "TransType takes a whole number, not \"+\"", "-1"},
-        {"two signs refused", "TransType", "+-2", "TransType takes a whole number, not \"+-2\"",
+        {"empty refused", "TransType", "", "TransType takes a number or a known name, not \"\"",
          "-1"},
+        {"sign alone refused", "TransType", "+",
+         "TransType takes a number or a known name, not \"+\"", "-1"},
+        {"two signs refused", "TransType", "+-2",
+         "TransType takes a number or a known name, not \"+-2\"", "-1"},
         {"text as written", "Amount", " 1.00 ", "", " 1.00 "},
         {"empty text", "ClerkID", "", "", ""},
         {"last member", "OrigECRRefNum", "77", "", "77"},
@@ -107,6 +112,9 @@ TEST(CliSetProperty, ManageOptionalTexts) {
         {"optional text gets a value", "DisplayMessage2", "Hello", "", "Hello"},
         {"optional text set to empty", "ItemData", "", "", ""},
         {"number", "Upload", "1", "", "1"},
+        {"a number without names refuses a name", "Upload", "YES",
+         "Upload takes a whole number, not \"YES\"", "0"},
+        {"Trans by name", "Trans", "AUTH", "", "1"},
         {"Trans", "Trans", "2", "", "2"},
         {"plain text", "VarName", "sn", "", "sn"},
         {"last member", "ButtonColor4", "red", "", "red"},
@@ -124,8 +132,9 @@ TEST(CliSetProperty, BatchAndReport) {
     runSetTable<ReportRequest>({
         {"RecordNum is plain text here", "RecordNum", "5", "", "5"},
         {"SAFIndicator", "SAFIndicator", "1", "", "1"},
-        {"PaymentType refused as text", "PaymentType", "SALE",
-         "PaymentType takes a whole number, not \"SALE\"", "-1"},
+        {"PaymentType by name", "PaymentType", "VOID", "", "4"},
+        {"unknown PaymentType name refused", "PaymentType", "SALES",
+         "PaymentType takes a number or a known name, not \"SALES\"", "-1"},
     });
 }
 

@@ -7,7 +7,7 @@
 
 #include "velquin/velquin.h"
 
-namespace velquin::cli {
+namespace velquin {
 
 // One property of a response: its name (the member's own name) and where it lives. Every
 // response property is an optional text; one table per response type drives both the
@@ -31,4 +31,4 @@ std::span<const ResponseProperty<BatchResponse>> responseProperties<BatchRespons
 template <>
 std::span<const ResponseProperty<ReportResponse>> responseProperties<ReportResponse>();
 
-}  // namespace velquin::cli
+}  // namespace velquin

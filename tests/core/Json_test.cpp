@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "cli/Json.h"
+#include "core/Json.h"
 
-namespace velquin::cli {
+namespace velquin {
 namespace {
 
 struct Case {
@@ -62,4 +62,4 @@ TEST(CliOneLine, KeepsEveryValueOnItsLine) {
 }
 
 }  // namespace
-}  // namespace velquin::cli
+}  // namespace velquin

@@ -1,4 +1,4 @@
-#include "cli/RequestProperties.h"
+#include "core/RequestProperties.h"
 
 #include <array>
 #include <charconv>
@@ -9,8 +9,13 @@
     RequestProperty<Type> {            \
 #member, &Type::member         \
     }
+// A number property that also takes the names of the request's Parse* function.
+#define VELQUIN_NAMED(Type, member, parse)   \
+    RequestProperty<Type> {                  \
+#member, &Type::member, &Type::parse \
+    }
 
-namespace velquin::cli {
+namespace velquin {
 
 std::optional<int32_t> wholeNumber(std::string_view text) {
     // from_chars takes "-" but not "+"; one "+" is allowed too, but not "+-".
@@ -27,8 +32,8 @@ namespace {
 
 #define P(member) VELQUIN_PROPERTY(PaymentRequest, member)
 const auto kPayment = std::to_array<RequestProperty<PaymentRequest>>({
-    P(TenderType),
-    P(TransType),
+    VELQUIN_NAMED(PaymentRequest, TenderType, ParseTenderType),
+    VELQUIN_NAMED(PaymentRequest, TransType, ParseTransType),
     P(Amount),
     P(CashBackAmt),
     P(ClerkID),
@@ -67,9 +72,9 @@ const auto kPayment = std::to_array<RequestProperty<PaymentRequest>>({
 
 #define P(member) VELQUIN_PROPERTY(ManageRequest, member)
 const auto kManage = std::to_array<RequestProperty<ManageRequest>>({
-    P(TransType),
-    P(EDCType),
-    P(Trans),
+    VELQUIN_NAMED(ManageRequest, TransType, ParseTransType),
+    VELQUIN_NAMED(ManageRequest, EDCType, ParseEDCType),
+    VELQUIN_NAMED(ManageRequest, Trans, ParseTrans),
     P(Upload),
     P(ExtData),
     P(VarName),
@@ -180,10 +185,10 @@ const auto kManage = std::to_array<RequestProperty<ManageRequest>>({
 
 #define P(member) VELQUIN_PROPERTY(BatchRequest, member)
 const auto kBatch = std::to_array<RequestProperty<BatchRequest>>({
-    P(TransType),
-    P(EDCType),
-    P(PaymentType),
-    P(CardType),
+    VELQUIN_NAMED(BatchRequest, TransType, ParseTransType),
+    VELQUIN_NAMED(BatchRequest, EDCType, ParseEDCType),
+    VELQUIN_NAMED(BatchRequest, PaymentType, ParsePaymentType),
+    VELQUIN_NAMED(BatchRequest, CardType, ParseCardType),
     P(Timestamp),
     P(SAFIndicator),
     P(ExtData),
@@ -196,10 +201,10 @@ const auto kBatch = std::to_array<RequestProperty<BatchRequest>>({
 
 #define P(member) VELQUIN_PROPERTY(ReportRequest, member)
 const auto kReport = std::to_array<RequestProperty<ReportRequest>>({
-    P(TransType),
-    P(EDCType),
-    P(CardType),
-    P(PaymentType),
+    VELQUIN_NAMED(ReportRequest, TransType, ParseTransType),
+    VELQUIN_NAMED(ReportRequest, EDCType, ParseEDCType),
+    VELQUIN_NAMED(ReportRequest, CardType, ParseCardType),
+    VELQUIN_NAMED(ReportRequest, PaymentType, ParsePaymentType),
     P(RecordNum),
     P(RefNum),
     P(AuthCode),
@@ -228,4 +233,4 @@ std::span<const RequestProperty<ReportRequest>> requestProperties<ReportRequest>
     return kReport;
 }
 
-}  // namespace velquin::cli
+}  // namespace velquin

@@ -1,9 +1,9 @@
-#include "cli/Json.h"
+#include "core/Json.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace velquin::cli {
+namespace velquin {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::string oneLine(std::string_view text) {
     return out;
 }
 
-}  // namespace velquin::cli
+}  // namespace velquin

@@ -9,16 +9,19 @@
 
 #include "velquin/velquin.h"
 
-namespace velquin::cli {
+namespace velquin {
 
-// One property of a request, settable by its own name ("--set TenderType=1"): the name is
-// the member's name, the member pointer says where the value goes and of which kind it is.
+// One property of a request, settable by its own name (velquin-cli "--set TenderType=1",
+// the C API's velquin_set): the name is the member's name, the member pointer says where the
+// value goes and of which kind it is. An enum-like number property also has the request's
+// own Parse* function, so it takes a name ("CREDIT") as well as a number.
 template <class Request>
 struct RequestProperty {
     using Member = std::variant<int32_t Request::*, std::string Request::*,
                                 std::optional<std::string> Request::*>;
     std::string_view name;
     Member member;
+    int32_t (*lookup)(const std::string&) = nullptr;  // name -> number, negative if unknown
 };
 
 // Every property of each request type, in declaration order.
@@ -41,8 +44,9 @@ std::string_view kindOf(const RequestProperty<Request>& property) {
 }
 
 // Sets the property called `name` (exact, case-sensitive) of `request` to `value`: a number
-// property takes a whole decimal int32 (sign allowed), a text property any text. Returns ""
-// on success, otherwise a message naming the problem; `request` is then unchanged.
+// property takes a whole decimal int32 (sign allowed), or with a lookup also one of its
+// names; a text property any text. Returns "" on success, otherwise a message naming the
+// problem; `request` is then unchanged.
 template <class Request>
 std::string setProperty(Request& request, std::string_view name, const std::string& value);
 
@@ -55,6 +59,13 @@ std::string setProperty(Request& request, std::string_view name, const std::stri
         if (property.name != name) continue;
         if (auto* number = std::get_if<int32_t Request::*>(&property.member)) {
             std::optional<int32_t> parsed = wholeNumber(value);
+            if (!parsed && property.lookup != nullptr) {
+                if (int32_t looked = property.lookup(value); looked >= 0) parsed = looked;
+                if (!parsed) {
+                    return std::string(name) + " takes a number or a known name, not \"" + value +
+                           "\"";
+                }
+            }
             if (!parsed) {
                 return std::string(name) + " takes a whole number, not \"" + value + "\"";
             }
@@ -69,4 +80,4 @@ std::string setProperty(Request& request, std::string_view name, const std::stri
     return "no property \"" + std::string(name) + "\"";
 }
 
-}  // namespace velquin::cli
+}  // namespace velquin

@@ -1,4 +1,4 @@
-#include "cli/ResponseProperties.h"
+#include "core/ResponseProperties.h"
 
 #include <array>
 
@@ -8,7 +8,7 @@
 #member, &Type::member         \
     }
 
-namespace velquin::cli {
+namespace velquin {
 
 namespace {
 
@@ -210,4 +210,4 @@ std::span<const ResponseProperty<ReportResponse>> responseProperties<ReportRespo
     return kReport;
 }
 
-}  // namespace velquin::cli
+}  // namespace velquin

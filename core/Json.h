@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace velquin::cli {
+namespace velquin {
 
 // `text` as a JSON string literal, quotes included. Quote, backslash and control characters
 // are escaped; valid UTF-8 passes unchanged, and every byte that is not part of a valid UTF-8
@@ -14,4 +14,4 @@ std::string jsonString(std::string_view text);
 // other control characters as \xNN. Everything else unchanged.
 std::string oneLine(std::string_view text);
 
-}  // namespace velquin::cli
+}  // namespace velquin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/Json.h"
+#include "core/ResponseProperties.h"
+#include "velquin/ProcessTransResult.h"
+
+namespace velquin {
+
+// "OK", "ERROR" or "TimeOut".
+std::string_view codeName(ProcessTransResultCode code);
+// "Accepted", "Refused", "NotDelivered" or "Unknown".
+std::string_view outcomeName(ProcessTransOutcome outcome);
+
+// One JSON object on one line: "Code" and "Msg", then every property of `response` that has
+// a value (the empty text included, so a script sees what the reply set), each a JSON string,
+// in the order of responseProperties. What velquin-cli --json prints and the C API's
+// velquin_response_json gives.
+template <class Response>
+std::string jsonText(const ProcessTransResult& result, const Response* response) {
+    std::string out = "{\"Code\":" + jsonString(codeName(result.Code));
+    out += ",\"Msg\":" + jsonString(result.Msg);
+    if (response != nullptr) {
+        for (const ResponseProperty<Response>& property : responseProperties<Response>()) {
+            const std::optional<std::string>& value = response->*property.member;
+            if (!value) continue;
+            out += "," + jsonString(property.name) + ":" + jsonString(*value);
+        }
+    }
+    out += "}\n";
+    return out;
+}
+
+}  // namespace velquin
