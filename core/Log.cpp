@@ -60,13 +60,13 @@ std::mutex& appendMutexFor(const std::string& path) {
     return stripes[std::hash<std::string>{}(path) % std::size(stripes)];
 }
 
-void appendRecord(const std::string& path, std::string_view record) {
+void appendRecord(const std::string& path, std::string_view record, int* part) {
     LogAppendLimits limits;
     if (g_unopenable.recent(path)) limits.unopenableGiveUpMs = 0;
     LogAppendResult result;
     {
         std::lock_guard<std::mutex> lock(appendMutexFor(path));
-        result = appendLogRecord(path, record, limits);
+        result = appendLogRecord(path, record, limits, part);
     }
     g_unopenable.update(path, result);
 }
@@ -256,7 +256,11 @@ void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::st
         record += "} : ";
         record += text;
         record += "\r\n";
-        appendRecord(logFile, record);
+        if (m_partOf != logFile) {
+            m_partOf = logFile;
+            m_part = 0;
+        }
+        appendRecord(logFile, record, &m_part);
     } catch (...) {
         // A record that cannot even be built (out of memory) is lost, never the caller's
         // transaction.
@@ -378,7 +382,7 @@ std::string Log::escapeControls(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
+        if (b < 0x20) {
             appendBracket(out, b);
         } else {
             out += c;

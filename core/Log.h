@@ -78,8 +78,8 @@ class Log {
     // + two lowercase hex digits + "]" (STX is "[02]", FS "[1c]", 0xE9 "[e9]").
     static std::string bracketText(std::string_view bytes);
 
-    // text with every byte below 0x20 and DEL written as "[xx]", the same notation as
-    // bracketText; other bytes (UTF-8 sequences included) unchanged.
+    // text with every byte below 0x20 written as "[xx]", the same notation as bracketText;
+    // other bytes (DEL and UTF-8 sequences included) unchanged, as bracketText keeps DEL.
     static std::string escapeControls(std::string_view text);
 
   private:
@@ -88,6 +88,8 @@ class Log {
     std::optional<std::string> m_com;
     std::unique_ptr<LogMasker> m_masker;
     std::mutex m_sweepMutex;  // one retention sweep at a time per writer
+    std::string m_partOf;     // the logFile that m_part belongs to
+    int m_part = 0;           // part of logFile the last record went to (see logFilePart)
 };
 
 }  // namespace velquin

@@ -15,15 +15,7 @@
 namespace velquin {
 namespace {
 
-// Called with the exclusive lock held (or where the file system has no locks).
-bool writeLocked(int fd, std::string_view record) {
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > LOG_FILE_LIMIT) {
-        // Emptied, not rotated: the old records are lost by design.
-        if (ftruncate(fd, 0) != 0) {
-            // Appending to the over-long file still beats losing this record.
-        }
-    }
+bool writeAll(int fd, std::string_view record) {
     const char* p = record.data();
     size_t left = record.size();
     while (left > 0) {
@@ -62,17 +54,46 @@ std::optional<std::chrono::year_month_day> parseDate(std::string_view text) {
 
 }  // namespace
 
+std::string logFilePart(const std::string& path, int part) {
+    if (part <= 0) return path;
+    size_t slash = path.rfind('/');
+    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < nameAt) dot = path.size();
+    return path.substr(0, dot) + "_" + std::to_string(part) + path.substr(dot);
+}
+
+int openLogFile(const std::string& path) {
+    // O_NOFOLLOW: a symbolic link planted as the file name must not lead the writes into
+    // another file; links in the folder part of the path are followed as usual. O_NONBLOCK:
+    // opening a FIFO or device named as the log must not wait for a reader.
+    int fd;
+    do {
+        fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0640);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    // Only a plain file of its own: a FIFO, device or directory is no log, and a file with
+    // a second hard link is someone else's file too.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
 LogAppendResult appendLogRecord(const std::string& path, std::string_view record,
-                                const LogAppendLimits& limits) {
+                                const LogAppendLimits& limits, int* partWritten) {
     int64_t lockedSince = -1;
     int64_t unopenableSince = -1;
     int64_t lockPauseMs = 1;
+    int part = partWritten ? std::max(*partWritten, 0) : 0;
     for (;;) {
-        // O_NONBLOCK only matters for a FIFO or device named as the log: opening it must
-        // not wait for a reader.
-        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0640);
+        const std::string name = logFilePart(path, part);
+        int fd = openLogFile(name);
         if (fd < 0) {
-            if (errno == EINTR) continue;
             lockedSince = -1;
             int64_t now = Clock::nowMs();
             if (unopenableSince < 0) unopenableSince = now;
@@ -95,9 +116,19 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
             } else {
                 // rc != 0 here means the file system cannot lock at all; O_APPEND still puts
                 // each record at the end, so write rather than lose it.
-                bool ok = writeLocked(fd, record);
+                struct stat st {};
+                if (::fstat(fd, &st) == 0 && st.st_size > LOG_FILE_LIMIT &&
+                    part < kMaxLogFileParts) {
+                    // Full: the day goes on in its next part, the records in this one stay.
+                    if (rc == 0) ::flock(fd, LOCK_UN);
+                    ::close(fd);
+                    ++part;
+                    continue;
+                }
+                bool ok = writeAll(fd, record);
                 if (rc == 0) ::flock(fd, LOCK_UN);
                 ::close(fd);
+                if (partWritten) *partWritten = part;
                 return ok ? LogAppendResult::Written : LogAppendResult::WriteFailed;
             }
         }

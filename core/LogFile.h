@@ -9,8 +9,10 @@
 
 namespace velquin {
 
-// A log file longer than this is emptied before the next record is appended.
+// A log file longer than this takes no further record: the day goes on in its next part.
 inline constexpr int64_t LOG_FILE_LIMIT = 31457280;  // 30 MiB
+// Parts of one day's log beyond the first; the last one takes every further record.
+inline constexpr int kMaxLogFileParts = 9999;
 
 // How long one append keeps trying (protocol milliseconds, see Clock).
 struct LogAppendLimits {
@@ -27,12 +29,21 @@ enum class LogAppendResult {
     WriteFailed,       // opened and locked, but the write failed (disk full, ...)
 };
 
+// Name of part `part` of a day's log file: path itself for 0, else "_" and the number put
+// before the extension ("POSLog20261224.txt", "POSLog20261224_1.txt", ...). The parts keep
+// the date right after the base name, so the retention sweep removes them with the day.
+std::string logFilePart(const std::string& path, int part);
+
 // Appends record (complete, line end included) to path under an exclusive flock, so the
 // records of several threads and processes never interleave. The file is created with mode
-// 0640 when missing and emptied first when longer than LOG_FILE_LIMIT. Blocks at most about
-// the limits above; never throws.
+// 0640 when missing. A file longer than LOG_FILE_LIMIT is left as it is and the record goes
+// to the next part (logFilePart) instead, so earlier records are never lost to the limit.
+// Only a regular file with one link is written: a symbolic link as the file name, a FIFO,
+// a device or a second hard link count as a file that cannot be opened. partWritten, when
+// given, names the part to start looking at and returns the part written. Blocks at most
+// about the limits above; never throws.
 LogAppendResult appendLogRecord(const std::string& path, std::string_view record,
-                                const LogAppendLimits& limits = {});
+                                const LogAppendLimits& limits = {}, int* partWritten = nullptr);
 
 // Removes the regular files in folder whose name starts with prefix and ends with ext and
 // whose eight characters after the prefix are a valid date yyyyMMdd more than days whole

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -108,6 +109,79 @@ TEST_F(LogAppend, FifoDoesNotBlock) {
     limits.unopenableGiveUpMs = 20;
     // No reader: the open fails at once instead of waiting for one.
     EXPECT_EQ(appendLogRecord("fifo", "r\r\n", limits), LogAppendResult::GaveUpUnopenable);
+}
+
+TEST(LogFilePart, NumberGoesBeforeTheExtensionOfTheFileName) {
+    EXPECT_EQ(logFilePart("POSLog20261224.txt", 0), "POSLog20261224.txt");
+    EXPECT_EQ(logFilePart("POSLog20261224.txt", 1), "POSLog20261224_1.txt");
+    EXPECT_EQ(logFilePart("/var/log.d/trace20261224", 12), "/var/log.d/trace20261224_12");
+    EXPECT_EQ(logFilePart("dir/a.b/x20261224.log", 2), "dir/a.b/x20261224_2.log");
+}
+
+// Whoever can create names in the log folder must not be able to lead the writer into
+// another file: a symbolic link, a second hard link or a special file is refused and the
+// file it points to is left exactly as it was.
+TEST_F(LogAppend, LinksAndSpecialFilesAsTheLogAreRefused) {
+    writeFile("victim", "precious\n");
+    struct Row {
+        const char* label;
+        std::function<void()> plant;
+    };
+    const Row rows[] = {
+        {"symbolic link", [] { ASSERT_EQ(::symlink("victim", "log.txt"), 0); }},
+        {"dangling symbolic link", [] { ASSERT_EQ(::symlink("absent", "log.txt"), 0); }},
+        {"hard link", [] { ASSERT_EQ(::link("victim", "log.txt"), 0); }},
+        {"directory", [] { std::filesystem::create_directory("log.txt"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        row.plant();
+        LogAppendLimits limits;
+        limits.retryMs = 1;
+        limits.unopenableGiveUpMs = 5;
+        EXPECT_EQ(appendLogRecord("log.txt", "r\r\n", limits), LogAppendResult::GaveUpUnopenable);
+        EXPECT_EQ(readFile("victim"), "precious\n");
+        EXPECT_FALSE(std::filesystem::exists("absent"));
+        std::filesystem::remove("log.txt");
+    }
+}
+
+// An over-long file reached through a link is neither emptied nor continued: the record is
+// refused before the length is looked at.
+TEST_F(LogAppend, FullFileBehindALinkIsNeverTouched) {
+    {
+        int fd = ::open("victim", O_WRONLY | O_CREAT | O_TRUNC, 0640);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, LOG_FILE_LIMIT + 1), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::symlink("victim", "log.txt"), 0);
+    LogAppendLimits limits;
+    limits.unopenableGiveUpMs = 0;
+    EXPECT_EQ(appendLogRecord("log.txt", "r\r\n", limits), LogAppendResult::GaveUpUnopenable);
+    EXPECT_EQ(std::filesystem::file_size("victim"), static_cast<uintmax_t>(LOG_FILE_LIMIT + 1));
+    EXPECT_FALSE(std::filesystem::exists("log_1.txt"));
+}
+
+TEST_F(LogAppend, SymlinkedLogFolderIsFollowed) {
+    std::filesystem::create_directory("real");
+    std::filesystem::create_directory_symlink("real", "logs");
+    EXPECT_EQ(appendLogRecord("logs/log.txt", "r\r\n"), LogAppendResult::Written);
+    EXPECT_EQ(readFile("real/log.txt"), "r\r\n");
+}
+
+TEST_F(LogAppend, FullPartsAreSkippedAndThePartWrittenIsReported) {
+    for (const char* full : {"log.txt", "log_1.txt"}) {
+        int fd = ::open(full, O_WRONLY | O_CREAT | O_TRUNC, 0640);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, LOG_FILE_LIMIT + 1), 0);
+        ::close(fd);
+    }
+    int part = 0;
+    EXPECT_EQ(appendLogRecord("log.txt", "r\r\n", {}, &part), LogAppendResult::Written);
+    EXPECT_EQ(part, 2);
+    EXPECT_EQ(readFile("log_2.txt"), "r\r\n");
+    EXPECT_EQ(std::filesystem::file_size("log.txt"), static_cast<uintmax_t>(LOG_FILE_LIMIT + 1));
 }
 
 }  // namespace

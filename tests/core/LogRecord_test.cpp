@@ -83,7 +83,7 @@ TEST_F(LogRecord, TextsFromOutsideCannotBreakTheLine) {
     auto lines = readLines(todaysLogFile());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, 13), "{id[0d][0a]}[");
-    EXPECT_NE(lines[0].find("{host[0a]} : result text[0d][0a]second line[7f]"), std::string::npos)
+    EXPECT_NE(lines[0].find("{host[0a]} : result text[0d][0a]second line\x7f"), std::string::npos)
         << lines[0];
 }
 
@@ -124,15 +124,16 @@ TEST_F(LogRecord, LinkTypeIsPerThread) {
     EXPECT_EQ(Log::getCurrentCom(), "");
 }
 
-TEST_F(LogRecord, FileOverThirtyMiBIsEmptiedFirst) {
+TEST_F(LogRecord, FileOverThirtyMiBIsKeptAndTheDayGoesOnInItsNextPart) {
     struct Row {
         off_t size;
-        bool emptied;
+        bool nextPart;
     };
     const Row rows[] = {{LOG_FILE_LIMIT + 1, true}, {LOG_FILE_LIMIT, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "size " << row.size);
         Log log;
+        const std::string part1 = logFilePart(log.logFile, 1);
         {
             // A sparse file: the length is all that counts.
             int fd = ::open(log.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
@@ -142,16 +143,20 @@ TEST_F(LogRecord, FileOverThirtyMiBIsEmptiedFirst) {
         }
         log.writeLog(LOG_DEBUG, "Velquin", 1, "f", "after the guard");
         auto size = static_cast<off_t>(std::filesystem::file_size(log.logFile));
-        if (row.emptied) {
-            auto lines = readLines(log.logFile);
-            ASSERT_EQ(lines.size(), 1u);
+        if (row.nextPart) {
+            log.writeLog(LOG_DEBUG, "Velquin", 2, "f", "and one more");
+            EXPECT_EQ(size, row.size);  // the full part keeps every earlier record
+            auto lines = readLines(part1);
+            ASSERT_EQ(lines.size(), 2u);
             EXPECT_NE(lines[0].find("} : after the guard"), std::string::npos);
-            EXPECT_EQ(size, static_cast<off_t>(lines[0].size() + 2));
+            EXPECT_NE(lines[1].find("} : and one more"), std::string::npos);
         } else {
             EXPECT_GT(size, row.size);
-            EXPECT_LT(size, row.size + 200);
+            EXPECT_LT(size, row.size + 400);
+            EXPECT_FALSE(std::filesystem::exists(part1));
         }
         std::filesystem::remove(log.logFile);
+        std::filesystem::remove(part1);
     }
 }
 

@@ -78,7 +78,7 @@ TEST(LogEscapeControls, ControlCharactersBecomeHexSoARecordStaysOneLine) {
     const Row rows[] = {
         {"a\r\nb"sv, "a[0d][0a]b"},
         {"tab\there"sv, "tab[09]here"},
-        {"\x7f"sv, "[7f]"},
+        {"\x7f"sv, "\x7f"},  // DEL is printable in a record, as in a logged frame
         {"a\0b"sv, "a[00]b"},
         {"caf\xc3\xa9"sv, "caf\xc3\xa9"},  // UTF-8 stays as it is
         {"[02]T00[1c]"sv, "[02]T00[1c]"},  // already bracketed frames are untouched

@@ -294,13 +294,13 @@ inline const char* codeName(ProcessTransResultCode code) {
 // the time with milliseconds, the level, source and line, function, thread id (one blank
 // after it for an error record, two for a debug record), the link address and a message
 // without any control character. The head is matched by a regular expression, the message
-// by a scan, so records of megabytes stay cheap.
+// by a scan, so records of megabytes stay cheap. DEL is printable here, as in frames.
 inline bool isWellFormedRecord(std::string_view line) {
     static const std::regex head(
-        R"(\{[^{}\x00-\x1f\x7f]*\}\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\])"
+        R"(\{[^{}\x00-\x1f]*\}\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\])"
         R"((ERROR:\[[A-Za-z]+-\d+ \] Velquin::[A-Za-z]+::[A-Za-z_]+ \[ \d+ \] )"
         R"(|DEBUG:\[[A-Za-z]+-\d+ \] Velquin::[A-Za-z]+::[A-Za-z_]+ \[ \d+ \]  ))"
-        R"(\{[^{}\x00-\x1f\x7f]*\} : )");
+        R"(\{[^{}\x00-\x1f]*\} : )");
     // The head ends at the first " : " behind the link address.
     size_t addressAt = line.find(" ]  {");
     if (addressAt == std::string_view::npos) addressAt = line.find(" ] {");
@@ -312,7 +312,7 @@ inline bool isWellFormedRecord(std::string_view line) {
     if (!std::regex_match(headText, head)) return false;
     for (char c : line.substr(end)) {
         auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7f) return false;
+        if (b < 0x20) return false;
     }
     return true;
 }
