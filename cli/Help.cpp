@@ -105,8 +105,9 @@ std::string configHelp() {
     std::string out =
         "Usage: velquin-cli config [LINK OPTIONS] [LOG OPTIONS]\n\n"
         "Writes the given link options into commsetting.ini and the given log options\n"
-        "into LogSetting.ini, both in the working directory. Keys no option names keep\n"
-        "their values. Nothing is written when a value is refused.\n\n";
+        "into LogSetting.ini, both in the working directory. Only the keys given are\n"
+        "written; the others keep their values. Every value is checked first: nothing is\n"
+        "written when one is refused.\n\n";
     out += linkHelp("Link options (keys of commsetting.ini):");
     out += "\nLog options (keys of LogSetting.ini):\n";
     for (const LogOption& log : logOptions()) out += optionLine(log.option, log.key, log.help);

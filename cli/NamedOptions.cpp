@@ -13,7 +13,7 @@ const auto kPayment = std::to_array<NamedOption>({
     {"--tender", "TenderType", &PaymentRequest::ParseTenderType, common::slTrend, "tender by name"},
     {"--trans", "TransType", &PaymentRequest::ParseTransType, common::slTrans,
      "transaction type by name"},
-    {"--amount", "Amount", nullptr, {}, "transaction amount, sent as written"},
+    {"--amount", "Amount", nullptr, {}, "amount in cents (12.50 is 1250)"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of further items"},
     {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
 });
@@ -24,7 +24,7 @@ const auto kManage = std::to_array<NamedOption>({
     {"--edc", "EDCType", &ManageRequest::ParseEDCType, common::slTrend_x, "tender by name"},
     {"--paytype", "Trans", &ManageRequest::ParseTrans, common::slTrans,
      "payment transaction type by name"},
-    {"--amount", "Amount", nullptr, {}, "amount of AUTHORIZECARD"},
+    {"--amount", "Amount", nullptr, {}, "amount of AUTHORIZECARD, in cents"},
     {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items"},
     {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
 });

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "cli/LinkValues.h"
+
 namespace velquin::cli {
 
 namespace {
@@ -25,6 +27,30 @@ bool isTransaction(Command command) {
            command == Command::Report;
 }
 
+// What an option is to `command`; None when `command` has no such option.
+enum class Kind { None, Help, Json, Link, Log, Named, Set, Type };
+
+Kind kindOf(Command command, std::string_view option) {
+    const bool transaction = isTransaction(command);
+    if (option == "--help" || option == "-h") return Kind::Help;
+    if (option == "--json" && transaction) return Kind::Json;
+    if (option == "--set" && transaction) return Kind::Set;
+    if (option == "--type" && command == Command::Sig2Pic) return Kind::Type;
+    if (findLinkOption(option) != nullptr && (transaction || command == Command::Config)) {
+        return Kind::Link;
+    }
+    if (findLogOption(option) != nullptr && command == Command::Config) return Kind::Log;
+    if (findNamedOption(command, option) != nullptr) return Kind::Named;
+    return Kind::None;
+}
+
+// True when `arg` ("--timeout", "--ip=h", "--help") is an option of `command`, so it cannot
+// be the value of the option before it.
+bool isOption(Command command, std::string_view arg) {
+    if (arg != "-h" && !arg.starts_with("--")) return false;
+    return kindOf(command, arg.substr(0, arg.find('='))) != Kind::None;
+}
+
 // Reads the arguments of one command, one at a time.
 class Reader {
   public:
@@ -44,12 +70,13 @@ class Reader {
                     joined = arg.substr(eq + 1);
                 }
             }
-            if (option == "--help" || option == "-h") {
+            const Kind kind = kindOf(command, option);
+            if (kind == Kind::Help) {
                 m_options = Options{};
                 m_options.helpTopic = name;
                 return "";
             }
-            if (option == "--json" && isTransaction(command)) {
+            if (kind == Kind::Json) {
                 if (joined) return "--json takes no value";
                 m_options.json = true;
                 continue;
@@ -61,34 +88,32 @@ class Reader {
                 }
                 return "unexpected argument \"" + arg + "\"";
             }
-
-            const bool linkOption = findLinkOption(option) != nullptr &&
-                                    (isTransaction(command) || command == Command::Config);
-            const bool logOption = findLogOption(option) != nullptr && command == Command::Config;
-            const NamedOption* named = findNamedOption(command, option);
-            const bool set = option == "--set" && isTransaction(command);
-            const bool type = option == "--type" && command == Command::Sig2Pic;
-            if (!linkOption && !logOption && named == nullptr && !set && !type) {
+            if (kind == Kind::None) {
                 return "unknown option \"" + option + "\" for " + std::string(name);
             }
 
             std::string value;
             if (joined) {
                 value = *joined;
-            } else if (m_next < m_args.size()) {
+            } else if (m_next < m_args.size() && !isOption(command, m_args[m_next])) {
                 value = m_args[m_next++];
+            } else if (m_next < m_args.size()) {
+                // "--port --timeout 60000": the value was forgotten; an option of the command
+                // is never taken as one (such a value can still be joined: --ext=--json).
+                return option + " needs a value before \"" + m_args[m_next] + "\"";
             } else {
                 return option + " needs a value";
             }
 
-            if (linkOption) {
-                m_options.link.emplace_back(option, value);
-            } else if (logOption) {
+            if (kind == Kind::Link) {
+                m_options.link.emplace_back(option, canonicalLinkValue(option, value));
+            } else if (kind == Kind::Log) {
                 m_options.log.emplace_back(option, value);
-            } else if (named != nullptr) {
+            } else if (kind == Kind::Named) {
                 m_options.assignments.push_back(
-                    {option, std::string(named->property), std::move(value)});
-            } else if (set) {
+                    {option, std::string(findNamedOption(command, option)->property),
+                     std::move(value)});
+            } else if (kind == Kind::Set) {
                 size_t eq = value.find('=');
                 if (eq == std::string::npos || eq == 0) {
                     return "--set wants NAME=VALUE, not \"" + value + "\"";

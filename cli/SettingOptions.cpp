@@ -1,10 +1,8 @@
 #include "cli/SettingOptions.h"
 
 #include <array>
-#include <filesystem>
 
 #include "config/NIniFile.h"
-#include "core/Log.h"
 #include "core/RequestProperties.h"
 #include "core/VelquinImpl.h"
 
@@ -16,7 +14,7 @@ using Impl = Velquin::Impl;
 
 const auto kLinkOptions = std::to_array<LinkOption>({
     {"--comm", "CommType", &CommSetting::setCommType, &Impl::commType,
-     "link: UART, TCP, SSL, HTTP or HTTPS"},
+     "link: UART, TCP, SSL, HTTP or HTTPS (any case)"},
     {"--ip", "IP", &CommSetting::setDestIP, &Impl::Ip, "terminal address or host name"},
     {"--port", "PORT", &CommSetting::setDestPort, &Impl::stport, "terminal port"},
     {"--timeout", "TIMEOUT", &CommSetting::setTimeOut, &Impl::sttimeout,
@@ -29,52 +27,41 @@ const auto kLinkOptions = std::to_array<LinkOption>({
      "extra trusted CA certificates (PEM), SSL and HTTPS"},
 });
 
-std::string setSwitch(LogManagement& log, const std::string& value) {
+std::string checkSwitch(std::string& value) {
     if (value != "0" && value != "1") return "takes 0 (off) or 1 (on), not \"" + value + "\"";
-    log.LogSwitchMode = value == "1";
     return "";
 }
 
-std::string setNumber(int32_t& target, const std::string& value) {
+std::string checkNumber(std::string& value) {
     std::optional<int32_t> number = wholeNumber(value);
     if (!number) return "takes a whole number, not \"" + value + "\"";
-    target = *number;
+    value = std::to_string(*number);
     return "";
 }
 
-std::string setLevel(LogManagement& log, const std::string& value) {
-    return setNumber(log.LogLevel, value);
-}
-
-std::string setDays(LogManagement& log, const std::string& value) {
-    return setNumber(log.LogDays, value);
-}
-
-std::string setFileName(LogManagement& log, const std::string& value) {
+std::string checkFileName(std::string& value) {
     // The log writer ignores such a name; refusing it here says so at once.
     if (value.find_first_of("/:*?\"<>|") != std::string::npos) {
         return "takes a file name without / : * ? \" < > |, not \"" + value + "\"";
     }
-    log.LogFileName = value;
     return "";
 }
 
-std::string setFilePath(LogManagement& log, const std::string& value) {
+std::string checkFilePath(std::string& value) {
     // The log writer falls back to the working directory for a folder it cannot use.
     if (LogManagement::verifyPath(value) != 0) {
         return "takes an existing, writable folder, not \"" + value + "\"";
     }
-    log.LogFilePath = value;
     return "";
 }
 
 const auto kLogOptions = std::to_array<LogOption>({
-    {"--log-switch", "LOGSWITCH", &setSwitch, "1 writes the log, 0 turns it off"},
-    {"--log-level", "LOGLEVEL", &setLevel, "0 errors only, 1 errors and debug records"},
-    {"--log-days", "LOGDAYS", &setDays, "days a log file is kept, 0 keeps all"},
-    {"--log-file", "LOGFILENAME", &setFileName,
+    {"--log-switch", "LOGSWITCH", &checkSwitch, "1 writes the log, 0 turns it off"},
+    {"--log-level", "LOGLEVEL", &checkNumber, "0 errors only, 1 errors and debug records"},
+    {"--log-days", "LOGDAYS", &checkNumber, "days a log file is kept, 0 keeps all"},
+    {"--log-file", "LOGFILENAME", &checkFileName,
      "file name, dated before its extension (POSLog.txt)"},
-    {"--log-path", "LOGFILEPATH", &setFilePath, "folder, \"\" for the working directory"},
+    {"--log-path", "LOGFILEPATH", &checkFilePath, "folder, \"\" for the working directory"},
 });
 
 }  // namespace
@@ -119,26 +106,23 @@ CommSetting givenLinkSettings(const std::vector<OptionValue>& given) {
     return setting;
 }
 
-std::string logSettings(const std::vector<OptionValue>& given, LogManagement& log) {
-    log = LogManagement{};
-    if (std::filesystem::exists(LOGSETTING_FILE)) {
-        // The library's own reading of the numbers; the two texts as they stand in the
-        // file, so a value the log writer would ignore is kept for the user to see.
-        NIniFile ini(LOGSETTING_FILE);
-        ini.Section = LOGSETTING_SECTION;
-        log.LogSwitchMode = Log::getLogMode();
-        log.LogLevel = Log::getLogLevel();
-        log.LogDays = Log::getLogDays();
-        log.LogFileName = ini.Read("LOGFILENAME", "");
-        log.LogFilePath = ini.Read("LOGFILEPATH", "");
-    }
+std::string logSettings(const std::vector<OptionValue>& given, std::vector<OptionValue>& keys) {
+    keys.clear();
     for (const auto& [option, value] : given) {
         const LogOption* setting = findLogOption(option);
         if (setting == nullptr) continue;
-        std::string refused = setting->apply(log, value);
+        std::string text = value;
+        std::string refused = setting->check(text);
         if (!refused.empty()) return option + " " + refused;
+        keys.emplace_back(setting->key, std::move(text));
     }
     return "";
+}
+
+void saveLogSettings(const std::vector<OptionValue>& keys) {
+    NIniFile ini(LOGSETTING_FILE);
+    ini.Section = LOGSETTING_SECTION;
+    for (const auto& [key, value] : keys) ini.Write(key, value);
 }
 
 }  // namespace velquin::cli

@@ -25,12 +25,13 @@ struct LinkOption {
 std::span<const LinkOption> linkOptions();
 const LinkOption* findLinkOption(std::string_view option);
 
-// A log option of "config" ("--log-level 0"): one LogManagement property, a key of
-// "LogSetting.ini". apply returns "" or a message saying why the value is refused.
+// A log option of "config" ("--log-level 0"): one key of "LogSetting.ini". check returns ""
+// (the value written as the log reader reads it back) or a message saying why the value is
+// refused.
 struct LogOption {
     std::string_view option;
     std::string_view key;
-    std::string (*apply)(LogManagement& log, const std::string& value);
+    std::string (*check)(std::string& value);
     std::string_view help;
 };
 std::span<const LogOption> logOptions();
@@ -45,9 +46,13 @@ CommSetting currentLinkSettings(Velquin& pos, const std::vector<OptionValue>& gi
 // of "commsetting.ini" and keeps the others.
 CommSetting givenLinkSettings(const std::vector<OptionValue>& given);
 
-// The log settings of "LogSetting.ini" as they stand (LogManagement's defaults when there
-// is no such file), with `given` applied on top, because saveFile() rewrites all five keys.
-// Returns "" or the message of the first refused value.
-std::string logSettings(const std::vector<OptionValue>& given, LogManagement& log);
+// The keys of "LogSetting.ini" that `given` sets, with their checked values, in order.
+// Returns "" or the message of the first refused value. Only these keys are written: a key
+// left out keeps what the file says, or the log reader's own default when it has none
+// (LogManagement::saveFile would write all five, class defaults included).
+std::string logSettings(const std::vector<OptionValue>& given, std::vector<OptionValue>& keys);
+
+// Writes `keys` (from logSettings) into "LogSetting.ini". Throws SettingsError.
+void saveLogSettings(const std::vector<OptionValue>& keys);
 
 }  // namespace velquin::cli

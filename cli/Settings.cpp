@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/LinkValues.h"
 #include "cli/SettingOptions.h"
 #include "velquin/velquin.h"
 
@@ -9,13 +10,16 @@ namespace velquin::cli {
 
 int runConfig(const Options& options) {
     // Every value is checked before anything is written, so a refused one changes no file.
-    LogManagement log;
-    if (!options.log.empty()) {
-        std::string refused = logSettings(options.log, log);
-        if (!refused.empty()) {
-            std::fprintf(stderr, "velquin-cli: %s\n", refused.c_str());
-            return kFailed;
-        }
+    std::string refused;
+    for (const auto& [option, value] : options.link) {
+        refused = checkLinkValue(option, value);
+        if (!refused.empty()) break;
+    }
+    std::vector<OptionValue> logKeys;
+    if (refused.empty()) refused = logSettings(options.log, logKeys);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "velquin-cli: %s\n", refused.c_str());
+        return kFailed;
     }
     try {
         if (!options.link.empty()) {
@@ -24,7 +28,7 @@ int runConfig(const Options& options) {
             std::puts("velquin-cli: wrote commsetting.ini");
         }
         if (!options.log.empty()) {
-            log.saveFile();
+            saveLogSettings(logKeys);
             std::puts("velquin-cli: wrote LogSetting.ini");
         }
     } catch (const SettingsError& error) {

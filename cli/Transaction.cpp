@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/AmountCheck.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
@@ -24,6 +25,7 @@ template <class Request, class Response>
 int transact(const Options& options, Family<Request, Response> family) {
     Request request;
     std::string refused = buildRequest(options.command, options.assignments, request);
+    if (refused.empty()) refused = checkAmounts(request);
     if (!refused.empty()) {
         std::fprintf(stderr, "velquin-cli: %s\n", refused.c_str());
         return kFailed;

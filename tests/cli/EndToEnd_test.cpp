@@ -277,6 +277,16 @@ TEST_F(CliEndToEnd, BadCommandLinesExitWithStatus2BeforeAnythingIsSent) {
         {"number property given text",
          {"batch", "--set", "TransType=close"},
          "velquin-cli: --set: TransType takes a number or a known name, not \"close\""},
+        {"amount in dollars",
+         {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "12.50"},
+         "velquin-cli: Amount \"12.50\" is not an amount: amounts are whole cents in digits "
+         "(12.50 is 1250)\n"},
+        {"sale without an amount",
+         {"payment", "--tender", "CREDIT", "--trans", "SALE"},
+         "velquin-cli: a sale needs an amount"},
+        {"option where a value belongs",
+         {"batch", "--trans", "BATCHCLOSE", "--port", "--timeout", "1000"},
+         "velquin-cli: --port needs a value before \"--timeout\""},
         {"unknown command", {"refund"}, "velquin-cli: unknown command \"refund\""},
         {"no command", {}, "velquin-cli: no command given"},
     };
@@ -348,6 +358,23 @@ TEST_F(CliEndToEnd, ConfigWritesBothSettingsFilesThatTheNextRunUses) {
     Child refused({"config", "--log-switch", "on"});
     EXPECT_EQ(refused.wait(), 2);
     EXPECT_TRUE(contains(refused.err(), "--log-switch takes 0 (off) or 1 (on)")) << refused.err();
+}
+
+TEST_F(CliEndToEnd, ConfigChecksEveryValueAndWritesOnlyTheGivenKeys) {
+    Child lower({"config", "--comm", "tcp", "--log-level", "0", "--log-days", "7"});
+    ASSERT_EQ(lower.wait(), 0) << lower.err();
+    EXPECT_TRUE(contains(test::readFile("commsetting.ini"), "CommType=TCP\r\n"));
+    const std::string log = test::readFile("LogSetting.ini");
+    EXPECT_TRUE(contains(log, "LOGLEVEL=0\r\n") && contains(log, "LOGDAYS=7\r\n")) << log;
+    EXPECT_FALSE(contains(log, "LOGFILEPATH") || contains(log, "LOGFILENAME")) << log;
+
+    const std::string before = test::readFile("commsetting.ini");
+    Child refused({"config", "--ip", "127.0.0.1", "--port", "x", "--log-level", "1"});
+    EXPECT_EQ(refused.wait(), 2);
+    EXPECT_TRUE(contains(refused.err(), "velquin-cli: --port takes a port number 1 to 65535"))
+        << refused.err();
+    EXPECT_EQ(test::readFile("commsetting.ini"), before);
+    EXPECT_EQ(test::readFile("LogSetting.ini"), log);
 }
 
 TEST_F(CliEndToEnd, Sig2picPrintsTheConversionsResultCode) {

@@ -98,105 +98,89 @@ struct LogCase {
     std::optional<std::string> ini;  // LogSetting.ini, none when absent
     std::vector<OptionValue> given;
     std::string error;
-    bool logSwitch;
-    int32_t level, days;
-    std::string fileName, filePath;
+    std::vector<std::string> present;  // in the file afterwards
+    std::vector<std::string> absent;   // not in the file afterwards
 };
 
-TEST_F(CliSettingOptions, LogSettingsKeepWhatNoOptionNames) {
+TEST_F(CliSettingOptions, LogSettingsWriteOnlyTheGivenKeys) {
     std::filesystem::create_directory("logs");
     const std::string ini =
         "[LOGSETTING]\r\nLOGSWITCH=0\r\nLOGLEVEL=0\r\nLOGDAYS=7\r\nLOGFILENAME=pos.log\r\n"
         "LOGFILEPATH=missing-folder\r\n";
+    const std::vector<std::string> unchanged = {"LOGSWITCH=0\r\n", "LOGLEVEL=0\r\n",
+                                                "LOGDAYS=7\r\n", "LOGFILENAME=pos.log\r\n",
+                                                "LOGFILEPATH=missing-folder\r\n"};
     const LogCase table[] = {
-        {"no file: LogManagement's defaults",
+        {"no file: only the two keys, no class defaults",
          std::nullopt,
-         {{"--log-days", "3"}},
+         {{"--log-level", "0"}, {"--log-days", "7"}},
          "",
-         true,
-         1,
-         3,
-         "",
-         "POSLog.txt"},
+         {"LOGLEVEL=0\r\n", "LOGDAYS=7\r\n"},
+         {"LOGSWITCH", "LOGFILENAME", "LOGFILEPATH"}},
         {"file values kept, a folder the writer ignores included",
          ini,
          {{"--log-level", "1"}},
          "",
-         false,
-         1,
-         7,
-         "pos.log",
-         "missing-folder"},
-        {"every option",
+         {"LOGSWITCH=0\r\n", "LOGLEVEL=1\r\n", "LOGDAYS=7\r\n", "LOGFILENAME=pos.log\r\n",
+          "LOGFILEPATH=missing-folder\r\n"},
+         {}},
+        {"every option; numbers written as read back",
          ini,
          {{"--log-switch", "1"},
           {"--log-level", "0"},
-          {"--log-days", "0"},
+          {"--log-days", "007"},
           {"--log-file", "x.txt"},
           {"--log-path", "logs"}},
          "",
-         true,
-         0,
-         0,
-         "x.txt",
-         "logs"},
+         {"LOGSWITCH=1\r\n", "LOGLEVEL=0\r\n", "LOGDAYS=7\r\n", "LOGFILENAME=x.txt\r\n",
+          "LOGFILEPATH=logs\r\n"},
+         {}},
         {"empty folder is the working directory",
          ini,
          {{"--log-path", ""}},
          "",
-         false,
-         0,
-         7,
-         "pos.log",
-         ""},
+         {"LOGFILEPATH=\r\n", "LOGFILENAME=pos.log\r\n"},
+         {}},
         {"switch other than 0 or 1",
          ini,
-         {{"--log-switch", "yes"}},
+         {{"--log-level", "1"}, {"--log-switch", "yes"}},
          "--log-switch takes 0 (off) or 1 (on), not \"yes\"",
-         false,
-         0,
-         7,
-         "pos.log",
-         "missing-folder"},
+         unchanged,
+         {}},
         {"level not a number",
          ini,
          {{"--log-level", "debug"}},
          "--log-level takes a whole number, not \"debug\"",
-         false,
-         0,
-         7,
-         "pos.log",
-         "missing-folder"},
+         unchanged,
+         {}},
         {"file name with a slash",
          ini,
          {{"--log-file", "../x.txt"}},
          "--log-file takes a file name without / : * ? \" < > |, not \"../x.txt\"",
-         false,
-         0,
-         7,
-         "pos.log",
-         "missing-folder"},
+         unchanged,
+         {}},
         {"folder that does not exist",
          ini,
          {{"--log-path", "nowhere"}},
          "--log-path takes an existing, writable folder, not \"nowhere\"",
-         false,
-         0,
-         7,
-         "pos.log",
-         "missing-folder"},
+         unchanged,
+         {}},
     };
     for (const LogCase& row : table) {
         SCOPED_TRACE(row.label);
         std::filesystem::remove("LogSetting.ini");
         if (row.ini) writeFile("LogSetting.ini", *row.ini);
-        LogManagement log;
-        EXPECT_EQ(logSettings(row.given, log), row.error);
-        EXPECT_EQ(log.LogSwitchMode, row.logSwitch);
-        EXPECT_EQ(log.LogLevel, row.level);
-        EXPECT_EQ(log.LogDays, row.days);
-        EXPECT_EQ(log.LogFileName, row.fileName);
-        EXPECT_EQ(log.LogFilePath, row.filePath);
+        std::vector<OptionValue> keys;
+        EXPECT_EQ(logSettings(row.given, keys), row.error);
+        if (row.error.empty()) saveLogSettings(keys);
+        const std::string saved =
+            std::filesystem::exists("LogSetting.ini") ? readFile("LogSetting.ini") : std::string();
+        for (const std::string& part : row.present) {
+            EXPECT_NE(saved.find(part), std::string::npos) << part << " in " << saved;
+        }
+        for (const std::string& part : row.absent) {
+            EXPECT_EQ(saved.find(part), std::string::npos) << part << " in " << saved;
+        }
     }
 }
 
