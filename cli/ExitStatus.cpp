@@ -4,6 +4,7 @@ namespace velquin::cli {
 
 ExitStatus exitStatus(const ProcessTransResult& result,
                       const std::optional<std::string>& resultCode) {
+    if (result.Outcome == ProcessTransOutcome::Unknown) return kUnknown;
     switch (result.Code) {
         case ProcessTransResultCode::OK:
             // OK means a reply was understood; without a response there is nothing to judge.

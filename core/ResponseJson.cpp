@@ -28,4 +28,19 @@ std::string_view outcomeName(ProcessTransOutcome outcome) {
     return "NotDelivered";
 }
 
+std::string resultText(const ProcessTransResult& result) {
+    std::string out = "Outcome: " + std::string(outcomeName(result.Outcome)) + "\n";
+    if (!result.Detail.empty()) out += "Detail: " + oneLine(result.Detail) + "\n";
+    if (!result.ECRRefNum.empty()) out += "ECRRefNum: " + oneLine(result.ECRRefNum) + "\n";
+    return out;
+}
+
+std::string resultJson(const ProcessTransResult& result) {
+    std::string out = ",\"Outcome\":" + jsonString(outcomeName(result.Outcome));
+    out += ",\"Detail\":" + jsonString(result.Detail);
+    // Only payments send one; the report response has an ECRRefNum property of its own.
+    if (!result.ECRRefNum.empty()) out += ",\"ECRRefNum\":" + jsonString(result.ECRRefNum);
+    return out;
+}
+
 }  // namespace velquin

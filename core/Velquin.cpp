@@ -70,6 +70,10 @@ void Velquin::Impl::clearRequests() {
 void Velquin::Impl::initTrans() {
     m_transResult.Code = ProcessTransResultCode::ERROR;
     m_transResult.Msg = "UNKNOWN ERROR";
+    m_transResult.Outcome = ProcessTransOutcome::NotDelivered;
+    m_transResult.Detail.clear();
+    m_transResult.ECRRefNum.clear();
+    m_link = LinkFacts{};
     m_sRequest.clear();
     m_sResponse.clear();
     m_end = 0;
@@ -103,6 +107,7 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
         m_transResult.Code = ProcessTransResultCode::ERROR;
         m_transResult.Msg = msg;
         logError(line, kProcessTrans, msg);
+        settleOutcome();
         logDebug(line, kProcessTrans, "ProcessTrans End...");
         return m_transResult;
     };
@@ -110,6 +115,7 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
     int32_t packed = packTrans();
     if (packed < 0) {
         logError(__LINE__, kProcessTrans, "packTrans error" + std::to_string(packed));
+        settleOutcome();
         logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
         return m_transResult;
     }
@@ -134,6 +140,7 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
         m_transResult.Msg = "RECV DATA ERROR";
         logError(__LINE__, kProcessTrans, "The terminal's reply has no body");
     }
+    settleOutcome();
     logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
     m_log->setCurrentCom("", "");
     m_log->setClientID(std::string());
@@ -147,6 +154,18 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     };
     LinkContext ctx{m_sRequest,   m_sResponse,    m_transResult,      *m_log,    m_t,   m_end,
                     m_cancelFlag, m_ReportStatus, m_reportStatusFlag, m_ackFlag, caFile};
+
+    // Whatever link runs, what it leaves for the Outcome is taken when this returns.
+    struct TakeFacts {
+        LinkContext& ctx;
+        LinkFacts& facts;
+        ~TakeFacts() {
+            facts.requestWritten = ctx.requestWritten;
+            facts.refusedByNak = ctx.refusedByNak;
+            facts.framesAcknowledged = ctx.framesAcknowledged;
+            facts.stepText = ctx.stepText();
+        }
+    } take{ctx, m_link};
 
     std::string type(trim(commType));
     if (type.empty()) return refuse("COMM TYPE NOT SET");
@@ -165,6 +184,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
             device = (*n > 9 ? "\\\\.\\com" : "com") + std::to_string(*n);
         }
         logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
+        m_link.ran = true;
         doUART(ctx, device, baudRate, timeout);
         return true;
     }
@@ -187,6 +207,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
 
     logDebug(__LINE__, kProcessTrans,
              "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));
+    m_link.ran = true;
     if (type == "TCP") {
         doSocket(ctx, Ip, *port, timeout);
     } else if (type == "SSL") {

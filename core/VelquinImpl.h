@@ -43,6 +43,15 @@ struct Velquin::Impl {
     int32_t m_end = 0;
     int32_t m_ackFlag = 0;
 
+    // What the link left for the result's Outcome and Detail (LinkContext says more).
+    struct LinkFacts {
+        bool ran = false;             // the settings were accepted and the link ran
+        bool requestWritten = false;  // the terminal may have seen a request frame
+        bool refusedByNak = false;    // ... and answered every sending with NAK
+        int32_t framesAcknowledged = 0;
+        std::string stepText;  // where the link stood when it ended
+    } m_link;
+
     // Shared with CancelTrans / GetReportedStatus on other threads.
     std::atomic<int32_t> m_cancelFlag{0};
     std::atomic<int32_t> m_ReportStatus{0};
@@ -57,6 +66,10 @@ struct Velquin::Impl {
     // Validates the link settings and runs the link; false when a setting was refused
     // (Msg set).
     bool runLink(int32_t timeout);
+    // Fills Outcome, Detail and ECRRefNum once the link and the unpack are done.
+    void settleOutcome();
+    // The result code of the unpacked reply, if one was unpacked.
+    std::optional<std::string> replyResultCode() const;
     int32_t packTrans();
     void unpackTrans();
     int32_t verifyPath(const std::string& path);

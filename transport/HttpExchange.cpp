@@ -270,8 +270,10 @@ bool HttpFrameExchange::run(const std::string& frame) {
         return false;
     }
     m_ctx.convertMessage(frame, 0);
+    m_ctx.step(LinkStep::Sending);
     ByteStream::Result written;
     if (!write(frame, written)) {
+        m_ctx.cause("write to " + m_ctx.peer + ": " + streamErrorText(written));
         return fail(C::ERROR, m_flavour.writeFailedMsg,
                     withReason(m_flavour.writeFailedRecord, streamErrorText(written)));
     }
@@ -281,6 +283,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
         return false;
     }
 
+    m_ctx.step(LinkStep::AwaitingReply);
     HttpResponseReader reader(m_stream);
     for (;;) {
         if (m_ctx.isTimeout() < 0) {
@@ -295,6 +298,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
                 return fail(C::ERROR, "RECV DATA ERROR",
                             withReason("Socket Recv Data,exception occur ", ev.error));
             case HttpResponseReader::Kind::Closed:
+                m_ctx.cause("connection to " + m_ctx.peer + " closed before the reply was taken");
                 return fail(C::ERROR, "RECV DATA ERROR",
                             withReason("Socket Recv Data,exception occur ",
                                        "Connection closed by the terminal"));
@@ -306,10 +310,14 @@ bool HttpFrameExchange::run(const std::string& frame) {
                 break;
         }
         HttpResponse response = parseHttpResponse(ev.text);
-        if (response.status != "200") return fail(C::ERROR, "BAD REQEUST", "Bad Request");
+        if (response.status != "200") {
+            m_ctx.cause("HTTP status " + response.status + " from " + m_ctx.peer);
+            return fail(C::ERROR, "BAD REQEUST", "Bad Request");
+        }
         // A frame too short for STX, flag, FS, ETX and LRC cannot be a verified reply.
         if (common::checkLrcForRecv(text::fromLatin1(response.body)) != 0 ||
             response.body.size() < 5) {
+            m_ctx.cause("the reply from " + m_ctx.peer + " failed its LRC check");
             return fail(C::ERROR, "LRC ERROR", "LRC Verification Error");
         }
         m_ctx.convertMessage(response.body, 1);

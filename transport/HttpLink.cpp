@@ -10,6 +10,7 @@
 
 #include "transport/HttpExchange.h"
 #include "transport/Links.h"
+#include "transport/ReplyFields.h"
 #include "transport/SocketStream.h"
 
 namespace velquin {
@@ -50,10 +51,12 @@ void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*tim
     endpoint.sin_family = AF_INET;
     endpoint.sin_port = htons(static_cast<uint16_t>(port));
     endpoint.sin_addr = address.addr;
+    ctx.peer = address.text + ":" + std::to_string(port);
 
     for (const std::string& frame : ctx.frames) {
         ctx.response.clear();
         ctx.cancelFlag = 0;
+        ctx.step(LinkStep::Opening);
 
         ConnectResult c = connectTcp(endpoint, [&ctx] { return ctx.isTimeout() < 0; });
         if (c.status == ConnectResult::Status::TimedOut) {
@@ -62,6 +65,7 @@ void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*tim
         }
         if (c.status != ConnectResult::Status::Connected) {
             refuse(ctx, "CONNECT ERROR", "CONNECT ERROR");
+            ctx.cause(connectCause(ctx, c));
             if (c.status == ConnectResult::Status::Failed) {
                 ctx.error(__LINE__, kDoHttp,
                           "Error Message: " + std::system_category().message(c.error));

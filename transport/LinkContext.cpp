@@ -13,6 +13,46 @@ int32_t LinkContext::isTimeout() {
     return 0;
 }
 
+void LinkContext::step(LinkStep next) {
+    if (next == LinkStep::Sending) requestWritten = true;
+    if (next == LinkStep::AwaitingReply) ++framesAcknowledged;
+    current = next;
+}
+
+void LinkContext::cause(std::string_view text) {
+    if (result.Detail.empty()) result.Detail = text;
+}
+
+void LinkContext::noAck(char last) {
+    if (last == 0x15) {  // NAK
+        refusedByNak = true;
+        cause("the terminal at " + peer + " answered the request with NAK");
+    } else if (last == 0) {
+        cause("no ACK from " + peer + " for the request");
+    } else {
+        cause("no ACK from " + peer + " for the request, only other bytes");
+    }
+}
+
+std::string LinkContext::stepText() const {
+    std::string text;
+    switch (current) {
+        case LinkStep::Opening:
+            text = !peer.empty() && peer.front() == '/' ? "opening " : "connecting to ";
+            break;
+        case LinkStep::Sending:
+            text = "sending the request to ";
+            break;
+        case LinkStep::AwaitingAck:
+            text = "waiting for the ACK from ";
+            break;
+        case LinkStep::AwaitingReply:
+            text = "waiting for the reply from ";
+            break;
+    }
+    return text + (peer.empty() ? std::string("the terminal") : peer);
+}
+
 void LinkContext::convertMessage(std::string_view bytes, int32_t type) {
     if (!Log::getLogMode()) return;
     std::string text = type == 0 ? "Send Message =" : "Receive Message =";

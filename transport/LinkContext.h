@@ -12,6 +12,10 @@
 
 namespace velquin {
 
+// Where a link stands in the exchange of a frame; the result's Detail names it when the
+// deadline passes or the link fails without a cause of its own.
+enum class LinkStep { Opening, Sending, AwaitingAck, AwaitingReply };
+
 // What a link sees of the running transaction: the frames to send, where the reply body
 // goes, the result, the deadline, the cancel and status-report fields shared with other
 // threads, and the transaction's log writer. Owned by the facade for one ProcessTrans.
@@ -29,6 +33,26 @@ struct LinkContext {
     // PEM file of extra certificate authorities for the TLS links; "" for the system
     // store alone.
     std::string caFile = {};
+
+    // What the terminal may have seen, for the result's Outcome. requestWritten: some byte of
+    // a request frame may have gone out (set by step(Sending)); framesAcknowledged: frames
+    // the terminal acknowledged; refusedByNak: the terminal answered every sending of a
+    // frame with NAK.
+    bool requestWritten = false;
+    int32_t framesAcknowledged = 0;
+    bool refusedByNak = false;
+    LinkStep current = LinkStep::Opening;
+    // The terminal's address ("127.0.0.1:10010", "/dev/pts/3") for Detail texts.
+    std::string peer = {};
+
+    // Marks the step the link enters.
+    void step(LinkStep next);
+    // The result's Detail, unless a cause was given already: the first cause is the root.
+    void cause(std::string_view text);
+    // The ACK wait ended on `last` (0: nothing came): a NAK refused the frame.
+    void noAck(char last);
+    // "waiting for the reply from 127.0.0.1:10010": the current step in words.
+    std::string stepText() const;
 
     // -1 and result TimeOut / "Time Out" once the deadline has passed, else 0.
     int32_t isTimeout();

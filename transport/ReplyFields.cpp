@@ -62,8 +62,16 @@ void sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, std::string_view fu
     ctx.convertMessage(cancel, 0);
 }
 
+std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
+    std::string why = c.status == ConnectResult::Status::Failed
+                          ? std::system_category().message(c.error)
+                          : std::string("the connection has no peer");
+    return "connect " + ctx.peer + ": " + why;
+}
+
 int32_t disconnected(LinkContext& ctx, std::string_view function) {
     ctx.result.Code = ProcessTransResultCode::ERROR;
+    ctx.cause("connection to " + ctx.peer + " closed before the reply was taken");
     ctx.error(__LINE__, function, "Socket has disconnected!");
     return -1;
 }

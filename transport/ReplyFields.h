@@ -6,6 +6,7 @@
 
 #include "transport/ByteStream.h"
 #include "transport/LinkContext.h"
+#include "transport/SocketStream.h"
 
 namespace velquin {
 
@@ -34,6 +35,9 @@ bool sendAnswer(LinkContext& ctx, ByteStream& stream, char byte, std::string_vie
 // terminal answers the cancelled request anyway.
 void sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, std::string_view function,
                        bool withReason);
+
+// "connect 127.0.0.1:10010: Connection refused": the cause of a failed connect.
+std::string connectCause(const LinkContext& ctx, const ConnectResult& c);
 
 // The connection broke during the receive: Code ERROR, the record, -1.
 int32_t disconnected(LinkContext& ctx, std::string_view function);

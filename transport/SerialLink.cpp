@@ -174,12 +174,15 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
         m_ctx.error(__LINE__, kDoUART, "Baud rate is not a positive number: \"" + baudRate + "\"");
         return;
     }
+    m_ctx.peer = device;
+    m_ctx.step(LinkStep::Opening);
     if (!m_uart.Open(device, static_cast<uint32_t>(*baud), 0, 0, 8)) {
         fail(ProcessTransResultCode::ERROR, "OPEN PORT FAILED");
         m_ctx.error(__LINE__, kDoUART, "OPEN PORT FAILED");
         std::string why = m_uart.GetErrorMessage();
         if (!why.empty() && why.back() == '\n') why.pop_back();
         m_ctx.error(__LINE__, kDoUART, device + ": " + why);
+        m_ctx.cause("open " + device + ": " + why);
         return;
     }
     // From here on the port closes on every way out, at the latest with m_uart.
@@ -224,6 +227,7 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
 
 int32_t SerialLink::UARTSend(const std::string& frame) {
     purge();
+    bool everyNak = true;  // every sending so far was answered with NAK
     for (int sending = 0; sending < kSendings; ++sending) {
         m_uart_bufferPos = 0;
         m_uart_bufferLen = 0;
@@ -232,13 +236,18 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             m_ctx.error(__LINE__, kUARTSend, "Uart send TimeOut");
             return -2;
         }
+        m_ctx.step(LinkStep::Sending);
         int32_t written = m_uart.writeBlocks(frame);  // frames are wire bytes already
         if (written < 0) {
+            std::string why = m_uart.GetErrorMessage();
+            if (!why.empty() && why.back() == '\n') why.pop_back();
+            m_ctx.cause("write to " + m_ctx.peer + ": " + why);
             fail(ProcessTransResultCode::ERROR, "SEND DATA ERROR");
             m_ctx.error(__LINE__, kUARTSend, "Uart writeData error= " + std::to_string(written));
             return -1;
         }
         m_ctx.convertMessage(frame, 0);
+        m_ctx.step(LinkStep::AwaitingAck);
 
         const int32_t start = ticks();
         char last = 0;
@@ -264,7 +273,11 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             m_ctx.error(__LINE__, kUARTSend, "Uart readData error,recv ack = " + signedByte(last));
             return -1;
         }
-        if (haveByte && last == common::ACK) return 0;
+        if (haveByte && last == common::ACK) {
+            m_ctx.step(LinkStep::AwaitingReply);
+            return 0;
+        }
+        everyNak = everyNak && haveByte && last == common::NAK;
         if (haveByte && last == common::NAK) {
             m_ctx.error(__LINE__, kUARTSend, "Uart recv nak, re-send");
         } else {
@@ -272,6 +285,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
                         "Uart recv ack error,continue,ack=" + signedByte(last));
         }
     }
+    m_ctx.noAck(everyNak ? common::NAK : 0);
     fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
     m_ctx.error(__LINE__, kUARTSend, "UART Send error");
     return -1;

@@ -123,10 +123,12 @@ void TcpLink::run(const std::string& ip, int32_t port, int32_t timeout) {
     endpoint.sin_family = AF_INET;
     endpoint.sin_port = htons(static_cast<uint16_t>(port));
     endpoint.sin_addr = address.addr;
+    m_ctx.peer = address.text + ":" + std::to_string(port);
 
     for (const std::string& frame : m_ctx.frames) {
         m_ctx.response.clear();
         m_ctx.cancelFlag = 0;
+        m_ctx.step(LinkStep::Opening);
 
         ConnectResult c = connectTcp(endpoint, [this] { return m_ctx.isTimeout() < 0; });
         if (c.status == ConnectResult::Status::TimedOut) {
@@ -136,6 +138,7 @@ void TcpLink::run(const std::string& ip, int32_t port, int32_t timeout) {
         if (c.status != ConnectResult::Status::Connected) {
             fail(ProcessTransResultCode::ERROR, "CONNECT ERROR");
             m_ctx.error(__LINE__, kDoSocket, "CONNECT ERROR");
+            m_ctx.cause(connectCause(m_ctx, c));
             if (c.status == ConnectResult::Status::Failed) {
                 m_ctx.error(__LINE__, kDoSocket,
                             "Error Message: " + std::system_category().message(c.error));
@@ -180,6 +183,7 @@ void TcpLink::run(const std::string& ip, int32_t port, int32_t timeout) {
 
 int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
     m_ctx.convertMessage(frame, 0);
+    m_ctx.step(LinkStep::Sending);
 
     size_t written = 0;  // a retry goes on from here, so no byte is ever sent twice
     bool sent = false;
@@ -196,6 +200,7 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
             sent = true;
         } else {
             m_ctx.error(__LINE__, kSocketSend, "Socket Send,exception occur " + streamErrorText(r));
+            m_ctx.cause("write to " + m_ctx.peer + ": " + streamErrorText(r));
         }
     }
     if (!sent) {
@@ -206,12 +211,14 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
 
     // The ACK wait reads byte by byte, so that a reply sent right behind the ACK stays in
     // the stream for the receive.
+    m_ctx.step(LinkStep::AwaitingAck);
     const int64_t waitEnd = Clock::nowMs() + kAckWaitMs;
     UnexpectedBytes unexpected(m_ctx);
     char last = 0;
     bool done = false;
     while (!done && Clock::nowMs() < waitEnd) {
         if (m_ctx.isTimeout() < 0) {
+            if (last == common::NAK) m_ctx.noAck(last);
             fail(ProcessTransResultCode::TimeOut, "Time Out");
             m_ctx.error(__LINE__, kSocketSend, "Socket Send TimeOut ");
             return -1;
@@ -242,7 +249,11 @@ int32_t TcpLink::SocketSend(ByteStream& stream, const std::string& frame) {
     }
 
     m_ctx.convertMessage(std::string(1, last), 1);
-    if (last == common::ACK) return 0;
+    if (last == common::ACK) {
+        m_ctx.step(LinkStep::AwaitingReply);
+        return 0;
+    }
+    m_ctx.noAck(last);
     fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
     m_ctx.error(
         __LINE__, kSocketSend,

@@ -68,6 +68,7 @@ void TlsLink::run(const std::string& ip, int32_t port, int32_t timeout) {
         // The previous frame's reply must not outlive a failure of this one.
         m_ctx.response.clear();
         // Closes the session and the socket on every way out of this iteration.
+        m_ctx.step(LinkStep::Opening);
         std::unique_ptr<TlsStream> stream = openTls(m_ctx, kDoSSL, target, nullptr);
         if (!stream) return;
 
@@ -105,6 +106,7 @@ void TlsLink::run(const std::string& ip, int32_t port, int32_t timeout) {
 
 int32_t TlsLink::sslSend(ByteStream& stream, const std::string& frame) {
     m_ctx.convertMessage(frame, 0);
+    m_ctx.step(LinkStep::Sending);
 
     size_t written = 0;  // a retry goes on from here, so no byte is ever sent twice
     bool sent = false;
@@ -121,6 +123,7 @@ int32_t TlsLink::sslSend(ByteStream& stream, const std::string& frame) {
             sent = true;
         } else {
             m_ctx.error(__LINE__, kSslSend, "Socket Send,exception occur ");
+            m_ctx.cause("write to " + m_ctx.peer + ": " + streamErrorText(r));
         }
     }
     if (!sent) {
@@ -131,6 +134,7 @@ int32_t TlsLink::sslSend(ByteStream& stream, const std::string& frame) {
 
     // The first byte that comes decides: ACK, or the end of the send. One byte only, so a
     // reply sent right behind the ACK stays in the stream for the receive.
+    m_ctx.step(LinkStep::AwaitingAck);
     const int64_t waitEnd = Clock::nowMs() + kAckWaitMs;
     char last = 0;
     for (bool done = false; !done && Clock::nowMs() < waitEnd;) {
@@ -149,7 +153,11 @@ int32_t TlsLink::sslSend(ByteStream& stream, const std::string& frame) {
     }
 
     m_ctx.convertMessage(std::string(1, last), 1);
-    if (last == common::ACK) return 0;
+    if (last == common::ACK) {
+        m_ctx.step(LinkStep::AwaitingReply);
+        return 0;
+    }
+    m_ctx.noAck(last);
     fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
     m_ctx.error(
         __LINE__, kSslSend,

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/Clock.h"
+#include "transport/ReplyFields.h"
 
 namespace velquin {
 
@@ -516,6 +517,7 @@ bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::st
     out.endpoint.sin_family = AF_INET;
     out.endpoint.sin_port = htons(static_cast<uint16_t>(port));
     out.peer.caFile = ctx.caFile;
+    ctx.peer = (isName ? ip : address.text) + ":" + std::to_string(port);
     out.peer.isName = isName;
     if (!isName) {
         out.endpoint.sin_addr = address.addr;
@@ -530,6 +532,9 @@ bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::st
     int rc = ::getaddrinfo(ip.c_str(), nullptr, &hints, &found);
     if (rc != 0 || found == nullptr) {
         refuse("CONNECT ERROR", "CONNECT ERROR");
+        ctx.cause(
+            "resolve " + ip + ": " +
+            (rc != 0 ? std::string(::gai_strerror(rc)) : "No address associated with hostname"));
         ctx.error(__LINE__, function,
                   std::string("Error Message: ") +
                       (rc != 0 ? ::gai_strerror(rc) : "No address associated with hostname"));
@@ -560,6 +565,7 @@ std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
     if (c.status == ConnectResult::Status::TimedOut) return late();
     if (c.status != ConnectResult::Status::Connected) {
         refuse("CONNECT ERROR");
+        ctx.cause(connectCause(ctx, c));
         if (c.status == ConnectResult::Status::Failed) {
             ctx.error(__LINE__, function,
                       "Error Message: " + std::system_category().message(c.error));
@@ -589,6 +595,7 @@ std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
             break;
     }
     if (!t.error.empty()) ctx.debug(__LINE__, function, "Error Message: " + t.error);
+    ctx.cause("TLS with " + ctx.peer + ": " + (t.error.empty() ? "handshake failed" : t.error));
     return nullptr;
 }
 

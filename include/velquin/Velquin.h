@@ -52,6 +52,8 @@ class VELQUIN_EXPORT Velquin {
 
     // Runs one transaction, blocking the calling thread until it ends. Returns the same
     // object every call; its content is reset at the start of the next call.
+    // Its Outcome tells what may be done next: after Unknown the request may have reached
+    // the terminal, so running it again may double it (see docs/recovery.md).
     const ProcessTransResult& ProcessTrans();
 
     // Asks the running transaction to cancel: the link sends the terminal's cancel command

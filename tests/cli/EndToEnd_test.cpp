@@ -180,7 +180,8 @@ struct Case {
 
 TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
     const std::string approved =
-        R"({"Code":"OK","Msg":"SUCC","ResultCode":"000000","ResultTxt":"OK")";
+        R"({"Code":"OK","Msg":"SUCC","Outcome":"Accepted","Detail":"","ResultCode":"000000",)"
+        R"("ResultTxt":"OK")";
     const std::vector<Case> table = {
         {"credit sale approved",
          {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100", "--json"},
@@ -193,13 +194,14 @@ TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
          {sim::standardExchange(sim::declined("100021", "DECLINED"))},
          "60000",
          1,
-         {R"({"Code":"OK","Msg":"SUCC","ResultCode":"100021","ResultTxt":"DECLINED")"}},
+         {R"({"Code":"OK","Msg":"SUCC","Outcome":"Refused","Detail":"","ResultCode":"100021",)"
+          R"("ResultTxt":"DECLINED")"}},
         {"batch close, readable summary",
          {"batch", "--trans", "BATCHCLOSE", "--edc", "ALL"},
          {},
          "60000",
          0,
-         {"Code: OK\nMsg: SUCC\nResultCode: 000000\nResultTxt: OK\n"}},
+         {"Code: OK\nMsg: SUCC\nOutcome: Accepted\nResultCode: 000000\nResultTxt: OK\n"}},
         {"local total report",
          {"report", "--trans", "LOCALTOTALREPORT", "--edc", "ALL", "--json"},
          {},
@@ -215,18 +217,19 @@ TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
          0,
          {approved},
          "velquin-cli: terminal status 3\n"},
-        {"no reply within the time-out",
+        {"no reply within the time-out: the request may have been taken",
          {"batch", "--trans", "BATCHCLOSE", "--json"},
          {{Step::ack()}},
          "1000",
-         3,
-         {R"({"Code":"TimeOut")"}},
+         4,
+         {R"({"Code":"TimeOut")", R"("Outcome":"Unknown","Detail":"time-out while waiting)"}},
         {"unusable time-out is an error",
          {"batch", "--trans", "BATCHCLOSE", "--json"},
          {},
          "0",
          2,
-         {"{\"Code\":\"ERROR\",\"Msg\":\"TIMEOUT SET ERROR\"}\n"}},
+         {"{\"Code\":\"ERROR\",\"Msg\":\"TIMEOUT SET ERROR\",\"Outcome\":\"NotDelivered\","
+          "\"Detail\":\"\"}\n"}},
     };
     for (const Case& row : table) {
         SCOPED_TRACE(row.label);

@@ -14,6 +14,7 @@ struct Case {
     ProcessTransResultCode code;
     std::optional<std::string> resultCode;
     ExitStatus expected;
+    ProcessTransOutcome outcome = ProcessTransOutcome::NotDelivered;
 };
 
 TEST(CliExitStatus, FollowsTheResultAndTheTerminalsVerdict) {
@@ -26,12 +27,16 @@ TEST(CliExitStatus, FollowsTheResultAndTheTerminalsVerdict) {
         {"OK without a response", C::OK, std::nullopt, kFailed},
         {"error", C::ERROR, std::nullopt, kFailed},
         {"error even with a response", C::ERROR, "000000", kFailed},
-        {"time-out", C::TimeOut, std::nullopt, kTimedOut},
+        {"time-out before the request went out", C::TimeOut, std::nullopt, kTimedOut},
+        {"time-out after the request went out", C::TimeOut, std::nullopt, kUnknown,
+         ProcessTransOutcome::Unknown},
+        {"a damaged reply", C::ERROR, std::nullopt, kUnknown, ProcessTransOutcome::Unknown},
     };
     for (const Case& row : table) {
         SCOPED_TRACE(row.label);
         ProcessTransResult result;
         result.Code = row.code;
+        result.Outcome = row.outcome;
         EXPECT_EQ(exitStatus(result, row.resultCode), row.expected);
     }
 }
