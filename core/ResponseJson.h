@@ -21,10 +21,10 @@ std::string resultText(const ProcessTransResult& result);
 // may read them unconditionally), "ECRRefNum" when a payment sent one.
 std::string resultJson(const ProcessTransResult& result);
 
-// One JSON object on one line: "Code" and "Msg", the result members (resultJson), then every property of `response` that has
-// a value (the empty text included, so a script sees what the reply set), each a JSON string,
-// in the order of responseProperties. What velquin-cli --json prints and the C API's
-// velquin_response_json gives.
+// One JSON object on one line: "Code" and "Msg", the result members (resultJson), then every
+// property of `response` that has a value (the empty text included, so a script sees what
+// the reply set), each a JSON string, in the order of responseProperties. What velquin-cli --json
+// prints and the C API's velquin_response_json gives.
 template <class Response>
 std::string jsonText(const ProcessTransResult& result, const Response* response) {
     std::string out = "{\"Code\":" + jsonString(codeName(result.Code));
