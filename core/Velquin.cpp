@@ -1,4 +1,4 @@
-#include "velquin/Velquin.h"
+#include "velquin/VelquinFacade.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -10,7 +10,7 @@
 
 #include "core/Log.h"
 #include "core/MTimer.h"
-#include "velquin/Velquin.h"
+#include "velquin/VelquinFacade.h"
 
 namespace velquin {
 

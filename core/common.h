@@ -43,10 +43,10 @@ class common {
 
     // 0 when a received frame text (UTF-8, decoded from ISO-8859-1 bytes) ends with the right
     // LRC over everything between its first and its last character; -1 otherwise, and for
-    // texts shorter than 3 characters. Velquin::checkLrcForRecv delegates here.
+    // texts shorter than 3 characters.
     static int32_t checkLrcForRecv(std::string_view frameText);
     // The framed cancel command ("A14", FS, SVERSION) as wire bytes:
-    // 02 41 31 34 1C 31 2E 34 30 03 40. Velquin::packCancelCommand delegates here.
+    // 02 41 31 34 1C 31 2E 34 30 03 40.
     static std::string cancelFrame();
 
     // The value (inner XML) of the direct child element `name` of an ExtData fragment;

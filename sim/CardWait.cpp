@@ -44,13 +44,13 @@ bool CancelWatch::cancelled() {
 CardWaitEnd waitForCard(Session& session, CancelWatch& watch, std::chrono::milliseconds duration,
                         std::chrono::milliseconds interval,
                         const std::function<bool()>& sendStatus) {
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + duration;
-    Clock::time_point nextStatus = start;
+    const SteadyClock::time_point start = SteadyClock::now();
+    const SteadyClock::time_point end = start + duration;
+    SteadyClock::time_point nextStatus = start;
     interval = std::max(interval, std::chrono::milliseconds(1));
     for (;;) {
         if (watch.cancelled()) return CardWaitEnd::Cancelled;
-        Clock::time_point now = Clock::now();
+        SteadyClock::time_point now = SteadyClock::now();
         if (now >= end) return CardWaitEnd::CardRead;
         if (now >= nextStatus) {
             if (!sendStatus()) return CardWaitEnd::ChannelEnded;

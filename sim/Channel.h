@@ -1,8 +1,9 @@
 #pragma once
 
-// The byte channel a terminal session talks over: a TCP connection today, later a
-// pseudo-terminal, a TLS connection or the body of an HTTP exchange. The session logic
-// only reads with a deadline and writes; everything link-specific stays behind this.
+// The byte channel a terminal session talks over: a TCP connection (SocketChannel), a
+// pseudo-terminal (PtyChannel), a TLS connection (TlsChannel) or the bodies of HTTP
+// exchanges (HttpChannel). The session logic only reads with a deadline and writes;
+// everything link-specific stays behind this.
 
 #include <chrono>
 #include <cstddef>
@@ -10,7 +11,7 @@
 
 namespace velquin::sim {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class Channel {
   public:
@@ -27,8 +28,8 @@ class Channel {
     virtual ~Channel() = default;
 
     // Reads at most `size` bytes into `buffer`, waiting until data arrives or `deadline`
-    // passes (Clock::time_point::max() waits without a limit). Called by one thread.
-    virtual ReadResult read(char* buffer, std::size_t size, Clock::time_point deadline) = 0;
+    // passes (SteadyClock::time_point::max() waits without a limit). Called by one thread.
+    virtual ReadResult read(char* buffer, std::size_t size, SteadyClock::time_point deadline) = 0;
 
     // Writes all of `bytes`; false when the channel is closed or broken. Same thread as read.
     virtual bool write(std::string_view bytes) = 0;

@@ -121,7 +121,8 @@ void RequestTextDecoder::feed(std::string_view bytes, std::string& out) {
 HttpChannel::HttpChannel(std::unique_ptr<Channel> inner, std::string scheme, RawSink sink)
     : m_inner(std::move(inner)), m_decoder(std::move(scheme)), m_sink(std::move(sink)) {}
 
-Channel::ReadResult HttpChannel::read(char* buffer, std::size_t size, Clock::time_point deadline) {
+Channel::ReadResult HttpChannel::read(char* buffer, std::size_t size,
+                                      SteadyClock::time_point deadline) {
     while (m_ready.empty()) {
         char raw[kReadChunk];
         ReadResult got = m_inner->read(raw, sizeof raw, deadline);

@@ -53,7 +53,7 @@ class HttpChannel : public Channel {
 
     Channel& inner() { return *m_inner; }
 
-    ReadResult read(char* buffer, std::size_t size, Clock::time_point deadline) override;
+    ReadResult read(char* buffer, std::size_t size, SteadyClock::time_point deadline) override;
     bool write(std::string_view bytes) override { return m_inner->write(bytes); }
     void close() override { m_inner->close(); }
     void interrupt() override { m_inner->interrupt(); }

@@ -36,7 +36,7 @@ HttpServer::HttpServer(Terminal& terminal, Endpoint endpoint, std::optional<TlsS
             if (m_tls) {
                 auto& tls = static_cast<TlsChannel&>(http.inner());
                 std::string error;
-                if (!tls.handshake(Clock::now() + kHandshakeLimit, error)) {
+                if (!tls.handshake(SteadyClock::now() + kHandshakeLimit, error)) {
                     if (!tls.interrupted()) recordHandshakeFailure(m_terminal.recorder(), error);
                     return;
                 }

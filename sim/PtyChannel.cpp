@@ -19,9 +19,9 @@ constexpr auto kWriteLimit = std::chrono::seconds(30);
 // Paced writes go out in pieces of about this much line time.
 constexpr auto kPaceSlice = std::chrono::milliseconds(10);
 
-int pollTimeoutMs(Clock::time_point deadline) {
-    if (deadline == Clock::time_point::max()) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int pollTimeoutMs(SteadyClock::time_point deadline) {
+    if (deadline == SteadyClock::time_point::max()) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left <= 0) return 0;
     return left > 60000 ? 60000 : static_cast<int>(left);
 }
@@ -74,7 +74,7 @@ void PtyChannel::release() {
     }
 }
 
-bool PtyChannel::waitFor(short events, Clock::time_point deadline, bool& timedOut) {
+bool PtyChannel::waitFor(short events, SteadyClock::time_point deadline, bool& timedOut) {
     timedOut = false;
     for (;;) {
         if (m_interrupted.load() || m_closed) return false;
@@ -86,14 +86,15 @@ bool PtyChannel::waitFor(short events, Clock::time_point deadline, bool& timedOu
         }
         if (fds[1].revents != 0 || m_interrupted.load()) return false;
         if (fds[0].revents != 0) return true;  // data, hang-up or error: the call tells which
-        if (Clock::now() >= deadline) {
+        if (SteadyClock::now() >= deadline) {
             timedOut = true;
             return false;
         }
     }
 }
 
-Channel::ReadResult PtyChannel::read(char* buffer, std::size_t size, Clock::time_point deadline) {
+Channel::ReadResult PtyChannel::read(char* buffer, std::size_t size,
+                                     SteadyClock::time_point deadline) {
     for (;;) {
         bool timedOut = false;
         if (!waitFor(POLLIN, deadline, timedOut)) {
@@ -107,7 +108,7 @@ Channel::ReadResult PtyChannel::read(char* buffer, std::size_t size, Clock::time
 }
 
 bool PtyChannel::writeNow(std::string_view bytes) {
-    auto deadline = Clock::now() + kWriteLimit;
+    auto deadline = SteadyClock::now() + kWriteLimit;
     while (!bytes.empty()) {
         ssize_t sent = ::write(m_master, bytes.data(), bytes.size());
         if (sent > 0) {
@@ -130,8 +131,8 @@ bool PtyChannel::write(std::string_view bytes) {
         1, static_cast<std::size_t>(bytesPerSecond * kPaceSlice.count() / 1000.0));
     while (!bytes.empty()) {
         std::string_view piece = bytes.substr(0, slice);
-        m_lineFreeAt = std::max(m_lineFreeAt, Clock::now()) +
-                       std::chrono::duration_cast<Clock::duration>(
+        m_lineFreeAt = std::max(m_lineFreeAt, SteadyClock::now()) +
+                       std::chrono::duration_cast<SteadyClock::duration>(
                            std::chrono::duration<double>(piece.size() / bytesPerSecond));
         // Sleeps on the wake-up descriptor, so a stopping server is not held up.
         for (;;) {
@@ -139,7 +140,7 @@ bool PtyChannel::write(std::string_view bytes) {
             int ready = ::poll(&wake, 1, pollTimeoutMs(m_lineFreeAt));
             if (ready < 0 && errno == EINTR) continue;
             if (ready != 0 || m_interrupted.load()) return false;
-            if (Clock::now() >= m_lineFreeAt) break;
+            if (SteadyClock::now() >= m_lineFreeAt) break;
         }
         if (!writeNow(piece)) return false;
         bytes.remove_prefix(piece.size());

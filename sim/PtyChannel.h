@@ -30,7 +30,7 @@ class PtyChannel : public Channel {
     // The device the library opens, e.g. "/dev/pts/3".
     const std::string& slavePath() const { return m_slavePath; }
 
-    ReadResult read(char* buffer, std::size_t size, Clock::time_point deadline) override;
+    ReadResult read(char* buffer, std::size_t size, SteadyClock::time_point deadline) override;
     bool write(std::string_view bytes) override;
     // Hangs the line up for good: the library's port sees a hang-up.
     void close() override;
@@ -40,7 +40,7 @@ class PtyChannel : public Channel {
   private:
     // Waits until the master reports `events`, the deadline passes (false, timedOut set)
     // or the channel is interrupted or closed (false).
-    bool waitFor(short events, Clock::time_point deadline, bool& timedOut);
+    bool waitFor(short events, SteadyClock::time_point deadline, bool& timedOut);
     // Writes every byte now, waiting for room; false when the line is gone.
     bool writeNow(std::string_view bytes);
     void release();
@@ -50,7 +50,7 @@ class PtyChannel : public Channel {
     int m_wake = -1;    // eventfd written by interrupt()
     std::string m_slavePath;
     unsigned m_baudRate;
-    Clock::time_point m_lineFreeAt{};  // pacing: when the last paced byte has left
+    SteadyClock::time_point m_lineFreeAt{};  // pacing: when the last paced byte has left
     std::atomic<bool> m_interrupted{false};
     bool m_closed = false;
 };

@@ -21,7 +21,7 @@ std::size_t Recorder::open() {
 }
 
 void Recorder::add(std::size_t connection, Event::Kind kind, std::string bytes) {
-    Event event{connection, kind, std::move(bytes), Clock::now()};
+    Event event{connection, kind, std::move(bytes), SteadyClock::now()};
     Listener listener;
     {
         std::lock_guard lock(m_mutex);

@@ -31,7 +31,7 @@ struct Event {
     std::size_t connection = 0;
     Kind kind = Kind::Note;
     std::string bytes;
-    Clock::time_point at;
+    SteadyClock::time_point at;
 
     bool received() const {
         return kind == Kind::Frame || kind == Kind::Byte || kind == Kind::Partial;

@@ -23,7 +23,7 @@ void Session::end(const char* who) {
     m_recorder.add(m_connection, Event::Kind::Closed, who);
 }
 
-Session::Pumped Session::pump(Clock::time_point deadline) {
+Session::Pumped Session::pump(SteadyClock::time_point deadline) {
     if (m_ended) return Pumped::Ended;
     char buffer[kReadChunk];
     Channel::ReadResult got = m_channel.read(buffer, sizeof buffer, deadline);
@@ -76,16 +76,16 @@ bool Session::writeSplit(std::string_view bytes, const std::vector<std::size_t>&
 }
 
 bool Session::pause(Duration duration) {
-    auto deadline = Clock::now() + std::min(duration, kMaxPause);
+    auto deadline = SteadyClock::now() + std::min(duration, kMaxPause);
     for (;;) {
         Pumped result = pump(deadline);
         if (result == Pumped::Ended) return false;
-        if (result == Pumped::Timeout || Clock::now() >= deadline) return true;
+        if (result == Pumped::Timeout || SteadyClock::now() >= deadline) return true;
     }
 }
 
 std::optional<char> Session::waitForByte(std::string_view wanted, Duration timeout) {
-    auto deadline = Clock::now() + std::min(timeout, kMaxPause);
+    auto deadline = SteadyClock::now() + std::min(timeout, kMaxPause);
     for (;;) {
         while (!m_inbox.empty()) {
             Piece piece = std::move(m_inbox.front());
@@ -128,7 +128,7 @@ std::optional<std::string> Session::nextRequestFrame() {
                 return std::move(piece.bytes);
             }
         }
-        if (pump(Clock::time_point::max()) == Pumped::Ended) return std::nullopt;
+        if (pump(SteadyClock::time_point::max()) == Pumped::Ended) return std::nullopt;
     }
 }
 

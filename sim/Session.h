@@ -63,7 +63,7 @@ class Session {
     enum class Pumped { Data, Timeout, Ended };
 
     // One read until `deadline`; records what came and queues it in m_inbox.
-    Pumped pump(Clock::time_point deadline);
+    Pumped pump(SteadyClock::time_point deadline);
     void end(const char* who);
 
     Channel& m_channel;

@@ -15,9 +15,9 @@ namespace {
 // A blocked write to a peer that never reads gives up after this long.
 constexpr auto kWriteLimit = std::chrono::seconds(30);
 
-int pollTimeoutMs(Clock::time_point deadline) {
-    if (deadline == Clock::time_point::max()) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int pollTimeoutMs(SteadyClock::time_point deadline) {
+    if (deadline == SteadyClock::time_point::max()) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left <= 0) return 0;
     return left > 60000 ? 60000 : static_cast<int>(left);
 }
@@ -37,7 +37,7 @@ SocketChannel::~SocketChannel() {
     ::close(m_wake);
 }
 
-bool SocketChannel::waitFor(short events, Clock::time_point deadline, bool& timedOut) {
+bool SocketChannel::waitFor(short events, SteadyClock::time_point deadline, bool& timedOut) {
     timedOut = false;
     for (;;) {
         if (m_interrupted.load() || m_closed) return false;
@@ -50,7 +50,7 @@ bool SocketChannel::waitFor(short events, Clock::time_point deadline, bool& time
         }
         if (fds[1].revents != 0 || m_interrupted.load()) return false;
         if (fds[0].revents != 0) return true;  // data, hang-up or error: the call tells which
-        if (Clock::now() >= deadline) {
+        if (SteadyClock::now() >= deadline) {
             timedOut = true;
             return false;
         }
@@ -58,7 +58,7 @@ bool SocketChannel::waitFor(short events, Clock::time_point deadline, bool& time
 }
 
 Channel::ReadResult SocketChannel::read(char* buffer, std::size_t size,
-                                        Clock::time_point deadline) {
+                                        SteadyClock::time_point deadline) {
     for (;;) {
         bool timedOut = false;
         if (!waitFor(POLLIN, deadline, timedOut)) {
@@ -72,7 +72,7 @@ Channel::ReadResult SocketChannel::read(char* buffer, std::size_t size,
 }
 
 bool SocketChannel::write(std::string_view bytes) {
-    auto deadline = Clock::now() + kWriteLimit;
+    auto deadline = SteadyClock::now() + kWriteLimit;
     while (!bytes.empty()) {
         bool timedOut = false;
         if (!waitFor(POLLOUT, deadline, timedOut)) return false;

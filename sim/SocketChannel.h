@@ -1,6 +1,7 @@
 #pragma once
 
-// A Channel over a connected stream socket (TCP today; any fd that poll() understands).
+// A Channel over a connected stream socket: the TCP front, and the plain connection under
+// the HTTP front.
 
 #include <atomic>
 
@@ -18,7 +19,7 @@ class SocketChannel : public Channel {
     SocketChannel(const SocketChannel&) = delete;
     SocketChannel& operator=(const SocketChannel&) = delete;
 
-    ReadResult read(char* buffer, std::size_t size, Clock::time_point deadline) override;
+    ReadResult read(char* buffer, std::size_t size, SteadyClock::time_point deadline) override;
     bool write(std::string_view bytes) override;
     void close() override;
     void interrupt() override;
@@ -27,7 +28,7 @@ class SocketChannel : public Channel {
   private:
     // Waits until `fd` reports `events`, the deadline passes (false, timedOut set) or the
     // channel is interrupted (false).
-    bool waitFor(short events, Clock::time_point deadline, bool& timedOut);
+    bool waitFor(short events, SteadyClock::time_point deadline, bool& timedOut);
 
     int m_fd;
     int m_wake;  // eventfd written by interrupt()

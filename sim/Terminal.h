@@ -1,7 +1,7 @@
 #pragma once
 
-// The simulated terminal, independent of the link: it serves byte channels (one per TCP
-// connection, later a pseudo-terminal, TLS or HTTP), answers every request frame with the
+// The simulated terminal, independent of the link: it serves byte channels (one per TCP,
+// TLS or HTTP connection, or the pseudo-terminal), answers every request frame with the
 // next queued Script or else with its responder, and records everything in its Recorder.
 // Thread-safe: several channels may be served at once, and tests configure it meanwhile.
 

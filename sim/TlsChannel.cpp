@@ -20,9 +20,9 @@ namespace {
 // A blocked write to a peer that never reads gives up after this long.
 constexpr auto kWriteLimit = std::chrono::seconds(30);
 
-int pollTimeoutMs(Clock::time_point deadline) {
-    if (deadline == Clock::time_point::max()) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int pollTimeoutMs(SteadyClock::time_point deadline) {
+    if (deadline == SteadyClock::time_point::max()) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left <= 0) return 0;
     return left > 60000 ? 60000 : static_cast<int>(left);
 }
@@ -188,7 +188,7 @@ TlsChannel::~TlsChannel() {
     ::close(m_wake);
 }
 
-bool TlsChannel::waitFor(bool wantWrite, Clock::time_point deadline, bool& timedOut) {
+bool TlsChannel::waitFor(bool wantWrite, SteadyClock::time_point deadline, bool& timedOut) {
     timedOut = false;
     for (;;) {
         if (m_interrupted.load() || m_closed) return false;
@@ -201,14 +201,14 @@ bool TlsChannel::waitFor(bool wantWrite, Clock::time_point deadline, bool& timed
         }
         if (fds[1].revents != 0 || m_interrupted.load()) return false;
         if (fds[0].revents != 0) return true;  // ready, hang-up or error: the call tells
-        if (Clock::now() >= deadline) {
+        if (SteadyClock::now() >= deadline) {
             timedOut = true;
             return false;
         }
     }
 }
 
-bool TlsChannel::handshake(Clock::time_point deadline, std::string& error) {
+bool TlsChannel::handshake(SteadyClock::time_point deadline, std::string& error) {
     for (;;) {
         ERR_clear_error();
         int rc = SSL_do_handshake(m_ssl);
@@ -228,7 +228,8 @@ bool TlsChannel::handshake(Clock::time_point deadline, std::string& error) {
     }
 }
 
-Channel::ReadResult TlsChannel::read(char* buffer, std::size_t size, Clock::time_point deadline) {
+Channel::ReadResult TlsChannel::read(char* buffer, std::size_t size,
+                                     SteadyClock::time_point deadline) {
     for (;;) {
         if (m_interrupted.load() || m_closed) return {Status::Closed, 0};
         size_t got = 0;
@@ -248,7 +249,7 @@ Channel::ReadResult TlsChannel::read(char* buffer, std::size_t size, Clock::time
 }
 
 bool TlsChannel::write(std::string_view bytes) {
-    auto deadline = Clock::now() + kWriteLimit;
+    auto deadline = SteadyClock::now() + kWriteLimit;
     while (!bytes.empty()) {
         if (m_interrupted.load() || m_closed) return false;
         size_t sent = 0;

@@ -49,9 +49,9 @@ class TlsChannel : public Channel {
     // Runs the server side of the handshake until it completes, fails (false, `error` says
     // why: the client's alert, say "unknown ca"), the deadline passes or the channel is
     // interrupted. Call once, before read or write.
-    bool handshake(Clock::time_point deadline, std::string& error);
+    bool handshake(SteadyClock::time_point deadline, std::string& error);
 
-    ReadResult read(char* buffer, std::size_t size, Clock::time_point deadline) override;
+    ReadResult read(char* buffer, std::size_t size, SteadyClock::time_point deadline) override;
     bool write(std::string_view bytes) override;
     void close() override;
     // Ends the connection without the TLS close notification, as a terminal that loses
@@ -63,7 +63,7 @@ class TlsChannel : public Channel {
   private:
     // Waits for the socket to be readable (wantWrite: writable) until the deadline; false
     // on time-out (timedOut set) or interrupt.
-    bool waitFor(bool wantWrite, Clock::time_point deadline, bool& timedOut);
+    bool waitFor(bool wantWrite, SteadyClock::time_point deadline, bool& timedOut);
 
     int m_fd;
     int m_wake;  // eventfd written by interrupt()

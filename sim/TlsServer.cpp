@@ -18,7 +18,7 @@ TlsServer::TlsServer(Terminal& terminal, TlsServerContext context, Endpoint endp
         [this](Channel& channel) {
             auto& tls = static_cast<TlsChannel&>(channel);
             std::string error;
-            if (!tls.handshake(Clock::now() + kHandshakeLimit, error)) {
+            if (!tls.handshake(SteadyClock::now() + kHandshakeLimit, error)) {
                 if (!tls.interrupted()) recordHandshakeFailure(m_terminal.recorder(), error);
                 return;
             }

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "velquin/Velquin.h"
+#include "velquin/VelquinFacade.h"
 
 namespace velquin::bench {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "e2e/Fronts.h"
 #include "e2e/Sale.h"
-#include "velquin/Velquin.h"
+#include "velquin/VelquinFacade.h"
 
 namespace velquin::bench {
 namespace {

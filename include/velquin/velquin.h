@@ -13,5 +13,5 @@
 #include "velquin/ReportRequest.h"
 #include "velquin/ReportResponse.h"
 #include "velquin/SettingsError.h"
-#include "velquin/Velquin.h"
+#include "velquin/VelquinFacade.h"
 #include "velquin/export.h"

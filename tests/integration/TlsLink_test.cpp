@@ -552,7 +552,7 @@ TEST_F(TlsLinkFramesTest, AFailedHandshakeOfTheNextFrameLeavesNoEarlierReply) {
             if (served++ > 0) return channel.close();
             auto& tls = static_cast<sim::TlsChannel&>(channel);
             std::string error;
-            if (tls.handshake(sim::Clock::now() + kBound, error)) terminal.serve(tls);
+            if (tls.handshake(sim::SteadyClock::now() + kBound, error)) terminal.serve(tls);
         });
 
     Run r = run({common::frame(body("B00")), common::frame(body("B04"))}, front.port());
@@ -569,7 +569,7 @@ TEST_F(TlsLinkFramesTest, AHandshakeThatNeverEndsEndsAtTheDeadline) {
         {}, [](int fd) { return std::make_unique<sim::SocketChannel>(fd); },
         [](sim::Channel& channel) {
             char byte;
-            while (channel.read(&byte, 1, sim::Clock::time_point::max()).status ==
+            while (channel.read(&byte, 1, sim::SteadyClock::time_point::max()).status ==
                    sim::Channel::Status::Data) {
             }
         });

@@ -45,7 +45,7 @@ class PeerServer {
               [this](sim::Channel& channel) {
                   auto& tls = static_cast<sim::TlsChannel&>(channel);
                   std::string error;
-                  if (tls.handshake(sim::Clock::now() + kBound, error) && m_action) {
+                  if (tls.handshake(sim::SteadyClock::now() + kBound, error) && m_action) {
                       m_action(tls);
                   }
               }) {}
@@ -70,7 +70,7 @@ class PeerServer {
 // Holds the connection open, receiving, until the client goes.
 void keepOpen(sim::TlsChannel& channel) {
     char buf[256];
-    while (channel.read(buf, sizeof buf, sim::Clock::now() + kBound).status ==
+    while (channel.read(buf, sizeof buf, sim::SteadyClock::now() + kBound).status ==
            sim::Channel::Status::Data) {
     }
 }
@@ -148,7 +148,7 @@ TEST_F(TlsStreamTest, AReplyInSeveralRecordsIsReadWholeAndSilenceIsNoEmptyRead) 
     const std::string reply(9000, 'r');
     PeerServer server(&test::testCerts().forAddress, [&reply](sim::TlsChannel& channel) {
         char request[1];
-        if (channel.read(request, 1, sim::Clock::now() + kBound).status !=
+        if (channel.read(request, 1, sim::SteadyClock::now() + kBound).status !=
             sim::Channel::Status::Data) {
             return;
         }

@@ -64,7 +64,8 @@ class VELQUIN_EXPORT Velquin {
     // none is waiting. Safe from any thread.
     int32_t GetReportedStatus();
 
-    // Releases nothing; kept for callers written against the original interface.
+    // Does nothing: the destructor releases everything. Kept so that callers which call it
+    // still build.
     void Dispose();
 
     struct Impl;  // internal state, defined inside the library
