@@ -68,18 +68,6 @@ void maskFull(std::string& msg, const std::string& text) {
     if (!text.empty()) replaceAll(msg, text, fullMasked(text));
 }
 
-// Track data: the part before the first separator is the account number, the separator
-// and everything after it are the cardholder data.
-void maskTrack(std::string& msg, const std::string& text, char separator) {
-    size_t sep = text.find(separator);
-    if (sep == std::string::npos) {
-        maskFull(msg, text);
-        return;
-    }
-    std::string_view view(text);
-    replaceAll(msg, text, lastFourMasked(view.substr(0, sep)) + fullMasked(view.substr(sep)));
-}
-
 std::string beforeEtx(std::string text) {
     size_t etx = text.find(kEtx);
     if (etx != std::string::npos) text.erase(etx);
@@ -99,15 +87,6 @@ std::string field(const std::string& msg, int p) {
 
 std::string item(const std::string& msg, int p, int j) {
     return Log::elementAt(field(msg, p), kUs, j, 1);
-}
-
-int64_t countOf(std::string_view msg, std::string_view tag) {
-    int64_t n = 0;
-    for (size_t pos = msg.find(tag); pos != std::string_view::npos;
-         pos = msg.find(tag, pos + tag.size())) {
-        ++n;
-    }
-    return n;
 }
 
 int32_t saturated(int64_t value) {
@@ -151,10 +130,74 @@ void maskAdditionalGroup(std::string& msg) {
     for (const std::string& expiry : expiries) maskFull(msg, expiry);
 }
 
+// How one reply field (or one item of a field) is masked.
+enum class Mask { None, LastFour, Full, Track1, Track23 };
+
+struct FieldRule {
+    int piece;  // piece of a reply in one frame: field number + 1 (piece 0 is the head)
+    int item;   // item of the field split at US; -1: the whole field, US included
+    Mask mask;
+};
+
+// The account group of payment and report replies: account number, expiry date and new
+// account number.
+constexpr FieldRule accountGroup(int piece, int item) {
+    return {piece, item, item == 2 ? Mask::Full : Mask::LastFour};
+}
+
+// Fields of the replies that carry card data. The EMV data of the EMV steps holds the
+// card's account number, track 2 equivalent and expiry date among its tags, so it is
+// masked whole.
+const std::vector<FieldRule>& replyRules(std::string_view command) {
+    static const std::vector<FieldRule> none;
+    static const std::vector<FieldRule> payment = {accountGroup(8, 0), accountGroup(8, 2),
+                                                   accountGroup(8, 5)};
+    static const std::vector<FieldRule> check = {{8, 2, Mask::LastFour}};
+    static const std::vector<FieldRule> localDetail = {
+        accountGroup(12, 0), accountGroup(12, 2), accountGroup(12, 5), {16, 2, Mask::LastFour}};
+    static const std::vector<FieldRule> localFailed = {accountGroup(9, 0), accountGroup(9, 2),
+                                                       accountGroup(9, 5)};
+    static const std::vector<FieldRule> pinBlockOrText = {{5, -1, Mask::Full}};
+    static const std::vector<FieldRule> authorizeCard = {{7, -1, Mask::Full}, {9, -1, Mask::Full}};
+    static const std::vector<FieldRule> onlineEmv = {{7, -1, Mask::Full}};
+    static const std::vector<FieldRule> emvData = {{5, -1, Mask::Full}};
+    static const std::vector<FieldRule> account = {{6, -1, Mask::Track1},
+                                                   {7, -1, Mask::Track23},
+                                                   {8, -1, Mask::Track23},
+                                                   {9, -1, Mask::LastFour},
+                                                   {10, -1, Mask::Full}};
+    static const std::vector<FieldRule> accountEmv = {
+        {6, -1, Mask::Track1},   {7, -1, Mask::Track23}, {8, -1, Mask::Track23},
+        {9, -1, Mask::LastFour}, {10, -1, Mask::Full},   {13, -1, Mask::Full}};
+    if (isOneOf(command, {"T01", "T03", "T05", "T07", "T09"})) return payment;
+    if (command == "T13") return check;
+    if (command == "R03") return localDetail;
+    if (command == "R05") return localFailed;
+    if (command == "A29" || command == "A37") return pinBlockOrText;
+    if (command == "A41") return authorizeCard;
+    if (command == "A43") return onlineEmv;
+    if (command == "A47") return emvData;
+    if (command == "A31") return account;
+    if (command == "A51") return accountEmv;
+    return none;
+}
+
+const FieldRule* ruleFor(const std::vector<FieldRule>& rules, int64_t piece, int64_t item) {
+    for (const FieldRule& rule : rules) {
+        if (rule.piece == piece && (rule.item == -1 || rule.item == item)) return &rule;
+    }
+    return nullptr;
+}
+
+bool wholeField(const std::vector<FieldRule>& rules, int64_t piece) {
+    const FieldRule* rule = ruleFor(rules, piece, 0);
+    return rule && rule->item == -1;
+}
+
 }  // namespace
 
 LogMasker::State LogMasker::state() const {
-    return {g_command, g_seq, g_fs_count, g_track1Flag, g_track2Flag, g_track3Flag};
+    return {g_command, g_seq, g_fs_count, g_track1Flag, g_track2Flag, g_track3Flag, m_cursor};
 }
 
 void LogMasker::restore(const State& s) {
@@ -164,6 +207,7 @@ void LogMasker::restore(const State& s) {
     g_track1Flag = s.track1;
     g_track2Flag = s.track2;
     g_track3Flag = s.track3;
+    m_cursor = s.cursor;
 }
 
 // Where the frame begins in the text R of a received message that does not start with it:
@@ -214,39 +258,32 @@ std::string LogMasker::mask(std::string_view message) {
 
 std::string LogMasker::maskFrame(std::string_view message) {
     std::string msg(message);
-    std::string command = recognise(msg);
+    bool continued = false;
+    bool moreFrames = false;
+    std::string command = recognise(msg, continued, moreFrames);
     if (command.empty()) return msg;
 
-    // Each rule reads its piece from the message as the earlier rules left it, so a text
-    // already masked inside a larger one is masked again as a whole.
-    if (isOneOf(command, {"T00", "T02", "T04", "T06", "T08"})) {
+    if (message.starts_with(kReceivePrefix)) {
+        maskReply(msg, command, continued, moreFrames);
+    } else if (isOneOf(command, {"T00", "T02", "T04", "T06", "T08"})) {
+        // Each rule reads its piece from the message as the earlier rules left it, so a
+        // text already masked inside a larger one is masked again as a whole.
         maskLastFour(msg, item(msg, 4, 0));  // account number
         maskFull(msg, item(msg, 4, 1));      // expiry date
         maskFull(msg, item(msg, 4, 2));      // CVV
     } else if (command == "T12") {
         for (int j : {1, 2, 3}) maskLastFour(msg, item(msg, 4, j));  // routing, account, check
-    } else if (isOneOf(command, {"T01", "T03", "T05", "T07", "T09"})) {
-        maskLastFour(msg, item(msg, 8, 0));  // account number
-        maskLastFour(msg, item(msg, 8, 5));  // new account number
-        maskFull(msg, item(msg, 8, 2));      // expiry date
-    } else if (command == "T13") {
-        maskLastFour(msg, item(msg, 8, 2));  // check account number
     } else if (command == "A28") {
         maskLastFour(msg, field(msg, 2));  // account number
-    } else if (command == "A29" || command == "A37") {
-        maskFull(msg, field(msg, 5));  // PIN block, typed text
-    } else if (command == "A41") {
-        maskFull(msg, field(msg, 7));  // PIN block
-    } else if (command == "A31" || command == "A51") {
-        maskAccountInput(msg);
     }
     if (isPaymentCommand(command)) maskAdditionalGroup(msg);
     return msg;
 }
 
 // The command of a logged frame, "" when the message is no frame; a received frame also
-// moves the multi-frame state on.
-std::string LogMasker::recognise(std::string_view message) {
+// moves the multi-frame state on. continued: the frame goes on with a reply begun in an
+// earlier frame; moreFrames: its packet flag says that more frames follow.
+std::string LogMasker::recognise(std::string_view message, bool& continued, bool& moreFrames) {
     if (message.starts_with(kSendPrefix)) {
         size_t fs = message.find(kFs);
         if (fs == std::string_view::npos) return "";
@@ -259,9 +296,9 @@ std::string LogMasker::recognise(std::string_view message) {
                                 ? message.substr(kReceiveHead.size())
                                 : std::string_view();
     std::string_view head = rest.substr(0, rest.find(kFs));
-    const bool continued = isContinuation(rest);
-    if (!continued && (!head.starts_with(kStx) || head.size() < 5)) return "";
-    bool moreFrames = (continued ? head[0] : head[4]) == '1';
+    const bool withoutStx = isContinuation(rest);
+    if (!withoutStx && (!head.starts_with(kStx) || head.size() < 5)) return "";
+    moreFrames = (withoutStx ? head[0] : head[4]) == '1';
     m_beforeLastFrame = state();
     m_canUndo = true;
 
@@ -269,60 +306,113 @@ std::string LogMasker::recognise(std::string_view message) {
         g_seq = 0;
         g_fs_count = 0;
         g_track1Flag = g_track2Flag = g_track3Flag = 0;
-        std::string command = Log::elementAt(message, kFs, 1, 1);
+        m_cursor = {};
+        std::string command = beforeEtx(Log::elementAt(message, kFs, 1, 1));
         if (moreFrames) g_command = command;
         return command;
     }
+    continued = true;
     std::string command = g_command;
+    if (m_cursor.piece <= 1) {
+        // The previous frame ended inside the command: this one holds the rest of it.
+        std::string rest = beforeEtx(Log::elementAt(message, kFs, 1, 1));
+        command += rest.substr(0, rest.find(kUs));
+    }
     g_seq = saturated(int64_t{g_seq} + 1);
-    if (!moreFrames) g_command.clear();
+    g_command = moreFrames ? command : "";
     return command;
 }
 
-// Tracks 1 to 3, account number and expiry date of "A31"/"A51" replies. A field that a
-// reply in one frame has at piece p sits at piece p - g_fs_count of a later frame.
-void LogMasker::maskAccountInput(std::string& msg) {
-    const int64_t n = countOf(msg, kFs);
-    const int64_t k = g_fs_count;
-    const bool whole = g_seq == 0;
+// Masks the card-data fields of a received reply frame in place, field by field in the
+// order of the joined reply. The frame's body runs from behind its head (the first FS) to
+// its ETX; a frame that says more follow, or that has no ETX, ends inside its last item.
+void LogMasker::maskReply(std::string& msg, const std::string& command, bool continued,
+                          bool moreFrames) {
+    const std::vector<FieldRule>& rules = replyRules(command);
+    const size_t bodyAt = msg.find(kFs);
+    if (bodyAt == std::string::npos) return;
+    size_t bodyEnd = msg.find(kEtx, bodyAt);
+    const bool cutAtEnd = moreFrames || bodyEnd == std::string::npos;
+    if (bodyEnd == std::string::npos) bodyEnd = msg.size();
 
-    struct Track {
-        int p;
-        char separator;
-        int32_t* flag;
-    };
-    const std::array<Track, 3> tracks = {{
-        {6, '^', &g_track1Flag},
-        {7, '=', &g_track2Flag},
-        {8, '=', &g_track3Flag},
-    }};
-    for (const Track& t : tracks) {
-        if (*t.flag != 0) continue;
-        if (whole && n > t.p) {
-            std::string text = piece(msg, t.p, 0);
-            if (charCount(text) > 4) maskTrack(msg, text, t.separator);
-            *t.flag = 1;
-        } else if (k + n >= t.p && k != t.p) {
-            std::string text = beforeEtx(piece(msg, t.p - k, 1));
-            if (!text.empty()) {
-                maskTrack(msg, text, t.separator);
-                *t.flag = 1;
+    Cursor at = continued ? m_cursor : Cursor{1, 0, false};
+    bool carried = continued;  // the first item goes on with one of the previous frame
+    std::vector<std::pair<std::string, std::string>> found;  // whole texts and masked forms
+    std::array<bool, 3> trackSeen = {false, false, false};
+
+    size_t pos = bodyAt + kFs.size();
+    for (;;) {
+        // The item runs to the next FS, or to the next US unless the field is one value.
+        const bool whole = wholeField(rules, at.piece);
+        size_t end = msg.find(kFs, pos);
+        if (!whole) end = std::min(end, msg.find(kUs, pos));
+        end = std::min(end, bodyEnd);
+        const bool cut = end == bodyEnd && cutAtEnd;
+        const std::string text = msg.substr(pos, end - pos);
+        const bool complete = !carried && !cut;
+        if (!carried) at.trackSep = false;
+
+        if (const FieldRule* rule = ruleFor(rules, at.piece, at.item)) {
+            std::string masked = text;
+            switch (rule->mask) {
+                case Mask::None:
+                    break;
+                case Mask::LastFour:
+                    masked = cut ? fullMasked(text) : lastFourMasked(text);
+                    break;
+                case Mask::Full:
+                    masked = fullMasked(text);
+                    break;
+                case Mask::Track1:
+                case Mask::Track23: {
+                    const char separator = rule->mask == Mask::Track1 ? '^' : '=';
+                    const size_t sep = at.trackSep ? 0 : text.find(separator);
+                    if (complete && charCount(text) <= 4) {
+                        // A track this short holds no card number.
+                    } else if (at.trackSep || sep == std::string::npos) {
+                        masked = fullMasked(text);
+                    } else {
+                        std::string_view view(text);
+                        masked = lastFourMasked(view.substr(0, sep)) + fullMasked(view.substr(sep));
+                    }
+                    if (sep != std::string::npos) at.trackSep = true;
+                    const int64_t track = at.piece - 6;
+                    if (track >= 0 && track < 3 && (!text.empty() || !cut)) trackSeen[track] = true;
+                    break;
+                }
             }
+            if (complete) found.emplace_back(text, masked);
+            msg.replace(pos, text.size(), masked);
+            end = pos + masked.size();
+            bodyEnd = bodyEnd - text.size() + masked.size();
+        }
+
+        if (end >= bodyEnd) break;
+        carried = false;
+        if (std::string_view(msg).substr(end).starts_with(kFs)) {
+            at.piece = std::min<int64_t>(at.piece + 1, std::numeric_limits<int32_t>::max());
+            at.item = 0;
+            pos = end + kFs.size();
+        } else {
+            ++at.item;
+            pos = end + kUs.size();
         }
     }
+    m_cursor = at;
 
-    auto accountField = [&](int p) -> std::string {
-        if (whole && n > p) return piece(msg, p, 1);
-        if (k + n < p) return "";
-        std::string text = beforeEtx(piece(msg, p - k, 1));
-        if (std::string_view(text).starts_with(kReceiveHead)) text.erase(0, kReceiveHead.size());
-        return text;
-    };
-    maskLastFour(msg, accountField(9));  // account number
-    maskFull(msg, accountField(10));     // expiry date
-
-    // The first FS of a frame ends its head; the others separate reply fields.
-    g_fs_count = saturated(k + n - 1);
+    // A masked text is masked wherever else it occurs in the message.
+    for (const auto& [text, masked] : found) {
+        if (text.empty() || text == masked) continue;
+        replaceAll(msg, text, masked);
+    }
+    if (rules.size() > 0 && (command == "A31" || command == "A51")) {
+        int32_t* flags[] = {&g_track1Flag, &g_track2Flag, &g_track3Flag};
+        for (size_t t = 0; t < 3; ++t) {
+            if (trackSeen[t]) *flags[t] = 1;
+        }
+    }
+    // Reply fields of the earlier frames: the first FS of a frame ends its head.
+    if (continued || moreFrames) g_fs_count = saturated(at.piece - 1);
 }
 
 }  // namespace velquin

@@ -140,7 +140,7 @@ TEST(LogMasker, PaymentAndManagementReplies) {
          {received('0', "A37|1.40|000000|OK|" + stars(11), a37)}},
         {"A41 PIN block",
          {received('0', a41)},
-         {received('0', "A41|1.40|000000|OK|0|1|" + stars(16) + "|ksn|emv", a41)}},
+         {received('0', "A41|1.40|000000|OK|0|1|" + stars(16) + "|ksn|***", a41)}},
     });
 }
 
@@ -160,7 +160,7 @@ TEST(LogMasker, AccountInputReplies) {
         {"A51 in two frames, track 2 in the second",
          {received('1', a51First), received('0', a51Second)},
          {received('1', "A51|1.40|000000|OK|2|" + kTrack1Masked + "|", a51First),
-          received('0', kTrack2Masked + "||" + kPanMasked + "|****|qr|ksn|emv", a51Second)}},
+          received('0', kTrack2Masked + "||" + kPanMasked + "|****|qr|ksn|***", a51Second)}},
         {"a track without separator is masked whole",
          {received('0', "A31|1.40|000000|OK|2|ABCDEFG|||1234|09|qr|ksn")},
          {received('0', "A31|1.40|000000|OK|2|*******|||1234|**|qr|ksn",
@@ -212,6 +212,116 @@ TEST(LogMasker, EveryPaymentReplyWithAnAccountGroup) {
     const std::string t11 = "T11|1.40|000000|OK|host|01|100|6011000990139424~0~0327|1";
     rows.push_back({"T11", {received('0', t11)}, {received('0', t11)}});
     runRows(rows);
+}
+
+TEST(LogMasker, ReportRepliesAndEmvDataCarryCardData) {
+    // R03: records, record number, host, tender, type, original type, amount, account,
+    // trace, cashier, commercial, check, additional. R05: host, tender, type, amount,
+    // account, trace.
+    const std::string r03 = "R03|1.40|000000|OK|2|1|host|01|01||100|4111111111111111~0~1225~~~" +
+                            std::string("5500000000000004~01|ref|c~s|po|~~123456789~|x=1");
+    const std::string r05 = "R05|1.40|000000|OK|host|01|01|100|6011000990139424~0~0327|ref";
+    const std::string a43 = "A43|1.40|000000|OK|0|1|5A0841111111111111115F24032512|k=v";
+    const std::string a47 = "A47|1.40|000000|OK|5A084111111111111111|k=v";
+    runRows({
+        {"R03 account group and check account",
+         {received('0', r03)},
+         {received('0',
+                   "R03|1.40|000000|OK|2|1|host|01|01||100|" + kPanMasked + "~0~****~~~" +
+                       stars(12) + "0004~01|ref|c~s|po|~~*****6789~|x=1",
+                   r03)}},
+        {"R05 account group",
+         {received('0', r05)},
+         {received('0', "R05|1.40|000000|OK|host|01|01|100|" + stars(12) + "9424~0~****|ref",
+                   r05)}},
+        {"A43 EMV data",
+         {received('0', a43)},
+         {received('0', "A43|1.40|000000|OK|0|1|" + stars(30) + "|k=v", a43)}},
+        {"A47 EMV data",
+         {received('0', a47)},
+         {received('0', "A47|1.40|000000|OK|" + stars(20) + "|k=v", a47)}},
+    });
+}
+
+// A frame boundary inside a field: the part before it is masked whole where the last four
+// characters are kept (they are not known yet), the rest is masked as the same field.
+TEST(LogMasker, FieldCutByAFrameBoundaryIsMaskedWhole) {
+    const std::string t01Head = "T01|1.40|000000|OK|host|01|100|";
+    runRows({
+        {"account number cut in a payment reply",
+         {received('1', t01Head + "41111111"), received('0', "11111111~1~1225|ref")},
+         {received('1', t01Head + stars(8), t01Head + "41111111"),
+          received('0', "****1111~1~****|ref", "11111111~1~1225|ref")}},
+        {"expiry cut, then the new account number",
+         {received('1', t01Head + kPan + "~1~12"), received('0', "25~~~5500000000000004|x")},
+         {received('1', t01Head + kPanMasked + "~1~**", t01Head + kPan + "~1~12"),
+          received('0', "**~~~" + stars(12) + "0004|x", "25~~~5500000000000004|x")}},
+        {"track 1 cut before its separator",
+         {received('1', "A31|1.40|000000|OK|2|%B41111111"),
+          received('0', "11111111^DOE/JOHN^2512101?|" + kTrack2 + "||" + kPan + "|2512")},
+         {received('1', "A31|1.40|000000|OK|2|" + stars(10), "A31|1.40|000000|OK|2|%B41111111"),
+          received('0', "****1111" + stars(18) + "|" + kTrack2Masked + "||" + kPanMasked + "|****",
+                   "11111111^DOE/JOHN^2512101?|" + kTrack2 + "||" + kPan + "|2512")}},
+        {"track 2 cut after its separator, in three frames",
+         {received('1', "A51|1.40|000000|OK|2||;4111111111111111=25"), received('1', "12101"),
+          received('0', "?||" + kPan + "|2512")},
+         {received('1', "A51|1.40|000000|OK|2||" + stars(13) + "1111***",
+                   "A51|1.40|000000|OK|2||;4111111111111111=25"),
+          received('1', "*****", "12101"),
+          received('0', "*||" + kPanMasked + "|****", "?||" + kPan + "|2512")}},
+        {"a cut PIN block",
+         {received('1', "A29|1.40|000000|OK|8F3A9B"), received('0', "2C11D4E5F6|ksn")},
+         {received('1', "A29|1.40|000000|OK|******", "A29|1.40|000000|OK|8F3A9B"),
+          received('0', stars(10) + "|ksn", "2C11D4E5F6|ksn")}},
+    });
+}
+
+// Every cut of a reply into two or three frames, logged as the byte links log them (STX to
+// LRC) and as the serial link logs a later packet (flag to ETX): no six digits in a row of
+// the account number, no expiry date, no name from a track in any record.
+TEST(LogMasker, NoCutOfAReplyRevealsItsCardData) {
+    const std::string pan = "4000056655665556";
+    const std::vector<std::string> bodies = {
+        "T01|1.40|000000|OK|host|01|100|" + pan + "~1~0931~~~" + pan + "~01|ref",
+        "R03|1.40|000000|OK|2|1|host|01|01||100|" + pan + "~0~0931~~~" + pan + "|ref|||~~" + pan +
+            "~|x",
+        "R05|1.40|000000|OK|host|01|01|100|" + pan + "~0~0931|ref",
+        "A51|1.40|000000|OK|2|%B" + pan + "^ROE/JANE^0931101?|;" + pan + "=0931101?|;;" + pan +
+            "=0931?|" + pan + "|0931|qr|ksn|5A08" + pan + "5F24030931",
+    };
+    auto leaks = [&](const std::string& text) {
+        for (size_t i = 0; i + 6 <= pan.size() - 4 + 5; ++i)
+            if (text.find(pan.substr(i, 6)) != std::string::npos) return true;
+        return text.find("0931") != std::string::npos || text.find("ROE") != std::string::npos;
+    };
+    auto serialPacket = [](char flag, const std::string& body) {
+        return "Receive Message =" +
+               Log::bracketText(std::string(1, flag) + "\x1c" + wire(body) + "\x03");
+    };
+    for (const std::string& body : bodies) {
+        for (size_t cut = 1; cut < body.size(); ++cut) {
+            for (size_t second = cut; second <= body.size(); second += 7) {
+                const std::string parts[] = {body.substr(0, cut), body.substr(cut, second - cut),
+                                             body.substr(second)};
+                for (bool serial : {false, true}) {
+                    LogMasker masker;
+                    std::string all;
+                    for (int i = 0; i < 3; ++i) {
+                        const char flag = i < 2 ? '1' : '0';
+                        all += masker.mask(serial && i > 0 ? serialPacket(flag, parts[i])
+                                                           : received(flag, parts[i]));
+                        all += '\n';
+                    }
+                    if (leaks(all)) {
+                        ADD_FAILURE() << "cut at " << cut << " and " << second
+                                      << (serial ? " (serial)" : "") << ":\n"
+                                      << all;
+                        return;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(LogMasker, MessagesThatAreNoFramesPassUnchanged) {
