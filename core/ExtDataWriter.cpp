@@ -1,18 +1,10 @@
 #include "core/ExtDataWriter.h"
 
+#include "core/XmlContent.h"
+
 namespace velquin {
 
 namespace {
-
-// Plain names only: no namespace prefix (":"), which the reader of the fragment could not
-// resolve.
-bool isNameStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-}
-
-bool isNameChar(unsigned char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
 
 void appendEscaped(std::string& out, std::string_view text) {
     for (char ch : text) {
@@ -38,15 +30,11 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
+// Names starting with "xml" are reserved for future standards, not forbidden, and stay.
+// A namespace prefix (":") is refused: nothing declares it, so a namespace-aware reader of
+// the fragment would reject the whole of it.
 bool ExtDataWriter::isElementName(std::string_view name) {
-    if (name.empty() || !isNameStart(static_cast<unsigned char>(name.front()))) return false;
-    for (char c : name)
-        if (!isNameChar(static_cast<unsigned char>(c))) return false;
-    // Names starting with "xml" in any case are reserved.
-    if (name.size() >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' &&
-        (name[2] | 0x20) == 'l')
-        return false;
-    return true;
+    return xml::isName(name) && name.find(':') == std::string_view::npos;
 }
 
 bool ExtDataWriter::add(std::string_view name, std::string_view text) {

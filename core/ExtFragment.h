@@ -7,23 +7,23 @@
 #include <unordered_map>
 #include <vector>
 
-namespace pugi {
-class xml_document;
-struct xml_node_struct;
-}  // namespace pugi
-
 namespace velquin {
 
 // A caller's ExtData fragment (XML elements without a common root), parsed once so that a
 // packer can read many items from it.
 //
-// get(name) gives the inner XML, as written, of a direct child element called name
-// (case-sensitive, prefix included): nested elements stay markup, entity references stay
-// escaped, blanks and non-ASCII characters stay as they are. When several children carry the
+// get(name) gives the inner XML of a direct child element called name (case-sensitive,
+// prefix included), re-serialised: nested elements stay markup, references become the
+// characters they stand for and "&", "<" and ">" are written &amp; &lt; &gt; (so &#233;
+// gives the letter and a raw ">" gives &gt;), blanks, line ends and non-ASCII characters
+// stay as they are (core/XmlContent.h says exactly how). When several children carry the
 // name, the node right after each match is passed over unexamined, so of two directly
 // adjacent elements the first counts and with any node (a blank included) between them the
-// second. A fragment without a value gives "" for every name. A malformed fragment gives ""
-// and every get() writes one error record with the parser's description.
+// second. A fragment without a value gives "" for every name. A fragment that is not
+// well-formed XML (checked strictly: undefined entities, a bare "&", duplicated attributes,
+// references to characters XML cannot carry, an XML declaration, ...) gives "" and every
+// get() writes one error record with the reader's description. Any nesting depth is read
+// without recursion.
 //
 // Not thread-safe for concurrent use of one object; separate objects are independent.
 class ExtFragment {
@@ -49,16 +49,17 @@ class ExtFragment {
   private:
     void parse(std::string_view ext);
 
-    // A direct child element of the wrapper and its position among all child nodes.
+    // A direct child element of the wrapper, its position among all child nodes and its
+    // content.
     struct Child {
         size_t position;
-        pugi::xml_node_struct* node;
+        std::string inner;
     };
 
-    std::unique_ptr<pugi::xml_document> m_doc;  // null when the fragment has no value
+    bool m_hasValue = false;
     std::string m_error;
     // The child elements by name, in document order: a get() looks at its own name only.
-    std::unordered_map<std::string_view, std::vector<Child>> m_children;
+    std::unordered_map<std::string, std::vector<Child>> m_children;
 };
 
 }  // namespace velquin

@@ -121,13 +121,8 @@ void addElement(ExtDataWriter& ext, std::string_view name, std::string_view text
 }
 
 // Whether a value can be carried as markup inside its element without breaking the fragment:
-// well-formed element content that does not close its own element, and no character XML
-// cannot carry.
+// strictly well-formed element content that does not close its own element.
 bool isCarriableMarkup(std::string_view value) {
-    for (char ch : value) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') return false;
-    }
     return ExtFragment(value).wellFormed();
 }
 

@@ -35,8 +35,8 @@ TEST(ExtDataWriter, WritesEscapedFlatElements) {
 }
 
 TEST(ExtDataWriter, RefusesNamesThatAreNoElementNames) {
-    for (std::string name : {"", "1st", "two words", "a>b", "<x", "a/b", "ns:tag", "xmlThing",
-                             "-dash", "a=b", "a&b"}) {
+    for (std::string name :
+         {"", "1st", "two words", "a>b", "<x", "a/b", "ns:tag", "-dash", "a=b", "a&b"}) {
         SCOPED_TRACE(name);
         ExtDataWriter w;
         EXPECT_FALSE(w.add(name, "v"));

@@ -24,9 +24,8 @@ TEST(ReadFromExt, GivesTheInnerXmlOfADirectChild) {
         {"first of several names", "<Account>4111</Account><Amount>100</Amount>", "Account",
          "4111"},
         {"escapes kept", "<A>a&amp;b &lt;c&gt;</A>", "A", "a&amp;b &lt;c&gt;"},
-        {"quotes as written", "<A>say \"hi\" &quot;x&quot; it's &apos;y&apos;</A>", "A",
-         "say \"hi\" &quot;x&quot; it's &apos;y&apos;"},
-        {"character reference as written", "<A>&#233;</A>", "A", "&#233;"},
+        {"quote entities become quotes", "<A>say \"hi\" &quot;x&quot; it's &apos;y&apos;</A>", "A",
+         "say \"hi\" \"x\" it's 'y'"},
         {"not a direct child", "<Outer><Amount>100</Amount></Outer>", "Amount", ""},
         {"nested markup kept", "<A><B>1</B><C x=\"1\">2</C></A>", "A", "<B>1</B><C x=\"1\">2</C>"},
         {"same name adjacent: first", "<A>1</A><A>2</A>", "A", "1"},
@@ -101,8 +100,115 @@ TEST_F(ReadFromExtLog, MalformedFragmentGivesEmptyAndOneErrorRecordPerCall) {
         EXPECT_EQ(readFromExtErrors(), all + 1);
         EXPECT_EQ(readFromExtErrors(parsed.error()), withMessage + 1);
     }
-    // The message is the parser's own description.
-    EXPECT_EQ(ExtFragment("<Amount>100").error(), "Start-end tags mismatch");
+    // The message says what is wrong and where (offset in the fragment).
+    EXPECT_EQ(ExtFragment("<Amount>100").error(), "Element 'Amount' is not closed at offset 11");
+}
+
+// Checked strictly, as XML says: each of these is refused although a lenient reader takes it.
+TEST_F(ReadFromExtLog, FragmentsThatAreNotStrictlyWellFormedGiveEmpty) {
+    struct Case {
+        const char* label;
+        std::string ext;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"bare ampersand", "<Account>41</Account><X>a & b</X>", "'&' that starts no reference"},
+        {"undefined entity", "<Account>41</Account><X>&foo;</X>", "Undefined entity 'foo'"},
+        {"entity without semicolon", "<Account>41</Account><X>&amp</X>",
+         "'&' that starts no reference"},
+        {"duplicated attribute", "<Account>41</Account><X a=\"1\" a=\"2\"/>",
+         "Attribute 'a' given twice"},
+        {"reference to a control character", "<Account>41</Account><X>&#1;</X>",
+         "Character reference to no legal character"},
+        {"reference to a surrogate", "<Account>41</Account><X>&#xD800;</X>",
+         "Character reference to no legal character"},
+        {"reference beyond Unicode", "<Account>41</Account><X>&#x110000;</X>",
+         "Character reference to no legal character"},
+        {"empty reference", "<Account>41</Account><X>&#;</X>",
+         "Character reference to no legal character"},
+        {"XML declaration", "<?xml version=\"1.0\"?><Account>41</Account>",
+         "XML declaration inside content"},
+        {"document type", "<!DOCTYPE x><Account>41</Account>", "Markup declaration in content"},
+        {"raw control character",
+         std::string("<Account>4\x01"
+                     "1</Account>"),
+         "Character 0x01 is not allowed"},
+        {"]]> in text", "<Account>41]]></Account>", "']]>' in text"},
+        {"double hyphen in a comment", "<Account>41</Account><!-- a -- b -->",
+         "'--' inside a comment"},
+        {"comment ending in a hyphen", "<Account>41</Account><!-- a --->", "'--' inside a comment"},
+        {"less-than in an attribute", "<Account>41</Account><X a=\"<\"/>",
+         "'<' in an attribute value"},
+        {"ampersand in an attribute", "<Account>41</Account><X a=\"1&2\"/>",
+         "'&' that starts no reference"},
+        {"unquoted attribute", "<Account>41</Account><X a=1/>", "Quoted attribute value expected"},
+        {"attributes without a blank", "<Account>41</Account><X a=\"1\"b=\"2\"/>",
+         "Blank expected between attributes"},
+        {"unclosed CDATA", "<Account>41</Account><X><![CDATA[x</X>", "CDATA section is not closed"},
+        {"blank after less-than", "<Account>41</Account>< X/>", "Name expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExtFragment parsed(c.ext);
+        EXPECT_FALSE(parsed.wellFormed());
+        EXPECT_NE(parsed.error().find(c.error), std::string::npos) << parsed.error();
+        const size_t before = readFromExtErrors(c.error);
+        EXPECT_EQ(common::readFromExt(c.ext, "Account"), "");
+        EXPECT_EQ(readFromExtErrors(c.error), before + 1);
+    }
+}
+
+// Values are the element's content written anew: references become their characters, and
+// only "&", "<" and ">" are escaped.
+TEST(ReadFromExt, ValuesAreReserialised) {
+    const std::vector<ReadCase> cases = {
+        {"character references", "<A>&#65;&#x42;&#233;&#x20AC;</A>", "A", "AB\u00e9\u20ac"},
+        {"references to markup characters stay escaped", "<A>&#38;&#60;&#62;&#x26;</A>", "A",
+         "&amp;&lt;&gt;&amp;"},
+        {"raw greater-than is escaped", "<A>a>b</A>", "A", "a&gt;b"},
+        {"references to blanks", "<A>a&#9;b&#10;c</A>", "A", "a\tb\nc"},
+        {"attribute in single quotes", "<A><B x='1'/></A>", "A", "<B x=\"1\"/>"},
+        {"attribute references", "<A><B x=\"&apos;&#65;&amp;&gt;\"/></A>", "A",
+         "<B x=\"'A&amp;&gt;\"/>"},
+        {"attribute with both quotes", "<A><B x=\"&quot;'\"/></A>", "A", "<B x=\"&quot;'\"/>"},
+        {"attribute blanks normalised, referenced ones kept", "<A><B x=\"a\tb\r\nc&#10;\"/></A>",
+         "A", "<B x=\"a b c&#10;\"/>"},
+        {"blanks around the equals sign", "<A><B x = \"1\" /></A>", "A", "<B x=\"1\"/>"},
+        {"element without content", "<A><B></B></A>", "A", "<B/>"},
+        {"end tag with a blank", "<A><B>1</B ></A>", "A", "<B>1</B>"},
+        {"leading zeros in a reference", "<A>&#0000000065;</A>", "A", "A"},
+        {"processing instruction without data", "<A><?pi?></A>", "A", "<?pi?>"},
+        {"a target beginning with xml is allowed", "<A><?xml-stylesheet x?></A>", "A",
+         "<?xml-stylesheet x?>"},
+        {"XMLDATA is a name", "<XMLDATA>1</XMLDATA>", "XMLDATA", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ExtFragment parsed(c.ext);
+        ASSERT_TRUE(parsed.wellFormed()) << parsed.error();
+        const std::string value = parsed.get(c.name);
+        EXPECT_EQ(value, c.expected);
+        // Written anew once, a value reads back as itself.
+        EXPECT_EQ(ExtFragment("<v>" + value + "</v>").get("v"), value);
+    }
+}
+
+// Any depth is read without recursion; the nesting comes back whole.
+TEST(ReadFromExt, DeepNestingIsReadWithoutRecursion) {
+    constexpr size_t kDepth = 100'000;
+    std::string open, close;
+    for (size_t i = 0; i < kDepth; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    ExtFragment deep("<TableNum>" + open + "7" + close + "</TableNum><Guest>2</Guest>");
+    ASSERT_TRUE(deep.wellFormed()) << deep.error();
+    EXPECT_EQ(deep.get("TableNum"), open + "7" + close);
+    EXPECT_EQ(deep.get("Guest"), "2");
+
+    ExtFragment unclosed("<TableNum>" + open + "7</TableNum>");
+    EXPECT_FALSE(unclosed.wellFormed());
+    EXPECT_EQ(unclosed.get("TableNum"), "");
 }
 
 TEST_F(ReadFromExtLog, EveryReadOfAMalformedFragmentLogs) {

@@ -582,6 +582,23 @@ TEST_F(PackPayment, WellFormedPackWritesNoRecord) {
     EXPECT_TRUE(extReaderErrors().empty());
 }
 
+// A request nested far deeper than any real one (a crash once) packs its item whole.
+TEST_F(PackPayment, DeeplyNestedExtDataPacks) {
+    std::string open, close;
+    for (int i = 0; i < 50'000; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    const std::string nested = open + "7" + close;
+    PaymentRequest request{
+        .TenderType = 1, .TransType = 2, .ExtData = "<TableNum>" + nested + "</TableNum>"};
+    std::vector<std::string> buf;
+    ASSERT_EQ(packPayment::pack(&request, buf), 0);
+    ASSERT_EQ(buf.size(), 1u);
+    EXPECT_NE(buf[0].find("TABLE=" + nested), std::string::npos);
+    EXPECT_TRUE(extReaderErrors().empty());
+}
+
 // Packing keeps nothing between calls: concurrent packs of different requests each get
 // their own frame.
 TEST_F(PackPayment, ConcurrentPacksDoNotMix) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ExtFragment.h"
 #include "core/common.h"
 #include "support/TempDir.h"
 
@@ -386,6 +387,30 @@ TEST_F(UnpackPaymentTest, AdditionalItems) {
          {kBadName, kBadName + "two words", kBadName + "a<b>", kBadName + "1abc",
           kBadName + "x/y"}},
         {"non-ASCII key and value", {"Größe=ü"}, "<Größe>ü</Größe>", {}},
+        {"names beginning with xml are names",
+         {"XMLDATA=1", "xml-x=2"},
+         "<XMLDATA>1</XMLDATA><xml-x>2</xml-x>",
+         {}},
+        {"a bare ampersand is no markup",
+         {"K=1", "ADDLRSPDATA=a & b"},
+         "<K>1</K><ADDLRSPDATA>a &amp; b</ADDLRSPDATA>",
+         {"unpackPayment,ADDLRSPDATA is no well-formed XML, carried as text"}},
+        {"an undefined entity is no markup",
+         {"K=1", "APPPN=x&foo;y"},
+         "<K>1</K><APPPN>x&amp;foo;y</APPPN>",
+         {"unpackPayment,APPPN is no well-formed XML, carried as text"}},
+        {"a reference to a control character is no markup",
+         {"K=1", "APPPN=&#1;"},
+         "<K>1</K><APPPN>&amp;#1;</APPPN>",
+         {"unpackPayment,APPPN is no well-formed XML, carried as text"}},
+        {"an ampersand in an attribute is no markup",
+         {"K=1", "APPPN=<a b=\"1&2\"/>"},
+         "<K>1</K><APPPN>&lt;a b=\"1&amp;2\"/&gt;</APPPN>",
+         {"unpackPayment,APPPN is no well-formed XML, carried as text"}},
+        {"well-formed markup with references goes in as it is",
+         {"K=1", "APPPN=<a b='&#65;'>&lt;</a>"},
+         "<K>1</K><APPPN><a b='&#65;'>&lt;</a></APPPN>",
+         {}},
     };
     for (const ExtraCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -393,6 +418,7 @@ TEST_F(UnpackPaymentTest, AdditionalItems) {
         response.reset();
         ASSERT_EQ(unpack(reply("T01", {"", "01", "", "", "", "", "", "", parts(c.additional)})), 0);
         EXPECT_EQ(response->ExtData, c.extData);
+        EXPECT_TRUE(ExtFragment(response->ExtData).wellFormed());
         EXPECT_EQ(takeRecords(), c.records);
     }
 }

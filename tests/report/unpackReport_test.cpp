@@ -331,8 +331,8 @@ TEST_F(UnpackReport, AdditionalKeysThatAreNoXmlNamesAreLeftOut) {
     auto items = reply(
         "R01", {"01", "", group({"A><script>=1", "=empty", "two words=2", "xmlns=3", "ok=<b>"})});
     ASSERT_EQ(unpack(items), 0);
-    EXPECT_EQ(response->ExtData, "<ok>&lt;b&gt;</ok>");
-    EXPECT_EQ(unpackErrors().size(), 4u);
+    EXPECT_EQ(response->ExtData, "<xmlns>3</xmlns><ok>&lt;b&gt;</ok>");
+    EXPECT_EQ(unpackErrors().size(), 3u);
 }
 
 TEST_F(UnpackReport, MoreThanSeventeenFieldsFail) {
