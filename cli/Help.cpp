@@ -119,10 +119,10 @@ std::string configHelp() {
 
 std::string sig2picHelp() {
     return "Usage: velquin-cli sig2pic SIGNATURE PICTURE [--type TYPE]\n\n"
-           "Converts a signature file the terminal returned into a picture and prints the\n"
-           "conversion's result code: 0 written, -1 unreadable signature, -2 no picture\n"
-           "name, -3 unknown type, -4 no pen positions, -5 too large, -6 cannot write.\n"
-           "Exit status 0 when written, 2 otherwise.\n\n" +
+           "Converts a signature file the terminal returned into a picture. When that fails\n"
+           "it says why on stderr, with the conversion's result code: -1 unreadable\n"
+           "signature, -2 no picture name, -3 unknown type, -4 no pen positions, -5 too\n"
+           "large, -6 cannot write. Exit status 0 when written, 2 otherwise.\n\n" +
            optionLine("--type", "TYPE", "bmp (default), ico, jpg or png") +
            "\nExample:\n  velquin-cli sig2pic img/receipt/signature.txt signature.png "
            "--type png\n";

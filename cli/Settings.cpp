@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/Hints.h"
 #include "cli/LinkValues.h"
 #include "cli/SettingOptions.h"
 #include "velquin/velquin.h"
@@ -42,8 +43,14 @@ int runSig2Pic(const Options& options) {
     ManageRequest converter;
     int32_t code =
         converter.ConvertSigToPic(options.files[0], options.pictureType, options.files[1]);
-    std::printf("%d\n", static_cast<int>(code));
-    return code == 0 ? 0 : kFailed;
+    if (code != 0) {
+        std::fprintf(stderr, "velquin-cli: cannot convert %s: %s (code %d)\n",
+                     options.files[0].c_str(), conversionText(code).c_str(),
+                     static_cast<int>(code));
+        return kFailed;
+    }
+    std::printf("velquin-cli: wrote %s\n", options.files[1].c_str());
+    return 0;
 }
 
 }  // namespace velquin::cli

@@ -4,6 +4,7 @@
 #include "cli/AmountCheck.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/Hints.h"
 #include "cli/Output.h"
 #include "cli/Request.h"
 #include "cli/SettingOptions.h"
@@ -34,7 +35,8 @@ int transact(const Options& options, Family<Request, Response> family) {
     // Before the Velquin object starts its timer thread, which must inherit the block.
     TransactionWatch::blockInterrupts();
     Velquin pos;  // reads commsetting.ini
-    if (!options.link.empty()) pos.setCommSetting(currentLinkSettings(pos, options.link));
+    const CommSetting link = currentLinkSettings(pos, options.link);
+    if (!options.link.empty()) pos.setCommSetting(link);
     (pos.*family.set)(request);
 
     const ProcessTransResult* result = nullptr;
@@ -53,8 +55,7 @@ int transact(const Options& options, Family<Request, Response> family) {
             .status = [&pos] { return pos.GetReportedStatus(); },
             .onStatus =
                 [](int32_t status) {
-                    std::fprintf(stderr, "velquin-cli: terminal status %d\n",
-                                 static_cast<int>(status));
+                    std::fprintf(stderr, "velquin-cli: %s\n", statusText(status).c_str());
                 },
         });
         result = &pos.ProcessTrans();
@@ -64,6 +65,7 @@ int transact(const Options& options, Family<Request, Response> family) {
     std::string out = options.json ? jsonText(*result, response) : summaryText(*result, response);
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
+    std::fputs(resultHint(*result, link).c_str(), stderr);
     return exitStatus(*result, response ? response->ResultCode : std::nullopt);
 }
 

@@ -229,7 +229,8 @@ TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
          "0",
          2,
          {"{\"Code\":\"ERROR\",\"Msg\":\"TIMEOUT SET ERROR\",\"Outcome\":\"NotDelivered\","
-          "\"Detail\":\"\"}\n"}},
+          "\"Detail\":\"\"}\n"},
+         "velquin-cli: the time-out \"0\" is not usable\n"},
     };
     for (const Case& row : table) {
         SCOPED_TRACE(row.label);
@@ -247,6 +248,22 @@ TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
         }
         EXPECT_TRUE(contains(child.err(), row.err)) << child.err();
     }
+}
+
+TEST_F(CliEndToEnd, AFailedConnectionSaysWhereAndWhatToDo) {
+    // A loopback port that nothing listens on any more.
+    const std::string closed = std::to_string(server->port());
+    server.reset();
+    Child child({"batch", "--trans", "BATCHCLOSE", "--comm", "TCP", "--ip", "127.0.0.1", "--port",
+                 closed, "--timeout", "3000"});
+    EXPECT_EQ(child.wait(), 2);
+    EXPECT_TRUE(contains(child.out(), "Msg: CONNECT ERROR\n")) << child.out();
+    EXPECT_TRUE(contains(child.err(), "velquin-cli: CONNECT ERROR")) << child.err();
+    EXPECT_TRUE(contains(child.err(),
+                         "velquin-cli: hint: is the terminal (or velquin-sim) "
+                         "listening at 127.0.0.1:" +
+                             closed + "?"))
+        << child.err();
 }
 
 TEST_F(CliEndToEnd, CreditSaleSendsTheNamedTenderTypeAndAmount) {
@@ -380,25 +397,43 @@ TEST_F(CliEndToEnd, ConfigChecksEveryValueAndWritesOnlyTheGivenKeys) {
     EXPECT_EQ(test::readFile("LogSetting.ini"), log);
 }
 
-TEST_F(CliEndToEnd, Sig2picPrintsTheConversionsResultCode) {
+TEST_F(CliEndToEnd, Sig2picSaysWhatBecameOfTheConversion) {
     test::writeFile("sig.txt", "10,10^20,20^30,10^");
     struct Row {
         const char* label;
         std::vector<std::string> args;
         int exit;
-        std::string out;
+        std::string out, err;
     };
     const Row table[] = {
-        {"png written", {"sig2pic", "sig.txt", "sig.png", "--type", "png"}, 0, "0\n"},
-        {"BMP by default", {"sig2pic", "sig.txt", "sig.bmp"}, 0, "0\n"},
-        {"missing signature", {"sig2pic", "none.txt", "x.png", "--type", "png"}, 2, "-1\n"},
-        {"unknown type", {"sig2pic", "sig.txt", "x.gif", "--type", "gif"}, 2, "-3\n"},
+        {"png written",
+         {"sig2pic", "sig.txt", "sig.png", "--type", "png"},
+         0,
+         "velquin-cli: wrote sig.png\n",
+         ""},
+        {"BMP by default",
+         {"sig2pic", "sig.txt", "sig.bmp"},
+         0,
+         "velquin-cli: wrote sig.bmp\n",
+         ""},
+        {"missing signature",
+         {"sig2pic", "none.txt", "x.png", "--type", "png"},
+         2,
+         "",
+         "velquin-cli: cannot convert none.txt: the signature file cannot be read (code -1)\n"},
+        {"unknown type",
+         {"sig2pic", "sig.txt", "x.gif", "--type", "gif"},
+         2,
+         "",
+         "velquin-cli: cannot convert sig.txt: unknown picture type: bmp, ico, jpg or png (code "
+         "-3)\n"},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.label);
         Child child(row.args);
         EXPECT_EQ(child.wait(), row.exit);
         EXPECT_EQ(child.out(), row.out);
+        EXPECT_EQ(child.err(), row.err);
     }
     EXPECT_TRUE(test::readFile("sig.png").starts_with("\x89PNG"));
     EXPECT_TRUE(test::readFile("sig.bmp").starts_with("BM"));
