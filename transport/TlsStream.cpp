@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -439,6 +440,9 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
     SslPtr ssl(SSL_new(ctx.get()));
     if (!ssl) return fail(S::HandleFailed, queuedErrors());
     if (peer.isName) {
+        // The name must be a subject alternative name: a subject common name alone is
+        // never taken for it, as browsers require of public certificates too.
+        SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
         if (SSL_set1_host(ssl.get(), peer.host.c_str()) != 1 ||
             SSL_set_tlsext_host_name(ssl.get(), peer.host.c_str()) != 1) {
             return fail(S::HandleFailed,

@@ -2,7 +2,8 @@
 
 // Certificates for the TLS tests, made at run time with the OpenSSL API (EC P-256 keys,
 // SHA-256 signatures): a test CA, server certificates it signs (good ones for 127.0.0.1 and
-// for the name "localhost", an expired one, ones for another address and another name),
+// for the name "localhost", an expired one, ones for another address and another name, one
+// that names "localhost" in its subject only),
 // and a server certificate of a second CA that the tests never trust. Nothing is read from
 // or written to disk here; write caPem to a file for a CA-file setting.
 //
@@ -34,6 +35,7 @@ struct TestCerts {
     KeyAndCert expired;       // SAN IP 127.0.0.1, valid until yesterday
     KeyAndCert wrongAddress;  // SAN IP 127.0.0.2 only
     KeyAndCert wrongName;     // SAN DNS other.example only
+    KeyAndCert subjectOnly;   // CN localhost and no subject alternative name at all
     std::string otherCaPem;   // a CA the tests never trust
     KeyAndCert fromOtherCa;   // SAN IP 127.0.0.1, signed by the other CA
 };
@@ -149,6 +151,7 @@ inline TestCerts make() {
     out.expired = server("127.0.0.1", "IP:127.0.0.1", -30, -1, ca.get(), caKey.get());
     out.wrongAddress = server("127.0.0.2", "IP:127.0.0.2", -1, 30, ca.get(), caKey.get());
     out.wrongName = server("other.example", "DNS:other.example", -1, 30, ca.get(), caKey.get());
+    out.subjectOnly = server("localhost", "", -1, 30, ca.get(), caKey.get());
     out.fromOtherCa = server("127.0.0.1", "IP:127.0.0.1", -1, 30, other.get(), otherKey.get());
     return out;
 }

@@ -120,6 +120,10 @@ TEST_F(TlsStreamTest, TheHandshakeVerifiesTheChainAndTheExpectedPeer) {
          "IP address mismatch"},
         {"another name", &certs.wrongName, expect("localhost", true), S::HandshakeFailed,
          "hostname mismatch"},
+        // The subject's common name is never taken for a name: a trusted CA must put the
+        // name in a subject alternative name.
+        {"the name only in the subject", &certs.subjectOnly, expect("localhost", true),
+         S::HandshakeFailed, "hostname mismatch"},
         // An address is never matched as a name, nor a name as an address.
         {"a name expected, an address certified", &certs.forAddress, expect("localhost", true),
          S::HandshakeFailed, "hostname mismatch"},
