@@ -10,18 +10,17 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "core/Clock.h"
 #include "transport/ReplyFields.h"
+#include "transport/TlsContexts.h"
+#include "transport/TlsSessions.h"
 
 namespace velquin {
 
@@ -30,13 +29,9 @@ namespace {
 constexpr int64_t kHandshakeSliceMs = 100;
 constexpr size_t kPullChunk = 4096;
 
-struct CtxFree {
-    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-};
 struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
-using CtxPtr = std::unique_ptr<SSL_CTX, CtxFree>;
 using SslPtr = std::unique_ptr<SSL, SslFree>;
 
 // poll() on one descriptor for at most waitMs protocol ms, restarted after signals with
@@ -51,18 +46,6 @@ short pollFor(int fd, short events, int64_t waitMs) {
         if (rc == 0) return 0;
         if (errno != EINTR) return POLLERR;
     }
-}
-
-// OpenSSL's error queue of this thread as one text, oldest first; emptied.
-std::string queuedErrors() {
-    std::string text;
-    char buf[256];
-    while (unsigned long e = ERR_get_error()) {
-        ERR_error_string_n(e, buf, sizeof buf);
-        if (!text.empty()) text += "; ";
-        text += buf;
-    }
-    return text;
 }
 
 // The session's socket as a BIO of our own: OpenSSL's socket BIO writes with write(),
@@ -172,7 +155,7 @@ SocketBio* bioState(SSL* ssl) {
 
 // Why an SSL call failed with code err, for the log.
 std::string failureText(SSL* ssl, int err) {
-    std::string queued = queuedErrors();
+    std::string queued = queuedTlsErrors();
     if (!queued.empty()) return queued;
     if (err == SSL_ERROR_SYSCALL) {
         int e = bioState(ssl)->lastErrno;
@@ -187,16 +170,18 @@ std::string failureText(SSL* ssl, int err) {
 struct TlsStream::Parts {
     std::unique_ptr<SocketStream> socket;
     CtxPtr ctx;
+    std::unique_ptr<SessionOwner> owner;  // named by ssl, so it goes after it
     SslPtr ssl;
 };
 
 // Builds streams for connectTls, which alone may create one.
 struct TlsConnector {
     static std::unique_ptr<TlsStream> make(std::unique_ptr<SocketStream> socket, CtxPtr ctx,
-                                           SslPtr ssl) {
+                                           std::unique_ptr<SessionOwner> owner, SslPtr ssl) {
         auto parts = std::make_unique<TlsStream::Parts>();
         parts->socket = std::move(socket);
         parts->ctx = std::move(ctx);
+        parts->owner = std::move(owner);
         parts->ssl = std::move(ssl);
         return std::unique_ptr<TlsStream>(new TlsStream(std::move(parts)));
     }
@@ -349,74 +334,24 @@ std::string TlsStream::version() const {
     return m_parts->ssl ? SSL_get_version(m_parts->ssl.get()) : "";
 }
 
-namespace {
-
-// A client context: TLS 1.2 at least, the peer's certificate required and verified against
-// the system store and caFile. Null with the reason in error when it cannot be made.
-CtxPtr makeClientContext(const std::string& caFile, std::string& error) {
-    CtxPtr ctx(SSL_CTX_new(TLS_client_method()));
-    if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
-        error = queuedErrors();
-        return nullptr;
-    }
-    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_mode(ctx.get(),
-                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_CTX_set_default_verify_paths(ctx.get()) != 1) {
-        error = "cannot use the system certificate store: " + queuedErrors();
-        return nullptr;
-    }
-    if (!caFile.empty() && SSL_CTX_load_verify_file(ctx.get(), caFile.c_str()) != 1) {
-        error = "cannot load the CA file \"" + caFile + "\": " + queuedErrors();
-        return nullptr;
-    }
-    return ctx;
+bool TlsStream::resumed() const {
+    return m_parts->ssl && SSL_session_reused(m_parts->ssl.get()) == 1;
 }
 
-// Making a context parses the whole system store (tens of milliseconds), and a context
-// that is set up may be shared by connections on any thread. So one is kept per CA file,
-// made again when that file changes and at the latest after ten minutes, so that a changed
-// system store is seen too.
-class ClientContexts {
-  public:
-    CtxPtr get(const std::string& caFile, std::string& error) {
-        const std::string stamp = fileStamp(caFile);
-        const int64_t now = Clock::nowMs();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_entries.find(caFile);
-        if (it == m_entries.end() || it->second.stamp != stamp ||
-            now - it->second.madeMs > kRefreshMs) {
-            CtxPtr made = makeClientContext(caFile, error);
-            if (!made) return nullptr;
-            if (m_entries.size() >= kMaxEntries) m_entries.clear();
-            m_entries[caFile] = Entry{std::move(made), stamp, now};
-            it = m_entries.find(caFile);
-        }
-        SSL_CTX_up_ref(it->second.ctx.get());
-        return CtxPtr(it->second.ctx.get());
+namespace {
+
+// The terminal a connection's sessions belong to: the address and port it is connected to,
+// whom the certificate must name, and which CA file vouched for it.
+std::string terminalOf(int fd, const TlsPeer& peer) {
+    sockaddr_in to{};
+    socklen_t len = sizeof to;
+    char address[INET_ADDRSTRLEN] = "?";
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&to), &len) == 0) {
+        ::inet_ntop(AF_INET, &to.sin_addr, address, sizeof address);
     }
-
-  private:
-    static constexpr int64_t kRefreshMs = 10 * 60 * 1000;
-    static constexpr size_t kMaxEntries = 16;
-
-    static std::string fileStamp(const std::string& path) {
-        struct stat st {};
-        if (path.empty() || ::stat(path.c_str(), &st) != 0) return "";
-        return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-
-    struct Entry {
-        CtxPtr ctx;
-        std::string stamp;
-        int64_t madeMs = 0;
-    };
-    std::mutex m_mutex;
-    std::map<std::string, Entry> m_entries;
-};
-
-ClientContexts g_contexts;
+    return std::string(address) + ":" + std::to_string(ntohs(to.sin_port)) +
+           (peer.isName ? " name " : " address ") + peer.host + " ca " + peer.caFile;
+}
 
 }  // namespace
 
@@ -430,15 +365,18 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
     };
     using S = TlsConnectResult::Status;
 
-    if (OPENSSL_init_ssl(0, nullptr) != 1) return fail(S::InitFailed, queuedErrors());
+    if (OPENSSL_init_ssl(0, nullptr) != 1) return fail(S::InitFailed, queuedTlsErrors());
     ERR_clear_error();
 
     std::string contextError;
-    CtxPtr ctx = g_contexts.get(peer.caFile, contextError);
-    if (!ctx) return fail(S::ContextFailed, contextError);
+    TlsContext context = clientContext(peer.caFile, contextError);
+    if (!context.ctx) return fail(S::ContextFailed, contextError);
 
-    SslPtr ssl(SSL_new(ctx.get()));
-    if (!ssl) return fail(S::HandleFailed, queuedErrors());
+    // Declared before the connection, which names it, so it outlives it.
+    auto owner = std::make_unique<SessionOwner>(
+        SessionOwner{terminalOf(socket->fd(), peer), context.generation});
+    SslPtr ssl(SSL_new(context.ctx.get()));
+    if (!ssl) return fail(S::HandleFailed, queuedTlsErrors());
     if (peer.isName) {
         // The name must be a subject alternative name: a subject common name alone is
         // never taken for it, as browsers require of public certificates too.
@@ -446,18 +384,31 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
         if (SSL_set1_host(ssl.get(), peer.host.c_str()) != 1 ||
             SSL_set_tlsext_host_name(ssl.get(), peer.host.c_str()) != 1) {
             return fail(S::HandleFailed,
-                        "cannot expect the name \"" + peer.host + "\": " + queuedErrors());
+                        "cannot expect the name \"" + peer.host + "\": " + queuedTlsErrors());
         }
     } else if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), peer.host.c_str()) != 1) {
         return fail(S::HandleFailed, "cannot expect the address \"" + peer.host + "\"");
     }
     const BIO_METHOD* method = socketBioMethod();
     BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
-    if (bio == nullptr) return fail(S::HandleFailed, queuedErrors());
+    if (bio == nullptr) return fail(S::HandleFailed, queuedTlsErrors());
     BIO_set_data(bio, new SocketBio{socket->fd()});
     BIO_set_init(bio, 1);
     SSL_set_bio(ssl.get(), bio, bio);  // the session owns the BIO from here
     SSL_set_connect_state(ssl.get());
+
+    // A session of an earlier connection to this terminal, verified in full then, is
+    // offered; a terminal that does not take it runs a full handshake instead.
+    setSessionOwner(ssl.get(), owner.get());
+    if (SessionPtr earlier = tlsSessions().take(*owner)) {
+        out.offeredSession = SSL_set_session(ssl.get(), earlier.get()) == 1;
+    }
+    // Whatever the terminal did with an offered session, a handshake that fails leaves no
+    // session of it behind for the next attempt.
+    auto refused = [&](std::string error) {
+        tlsSessions().forget(owner->terminal);
+        return fail(S::HandshakeFailed, std::move(error));
+    };
 
     for (;;) {
         ERR_clear_error();
@@ -468,26 +419,29 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
             long verdict = SSL_get_verify_result(ssl.get());
             if (verdict != X509_V_OK) {
                 ERR_clear_error();
-                return fail(S::HandshakeFailed, std::string("certificate not accepted: ") +
-                                                    X509_verify_cert_error_string(verdict));
+                out.offeredSession = false;  // a full handshake ran, and refused the terminal
+                return refused(std::string("certificate not accepted: ") +
+                               X509_verify_cert_error_string(verdict));
             }
-            return fail(S::HandshakeFailed, failureText(ssl.get(), err));
+            return refused(failureText(ssl.get(), err));
         }
         if (expired()) return fail(S::TimedOut, {});
         pollFor(socket->fd(), err == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN, kHandshakeSliceMs);
     }
     // SSL_VERIFY_PEER already refuses a chain that does not verify; these hold the line
-    // should a cipher without certificate ever be negotiated.
+    // should a cipher without certificate ever be negotiated. A resumed session carries the
+    // certificate and the verdict of its full handshake.
     if (SSL_get0_peer_certificate(ssl.get()) == nullptr) {
-        return fail(S::HandshakeFailed, "the terminal presented no certificate");
+        return refused("the terminal presented no certificate");
     }
     if (long verdict = SSL_get_verify_result(ssl.get()); verdict != X509_V_OK) {
-        return fail(S::HandshakeFailed, std::string("certificate not accepted: ") +
-                                            X509_verify_cert_error_string(verdict));
+        return refused(std::string("certificate not accepted: ") +
+                       X509_verify_cert_error_string(verdict));
     }
 
     out.status = S::Connected;
-    out.stream = TlsConnector::make(std::move(socket), std::move(ctx), std::move(ssl));
+    out.stream = TlsConnector::make(std::move(socket), std::move(context.ctx), std::move(owner),
+                                    std::move(ssl));
     return out;
 }
 
@@ -565,20 +519,25 @@ std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
         ctx.error(__LINE__, function, record);
     };
 
-    ConnectResult c = connectTcp(target.endpoint, expired);
-    if (c.status == ConnectResult::Status::TimedOut) return late();
-    if (c.status != ConnectResult::Status::Connected) {
-        refuse("CONNECT ERROR");
-        ctx.cause(connectCause(ctx, c));
-        if (c.status == ConnectResult::Status::Failed) {
-            ctx.error(__LINE__, function,
-                      "Error Message: " + std::system_category().message(c.error));
-            ctx.error(__LINE__, function, "NativeErrorCode: " + std::to_string(c.error));
+    TlsConnectResult t;
+    // A terminal that breaks off a handshake offering an earlier session (some embedded
+    // servers do) gets one more connection with a full handshake.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ConnectResult c = connectTcp(target.endpoint, expired);
+        if (c.status == ConnectResult::Status::TimedOut) return late();
+        if (c.status != ConnectResult::Status::Connected) {
+            refuse("CONNECT ERROR");
+            ctx.cause(connectCause(ctx, c));
+            if (c.status == ConnectResult::Status::Failed) {
+                ctx.error(__LINE__, function,
+                          "Error Message: " + std::system_category().message(c.error));
+                ctx.error(__LINE__, function, "NativeErrorCode: " + std::to_string(c.error));
+            }
+            return nullptr;
         }
-        return nullptr;
+        t = connectTls(std::move(c.stream), target.peer, expired);
+        if (t.status != TlsConnectResult::Status::HandshakeFailed || !t.offeredSession) break;
     }
-
-    TlsConnectResult t = connectTls(std::move(c.stream), target.peer, expired);
     using S = TlsConnectResult::Status;
     switch (t.status) {
         case S::Connected:

@@ -47,6 +47,8 @@ class TlsStream final : public ByteStream {
 
     // Protocol version of the session ("TLSv1.3"), for the log.
     std::string version() const;
+    // True when the handshake resumed a session of an earlier connection.
+    bool resumed() const;
 
   private:
     friend struct TlsConnector;
@@ -78,10 +80,16 @@ struct TlsConnectResult {
     Status status = Status::HandshakeFailed;
     std::string error;  // why, for the log (verification result or OpenSSL's text)
     std::unique_ptr<TlsStream> stream;
+    // A session of an earlier connection was offered, and the handshake failed without
+    // a verdict on the certificate: a new connection with a full handshake may succeed.
+    bool offeredSession = false;
 };
 
 // Runs a TLS client handshake (TLS 1.2 or 1.3) over socket: the peer must present a
 // certificate that chains to the system store or to peer.caFile and names peer.host.
+// A session kept from an earlier connection to the same terminal (transport/TlsSessions.h)
+// is offered, so the handshake may resume it instead; the sessions this connection
+// receives are kept for the next one.
 // The wait is cut into slices of at most 100 protocol ms and expired() is asked between
 // them, so the handshake never outlives the transaction's deadline. socket is consumed:
 // on every way out but success it is closed, with everything else created here.

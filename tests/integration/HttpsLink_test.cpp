@@ -1,6 +1,7 @@
 // The HTTPS link of the real library against the simulated terminal's HTTPS front over
 // loopback TLS with certificates made by the test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -188,6 +189,18 @@ TEST_F(HttpsLinkTest, ACertificateThatDoesNotVerifySendsNothing) {
         EXPECT_EQ(server->rawReceived(0), "");
         EXPECT_EQ(terminal->recorder().requests().size(), 0u);
     }
+}
+
+TEST_F(HttpsLinkTest, ACaFileThatIsAFifoIsRefusedAtOnce) {
+    // Opened the usual way, a FIFO would block the transaction until a writer came.
+    std::filesystem::remove(kCaFile);
+    ASSERT_EQ(::mkfifo(kCaFile, 0600), 0);
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v);
+    EXPECT_STREQ(codeName(result.Code), "ERROR");
+    EXPECT_EQ(result.Msg, "CONNECT ERROR");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{"SSL CONNECT INITIALIZE ERROR"});
+    EXPECT_EQ(server->rawReceived(0), "");
 }
 
 TEST_F(HttpsLinkTest, CancelGoesOutAsASecondRequestTextInTheSameSession) {

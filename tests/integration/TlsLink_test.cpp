@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -369,7 +371,12 @@ TEST_F(TlsLinkTest, TrustComesFromTheSystemStoreAndTheCaFile) {
          "missing.pem",
          "CONNECT ERROR",
          {"SSL CONNECT INITIALIZE ERROR"}},
+        // Refused at once: opening a FIFO the usual way would block until a writer came.
+        {"a FIFO as the CA file", "ca.fifo", "CONNECT ERROR", {"SSL CONNECT INITIALIZE ERROR"}},
+        {"a folder as the CA file", "ca.dir", "CONNECT ERROR", {"SSL CONNECT INITIALIZE ERROR"}},
     };
+    ASSERT_EQ(::mkfifo("ca.fifo", 0600), 0);
+    std::filesystem::create_directory("ca.dir");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         std::filesystem::remove(test::todaysLogFile());
@@ -381,6 +388,38 @@ TEST_F(TlsLinkTest, TrustComesFromTheSystemStoreAndTheCaFile) {
         EXPECT_TRUE(t.terminal.recorder().waitForConnections(1, kBound));
         EXPECT_EQ(t.terminal.recorder().connectionCount(), 1u);
     }
+}
+
+// Refuses every handshake whose hello offers a TLS 1.3 session, as some terminals do.
+int refuseResumption(SSL* ssl, int* alert, void*) {
+    const unsigned char* ext = nullptr;
+    size_t len = 0;
+    if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_psk, &ext, &len) == 1) {
+        *alert = SSL_AD_HANDSHAKE_FAILURE;
+        return SSL_CLIENT_HELLO_ERROR;
+    }
+    return SSL_CLIENT_HELLO_SUCCESS;
+}
+
+TEST_F(TlsLinkTest, TheNextTransactionResumesTheSessionAndARefusalFallsBackToAFullHandshake) {
+    const test::KeyAndCert& cert = test::testCerts().forAddress;
+    sim::TlsServerContext context =
+        sim::TlsServerContext::withCertificate(cert.certPem, cert.keyPem);
+    sim::Terminal terminal;
+    sim::TlsServer server(terminal, context);
+    const std::string port = std::to_string(server.port());
+    Velquin v;
+    EXPECT_EQ(batchClose(v, port, "60000").Msg, "SUCC");
+    EXPECT_EQ(SSL_CTX_sess_hits(context.get()), 0);
+    EXPECT_EQ(batchClose(v, port, "60000").Msg, "SUCC");
+    EXPECT_EQ(SSL_CTX_sess_hits(context.get()), 1);  // the terminal saw a resumption
+
+    // A terminal that breaks off the resuming handshake: one more connection, in full.
+    SSL_CTX_set_client_hello_cb(context.get(), refuseResumption, nullptr);
+    std::filesystem::remove(test::todaysLogFile());
+    EXPECT_EQ(batchClose(v, port, "60000").Msg, "SUCC");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{});
+    EXPECT_EQ(terminal.recorder().requests().size(), 3u);
 }
 
 TEST_F(TlsLinkTest, TheCaFileSettingComesFromTheSettingsFile) {

@@ -11,8 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +27,7 @@
 #include "sim/TlsChannel.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
+#include "transport/TlsSessions.h"
 
 extern char** environ;
 
@@ -37,8 +44,13 @@ using Action = std::function<void(sim::TlsChannel&)>;
 class PeerServer {
   public:
     PeerServer(const test::KeyAndCert* cert, Action action)
-        : m_context(cert ? sim::TlsServerContext::withCertificate(cert->certPem, cert->keyPem)
-                         : sim::TlsServerContext::anonymous()),
+        : PeerServer(cert ? sim::TlsServerContext::withCertificate(cert->certPem, cert->keyPem)
+                          : sim::TlsServerContext::anonymous(),
+                     std::move(action)) {}
+    // A peer with a context of the test's own (several peers may share one, and with it
+    // the keys their session tickets are sealed with).
+    PeerServer(sim::TlsServerContext context, Action action)
+        : m_context(std::move(context)),
           m_action(std::move(action)),
           m_acceptor(
               {}, [this](int fd) { return std::make_unique<sim::TlsChannel>(fd, m_context); },
@@ -52,6 +64,7 @@ class PeerServer {
 
     // Closes every connection's socket for good.
     void stop() { m_acceptor.stop(); }
+    const sim::TlsServerContext& context() const { return m_context; }
 
     sockaddr_in address() const {
         sockaddr_in a{};
@@ -66,6 +79,18 @@ class PeerServer {
     Action m_action;
     sim::Acceptor m_acceptor;
 };
+
+// Answers one byte with "!", then holds the connection open until the client goes.
+void answerOnce(sim::TlsChannel& channel) {
+    char request[1];
+    if (channel.read(request, 1, sim::Clock::now() + kBound).status == sim::Channel::Status::Data) {
+        channel.write("!");
+    }
+    char buf[256];
+    while (channel.read(buf, sizeof buf, sim::Clock::now() + kBound).status ==
+           sim::Channel::Status::Data) {
+    }
+}
 
 // Holds the connection open, receiving, until the client goes.
 void keepOpen(sim::TlsChannel& channel) {
@@ -93,6 +118,20 @@ class TlsStreamTest : public test::InTempDir {
 
     static TlsPeer expect(const char* host, bool isName, const char* caFile = "ca.pem") {
         return TlsPeer{host, isName, caFile};
+    }
+
+    // Connects, sends one byte and reads the answer (which brings the TLS 1.3 session
+    // tickets in), closes. "refused", "resumed" or "full handshake".
+    static std::string exchange(const sockaddr_in& address, const TlsPeer& peer) {
+        TlsConnectResult r = connect(address, peer);
+        if (!r.stream) return "refused: " + r.error;
+        TlsStream& stream = *r.stream;
+        char answer[1];
+        if (stream.writeAll("?", kBoundMs).status != ByteStream::Status::Ok ||
+            !stream.waitReadable(kBoundMs) || stream.read(answer, 1).count != 1) {
+            return "no answer";
+        }
+        return stream.resumed() ? "resumed" : "full handshake";
     }
 };
 
@@ -346,6 +385,184 @@ TEST_F(TlsStreamTest, AHandshakeWithAPeerThatIsNotOurs) {
         got.append(buf, part.count);
     }
     EXPECT_EQ(got, "pong\n");
+}
+
+}  // namespace
+}  // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST_F(TlsStreamTest, ACaFileThatIsNoRegularFileIsRefusedAtOnceWhileOthersConnect) {
+    ASSERT_EQ(::mkfifo("ca.fifo", 0600), 0);
+    std::filesystem::create_directory("ca.dir");
+    test::writeFile("empty.pem", "");
+    PeerServer server(&test::testCerts().forAddress, keepOpen);
+    struct Row {
+        const char* caFile;
+        const char* reason;
+    } rows[] = {
+        {"ca.fifo", "not a regular file"},
+        {"ca.dir", "not a regular file"},
+        {"empty.pem", "no certificate"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.caFile);
+        // A FIFO opened without O_NONBLOCK would block until a writer came: one thread
+        // would wait for ever, and with it every thread that wants a TLS context.
+        auto refused = std::async(std::launch::async, [&] {
+            return connect(server.address(), expect("127.0.0.1", false, row.caFile));
+        });
+        TlsConnectResult other = connect(server.address(), expect("127.0.0.1", false));
+        EXPECT_TRUE(other.stream) << other.error;
+        if (refused.wait_for(kBound) != std::future_status::ready) {
+            // Frees the blocked open, so the test fails instead of hanging.
+            ::close(::open("ca.fifo", O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the CA file blocked the handshake";
+        }
+        TlsConnectResult r = refused.get();
+        EXPECT_EQ(static_cast<int>(r.status),
+                  static_cast<int>(TlsConnectResult::Status::ContextFailed));
+        EXPECT_NE(r.error.find(row.reason), std::string::npos) << r.error;
+    }
+}
+
+// Session resumption: what is offered to whom.
+class TlsResumptionTest : public TlsStreamTest {
+  protected:
+    static sim::TlsServerContext context(int maxVersion = 0) {
+        const test::KeyAndCert& cert = test::testCerts().forAddress;
+        sim::TlsServerContext ctx =
+            sim::TlsServerContext::withCertificate(cert.certPem, cert.keyPem);
+        if (maxVersion != 0) SSL_CTX_set_max_proto_version(ctx.get(), maxVersion);
+        return ctx;
+    }
+};
+
+TEST_F(TlsResumptionTest, TheNextConnectionToTheSameTerminalResumes) {
+    struct Row {
+        const char* label;
+        int maxVersion;
+    } rows[] = {{"TLS 1.3 tickets", 0}, {"TLS 1.2 session ids", TLS1_2_VERSION}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        PeerServer server(context(row.maxVersion), answerOnce);
+        EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
+        EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "resumed");
+        EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "resumed");
+    }
+}
+
+TEST_F(TlsResumptionTest, ASessionIsNeverOfferedToAnotherTerminal) {
+    // Both terminals seal tickets with the same keys: had the client offered one's session
+    // to the other, the other would resume it.
+    sim::TlsServerContext shared = context();
+    PeerServer first(shared, answerOnce), second(shared, answerOnce);
+    test::writeFile("same-ca.pem", test::testCerts().caPem);
+    EXPECT_EQ(exchange(first.address(), expect("127.0.0.1", false)), "full handshake");
+    EXPECT_EQ(exchange(second.address(), expect("127.0.0.1", false)), "full handshake");
+    // Trusted through another CA file: another terminal as far as sessions go.
+    EXPECT_EQ(exchange(first.address(), expect("127.0.0.1", false, "same-ca.pem")),
+              "full handshake");
+    EXPECT_EQ(exchange(first.address(), expect("127.0.0.1", false)), "resumed");
+    EXPECT_EQ(exchange(second.address(), expect("127.0.0.1", false)), "resumed");
+}
+
+TEST_F(TlsResumptionTest, AChangedCaFileForcesAFullHandshake) {
+    PeerServer server(context(), answerOnce);
+    EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
+    // The same CA, written anew: the trust may have changed, so the chain is checked again.
+    test::writeFile("ca.new", test::testCerts().caPem);
+    std::filesystem::rename("ca.new", "ca.pem");
+    EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
+    // A CA file that no longer trusts the terminal refuses it, session or not.
+    EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "resumed");
+    test::writeFile("ca.new", test::testCerts().otherCaPem);
+    std::filesystem::rename("ca.new", "ca.pem");
+    std::string third = exchange(server.address(), expect("127.0.0.1", false));
+    EXPECT_NE(third.find("unable to get local issuer certificate"), std::string::npos) << third;
+}
+
+// Refuses every handshake whose hello offers a TLS 1.3 session.
+int refuseResumption(SSL* ssl, int* alert, void*) {
+    const unsigned char* ext = nullptr;
+    size_t len = 0;
+    if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_psk, &ext, &len) == 1) {
+        *alert = SSL_AD_HANDSHAKE_FAILURE;
+        return SSL_CLIENT_HELLO_ERROR;
+    }
+    return SSL_CLIENT_HELLO_SUCCESS;
+}
+
+TEST_F(TlsResumptionTest, ATerminalThatDoesNotResumeGetsAFullHandshake) {
+    PeerServer server(context(), answerOnce);
+    EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
+    // Declined: the terminal's ticket keys changed (a restart, say).
+    unsigned char keys[80];
+    for (size_t i = 0; i < sizeof keys; ++i) keys[i] = static_cast<unsigned char>(i * 7 + 1);
+    ASSERT_EQ(SSL_CTX_set_tlsext_ticket_keys(server.context().get(), keys, sizeof keys), 1);
+    EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
+    EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "resumed");
+
+    // Broken off: the handshake fails and says a session was offered (the link then tries
+    // once more); the next one, with nothing left to offer, is a full handshake.
+    SSL_CTX_set_client_hello_cb(server.context().get(), refuseResumption, nullptr);
+    TlsConnectResult r = connect(server.address(), expect("127.0.0.1", false));
+    EXPECT_EQ(static_cast<int>(r.status),
+              static_cast<int>(TlsConnectResult::Status::HandshakeFailed));
+    EXPECT_TRUE(r.offeredSession);
+    EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
+}
+
+SessionPtr fakeSession(int version, long lifetimeSeconds, unsigned char id) {
+    SessionPtr s(SSL_SESSION_new());
+    SSL_SESSION_set1_id(s.get(), &id, 1);
+    SSL_SESSION_set_protocol_version(s.get(), version);
+    SSL_SESSION_set_time(s.get(), static_cast<long>(std::time(nullptr)) - 10);
+    SSL_SESSION_set_timeout(s.get(), lifetimeSeconds);
+    return s;
+}
+
+unsigned char idOf(const SessionPtr& s) {
+    unsigned int len = 0;
+    const unsigned char* id = s ? SSL_SESSION_get_id(s.get(), &len) : nullptr;
+    return len == 1 ? id[0] : 0;
+}
+
+TEST(TlsSessionCacheTest, BoundedPerTerminalAndInTerminals) {
+    TlsSessionCache cache(2, 2);
+    const SessionOwner a{"a", 1}, b{"b", 1}, c{"c", 1};
+    for (unsigned char id = 1; id <= 3; ++id) cache.put(a, fakeSession(TLS1_3_VERSION, 300, id));
+    EXPECT_EQ(cache.sessionCount("a"), 2u);  // the oldest went
+    // TLS 1.3 tickets are handed out once each, newest first.
+    EXPECT_EQ(idOf(cache.take(a)), 3);
+    EXPECT_EQ(idOf(cache.take(a)), 2);
+    EXPECT_EQ(idOf(cache.take(a)), 0);
+    // A TLS 1.2 session serves again; an expired one is dropped.
+    cache.put(b, fakeSession(TLS1_2_VERSION, 300, 4));
+    EXPECT_EQ(idOf(cache.take(b)), 4);
+    EXPECT_EQ(idOf(cache.take(b)), 4);
+    cache.put(b, fakeSession(TLS1_2_VERSION, 5, 5));
+    EXPECT_EQ(idOf(cache.take(b)), 4);
+    EXPECT_EQ(cache.sessionCount("b"), 1u);
+    // A third terminal pushes out the one used longest ago ("a").
+    cache.put(c, fakeSession(TLS1_2_VERSION, 300, 6));
+    EXPECT_EQ(cache.terminalCount(), 2u);
+    EXPECT_EQ(cache.sessionCount("a"), 0u);
+    EXPECT_EQ(cache.sessionCount("b"), 1u);
+}
+
+TEST(TlsSessionCacheTest, ANewerContextVoidsEveryOlderSession) {
+    TlsSessionCache cache(4, 4);
+    cache.put({"a", 1}, fakeSession(TLS1_2_VERSION, 300, 1));
+    EXPECT_EQ(idOf(cache.take({"a", 2})), 0);  // made under the old trust: never offered
+    EXPECT_EQ(cache.sessionCount("a"), 0u);
+    cache.put({"a", 1}, fakeSession(TLS1_2_VERSION, 300, 2));  // late, from the old context
+    EXPECT_EQ(cache.sessionCount("a"), 0u);
+    cache.put({"a", 2}, fakeSession(TLS1_2_VERSION, 300, 3));
+    EXPECT_EQ(idOf(cache.take({"a", 2})), 3);
+    cache.forget("a");
+    EXPECT_EQ(idOf(cache.take({"a", 2})), 0);
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+#include "transport/TlsContexts.h"
+
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+#include <utility>
+
+#include "core/Clock.h"
+#include "transport/TlsSessions.h"
+
+namespace velquin {
+
+namespace {
+
+constexpr int64_t kRefreshMs = 10 * 60 * 1000;
+constexpr size_t kMaxEntries = 16;
+// Far above any real set of trusted CAs (the whole public store is about 200 KB).
+constexpr off_t kMaxCaFileBytes = off_t{16} << 20;
+
+// An open CA file, closed on every way out.
+struct CaFile {
+    int fd = -1;
+    std::string stamp;  // what tells this version of the file from another
+    ~CaFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string cannotLoad(const std::string& path, const std::string& why) {
+    return "cannot load the CA file \"" + path + "\": " + why;
+}
+
+// Opens path without blocking (a FIFO would block a plain open until a writer came) and
+// refuses anything that is not a regular file. False with the reason in error.
+bool openCaFile(const std::string& path, CaFile& out, std::string& error) {
+    out.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (out.fd < 0) {
+        error = cannotLoad(path, std::system_category().message(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(out.fd, &st) != 0) {
+        error = cannotLoad(path, std::system_category().message(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = cannotLoad(path, "not a regular file");
+        return false;
+    }
+    if (st.st_size > kMaxCaFileBytes) {
+        error = cannotLoad(path, "larger than 16 MiB");
+        return false;
+    }
+    out.stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
+                std::to_string(st.st_ctim.tv_nsec);
+    return true;
+}
+
+bool readAll(int fd, std::string& text) {
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+            if (text.size() > static_cast<size_t>(kMaxCaFileBytes)) return false;
+            continue;
+        }
+        if (n == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Adds every certificate and revocation list of the PEM text to the context's store, as
+// loading the file by name would. False when it holds none.
+bool addCertificates(SSL_CTX* ctx, const std::string& pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (bio == nullptr) return false;
+    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (infos == nullptr) return false;
+    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+    int added = 0;
+    bool ok = true;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+        X509_INFO* info = sk_X509_INFO_value(infos, i);
+        if (info->x509 != nullptr) {
+            ok = ok && X509_STORE_add_cert(store, info->x509) == 1;
+            ++added;
+        }
+        if (info->crl != nullptr) {
+            ok = ok && X509_STORE_add_crl(store, info->crl) == 1;
+            ++added;
+        }
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    return ok && added > 0;
+}
+
+// A new client context trusting the system store and caPem (when hasCaFile). Null with
+// the reason in error.
+CtxPtr makeClientContext(bool hasCaFile, const std::string& caFile, const std::string& caPem,
+                         std::string& error) {
+    CtxPtr ctx(SSL_CTX_new(TLS_client_method()));
+    if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
+        error = queuedTlsErrors();
+        return nullptr;
+    }
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_mode(ctx.get(),
+                     SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (SSL_CTX_set_default_verify_paths(ctx.get()) != 1) {
+        error = "cannot use the system certificate store: " + queuedTlsErrors();
+        return nullptr;
+    }
+    if (hasCaFile && !addCertificates(ctx.get(), caPem)) {
+        std::string why = queuedTlsErrors();
+        error = cannotLoad(caFile, why.empty() ? "no certificate in it" : why);
+        return nullptr;
+    }
+    keepClientSessions(ctx.get());
+    return ctx;
+}
+
+// Making a context parses the whole system store (tens of milliseconds), and a context
+// that is set up may be shared by connections on any thread: one is kept per CA file.
+class ClientContexts {
+  public:
+    TlsContext get(const std::string& caFile, std::string& error) {
+        CaFile file;
+        if (!caFile.empty() && !openCaFile(caFile, file, error)) return {};
+        const int64_t now = Clock::nowMs();
+        {
+            std::shared_lock<std::shared_mutex> lock(m_mutex);
+            auto it = m_entries.find(caFile);
+            if (it != m_entries.end() && it->second.stamp == file.stamp &&
+                now - it->second.madeMs <= kRefreshMs) {
+                return share(it->second);
+            }
+        }
+        // Read and parsed without the lock: two threads that both find the context stale
+        // each make one, and the later one stays.
+        std::string pem;
+        if (!caFile.empty() && !readAll(file.fd, pem)) {
+            error = cannotLoad(caFile, "cannot read it");
+            return {};
+        }
+        Entry made{makeClientContext(!caFile.empty(), caFile, pem, error), file.stamp, now,
+                   m_generations.fetch_add(1) + 1};
+        if (!made.ctx) return {};
+        std::unique_lock<std::shared_mutex> lock(m_mutex);
+        if (m_entries.size() >= kMaxEntries && m_entries.count(caFile) == 0) m_entries.clear();
+        Entry& kept = m_entries[caFile] = std::move(made);
+        return share(kept);
+    }
+
+  private:
+    struct Entry {
+        CtxPtr ctx;
+        std::string stamp;
+        int64_t madeMs = 0;
+        uint64_t generation = 0;
+    };
+
+    static TlsContext share(const Entry& e) {
+        SSL_CTX_up_ref(e.ctx.get());
+        return TlsContext{CtxPtr(e.ctx.get()), e.generation};
+    }
+
+    std::shared_mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+    std::atomic<uint64_t> m_generations{0};
+};
+
+ClientContexts g_contexts;
+
+}  // namespace
+
+TlsContext clientContext(const std::string& caFile, std::string& error) {
+    return g_contexts.get(caFile, error);
+}
+
+std::string queuedTlsErrors() {
+    std::string text;
+    char buf[256];
+    while (unsigned long e = ERR_get_error()) {
+        ERR_error_string_n(e, buf, sizeof buf);
+        if (!text.empty()) text += "; ";
+        text += buf;
+    }
+    return text;
+}
+
+}  // namespace velquin
