@@ -9,6 +9,7 @@
 
 #include "config/NIniFile.h"
 #include "core/Parse.h"
+#include "core/ReplyEngine.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
 #include "transport/Links.h"
@@ -90,12 +91,21 @@ int32_t Velquin::Impl::isTimeout() {
 }
 
 const ProcessTransResult& Velquin::Impl::processTrans() {
+    runTransaction();
+    Event finished{.kind = EventKind::Finished};
+    finished.result = &m_transResult;
+    m_events.emit(std::move(finished));
+    return m_transResult;
+}
+
+void Velquin::Impl::runTransaction() {
     initTrans();
     m_paymentresponse.reset();
     m_manageresponse.reset();
     m_batchresponse.reset();
     m_reportresponse.reset();
     initLog();
+    m_events.start(*m_log);
     logDebug(__LINE__, kProcessTrans,
              std::string("Velquin DLL Version is:") + std::string(common::SDLLVERSION));
     logDebug(__LINE__, kProcessTrans, "ProcessTrans Start...");
@@ -103,13 +113,12 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
     m_ReportStatus = 0;
     m_ackFlag = 0;
 
-    auto fail = [this](int32_t line, const std::string& msg) -> const ProcessTransResult& {
+    auto fail = [this](int32_t line, const std::string& msg) {
         m_transResult.Code = ProcessTransResultCode::ERROR;
         m_transResult.Msg = msg;
         logError(line, kProcessTrans, msg);
         settleOutcome();
         logDebug(line, kProcessTrans, "ProcessTrans End...");
-        return m_transResult;
     };
 
     int32_t packed = packTrans();
@@ -117,7 +126,7 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
         logError(__LINE__, kProcessTrans, "packTrans error" + std::to_string(packed));
         settleOutcome();
         logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
-        return m_transResult;
+        return;
     }
 
     logDebug(__LINE__, kProcessTrans, "timeout =" + sttimeout);
@@ -133,6 +142,7 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
     if (!runLink(*timeout)) return fail(__LINE__, m_transResult.Msg);
 
     if (!m_sResponse.empty()) {
+        emitReplyReceived();
         unpackTrans();
     } else if (m_transResult.Code == ProcessTransResultCode::ERROR && m_transResult.Msg == "SUCC") {
         // The link ended well but left no reply to unpack (a reply frame with an empty body
@@ -144,7 +154,21 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
     logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
     m_log->setCurrentCom("", "");
     m_log->setClientID(std::string());
-    return m_transResult;
+}
+
+void Velquin::Impl::emitReplyReceived() {
+    std::vector<std::string> items = splitKeepEmpty(m_sResponse, std::string_view(&common::FS, 1));
+    Event reply{.kind = EventKind::ReplyReceived};
+    reply.command = items[0];
+    if (items.size() > 2) reply.resultCode = items[2];
+    m_events.emit(std::move(reply));
+}
+
+void Velquin::Impl::emitConnecting(const std::string& link, const std::string& peer) {
+    Event connecting{.kind = EventKind::Connecting};
+    connecting.link = link;
+    connecting.peer = peer;
+    m_events.emit(std::move(connecting));
 }
 
 bool Velquin::Impl::runLink(int32_t timeout) {
@@ -154,6 +178,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     };
     LinkContext ctx{m_sRequest,   m_sResponse,    m_transResult,      *m_log,    m_t,   m_end,
                     m_cancelFlag, m_ReportStatus, m_reportStatusFlag, m_ackFlag, caFile};
+    ctx.events = &m_events;
 
     // Whatever link runs, what it leaves for the Outcome is taken when this returns.
     struct TakeFacts {
@@ -185,6 +210,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         }
         logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
         m_link.ran = true;
+        emitConnecting("UART", device);
         doUART(ctx, device, baudRate, timeout);
         return true;
     }
@@ -208,6 +234,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     logDebug(__LINE__, kProcessTrans,
              "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));
     m_link.ran = true;
+    emitConnecting(type, Ip + ":" + std::to_string(*port));
     if (type == "TCP") {
         doSocket(ctx, Ip, *port, timeout);
     } else if (type == "SSL") {
@@ -283,6 +310,10 @@ void Velquin::CancelTrans() {
 int32_t Velquin::GetReportedStatus() {
     if (m_impl->m_ReportStatus.exchange(0) == 1) return m_impl->m_reportStatusFlag.load();
     return -1;
+}
+
+void Velquin::setEventHandler(std::function<void(const Event&)> handler) {
+    m_impl->m_events.setHandler(std::move(handler));
 }
 
 void Velquin::Dispose() {}

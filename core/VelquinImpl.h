@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/MTimer.h"
 #include "velquin/VelquinFacade.h"
@@ -34,6 +35,7 @@ struct Velquin::Impl {
     std::unique_ptr<ReportResponse> m_reportresponse;
 
     ProcessTransResult m_transResult;
+    EventSink m_events;
     std::unique_ptr<Log> m_log = std::make_unique<Log>();
     std::vector<std::string> m_sRequest;  // request frames, wire bytes
     std::string m_sResponse;              // reply body left by the link
@@ -62,7 +64,9 @@ struct Velquin::Impl {
     void clearRequests();
     void initTrans();
     void initLog();
+    // Runs the transaction and reports it Finished.
     const ProcessTransResult& processTrans();
+    void runTransaction();
     // Validates the link settings and runs the link; false when a setting was refused
     // (Msg set).
     bool runLink(int32_t timeout);
@@ -70,6 +74,8 @@ struct Velquin::Impl {
     void settleOutcome();
     // The result code of the unpacked reply, if one was unpacked.
     std::optional<std::string> replyResultCode() const;
+    void emitConnecting(const std::string& link, const std::string& peer);
+    void emitReplyReceived();  // from the reply body the link left
     int32_t packTrans();
     void unpackTrans();
     int32_t verifyPath(const std::string& path);

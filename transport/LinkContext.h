@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Events.h"
 #include "core/Log.h"
 #include "core/MTimer.h"
 #include "velquin/ProcessTransResult.h"
@@ -33,6 +34,27 @@ struct LinkContext {
     // PEM file of extra certificate authorities for the TLS links; "" for the system
     // store alone.
     std::string caFile = {};
+    // Where the link reports its steps (connected, frames sent and acknowledged, status
+    // reports, cancel); none in tests that drive a link alone.
+    EventSink* events = nullptr;
+
+    void emit(Event event) {
+        if (events != nullptr) events->emit(std::move(event));
+    }
+    void emit(EventKind kind) { emit(Event{.kind = kind}); }
+    // RequestSent, RequestAcknowledged or Nak of frames[index].
+    void emitFrame(EventKind kind, size_t index) {
+        Event event{.kind = kind};
+        event.frame = static_cast<int32_t>(index + 1);
+        event.frames = static_cast<int32_t>(frames.size());
+        emit(std::move(event));
+    }
+    void emitConnected(std::string link, std::string peer) {
+        Event event{.kind = EventKind::Connected};
+        event.link = std::move(link);
+        event.peer = std::move(peer);
+        emit(std::move(event));
+    }
 
     // What the terminal may have seen, for the result's Outcome. requestWritten: some byte of
     // a request frame may have gone out (set by step(Sending)); framesAcknowledged: frames

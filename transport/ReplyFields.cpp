@@ -60,6 +60,7 @@ void sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, std::string_view fu
     }
     ctx.cancelFlag = 2;
     ctx.convertMessage(cancel, 0);
+    ctx.emit(EventKind::CancelSent);
 }
 
 std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
@@ -86,6 +87,9 @@ void takeStatusReport(LinkContext& ctx, const std::vector<std::string_view>& fie
     }
     ctx.reportStatusFlag = *status;
     ctx.reportStatus = 1;
+    Event report{.kind = EventKind::StatusReport};
+    report.status = *status;
+    ctx.emit(std::move(report));
 }
 
 }  // namespace velquin

@@ -58,8 +58,8 @@ class SerialLink {
     void run(const std::string& device, const std::string& baudRate, int32_t timeout);
 
   private:
-    // 0 acknowledged, -1 failure, -2 the deadline had passed.
-    int32_t UARTSend(const std::string& frame);
+    // 0 acknowledged, -1 failure, -2 the deadline had passed. index: of frame in ctx.frames.
+    int32_t UARTSend(const std::string& frame, size_t index);
     // 0 whole reply in m_body; -1, -2 or -3 on failure.
     int32_t UARTRecv(int32_t timeout);
     // First packet into packet (flag to ETX). 0; -1 deadline, read error, cancel or
@@ -153,6 +153,9 @@ void SerialLink::takeStatusReport(std::string_view body) {
     }
     m_ctx.reportStatusFlag = body[at] - '0';
     m_ctx.reportStatus = 1;
+    Event report{.kind = EventKind::StatusReport};
+    report.status = body[at] - '0';
+    m_ctx.emit(std::move(report));
 }
 
 bool SerialLink::join(std::string_view packet) {
@@ -186,17 +189,19 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
         return;
     }
     // From here on the port closes on every way out, at the latest with m_uart.
+    m_ctx.emitConnected("UART", device);
     if (m_ctx.isTimeout() < 0) {
         closePort();
         m_ctx.error(__LINE__, kDoUART, "TimeOut");
         return;
     }
-    for (const std::string& frame : m_ctx.frames) {
+    for (size_t index = 0; index < m_ctx.frames.size(); ++index) {
+        const std::string& frame = m_ctx.frames[index];
         m_ctx.reportStatusFlag = -1;
         m_ctx.cancelFlag = 0;
         m_ctx.response.clear();
 
-        int32_t sent = UARTSend(frame);
+        int32_t sent = UARTSend(frame, index);
         if (sent < 0) {
             m_ctx.error(__LINE__, kDoUART, "UARTSend error = " + std::to_string(sent));
             closePort();
@@ -225,7 +230,7 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
     m_ctx.result.Msg = "SUCC";
 }
 
-int32_t SerialLink::UARTSend(const std::string& frame) {
+int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
     purge();
     bool everyNak = true;  // every sending so far was answered with NAK
     for (int sending = 0; sending < kSendings; ++sending) {
@@ -248,6 +253,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         }
         m_ctx.convertMessage(frame, 0);
         m_ctx.step(LinkStep::AwaitingAck);
+        m_ctx.emitFrame(EventKind::RequestSent, index);
 
         const int32_t start = ticks();
         char last = 0;
@@ -274,11 +280,13 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             return -1;
         }
         if (haveByte && last == common::ACK) {
+            m_ctx.emitFrame(EventKind::RequestAcknowledged, index);
             m_ctx.step(LinkStep::AwaitingReply);
             return 0;
         }
         everyNak = everyNak && haveByte && last == common::NAK;
         if (haveByte && last == common::NAK) {
+            m_ctx.emitFrame(EventKind::Nak, index);
             m_ctx.error(__LINE__, kUARTSend, "Uart recv nak, re-send");
         } else {
             m_ctx.error(__LINE__, kUARTSend,
@@ -311,6 +319,7 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
             }
             m_ctx.cancelFlag = 2;
             m_ctx.convertMessage(cancel, 0);
+            m_ctx.emit(EventKind::CancelSent);
         }
         char byte = 0;
         int32_t n = uart_read(&byte, 1, kByteWaitMs);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "velquin/BatchRequest.h"
 #include "velquin/BatchResponse.h"
 #include "velquin/CommSetting.h"
+#include "velquin/Event.h"
 #include "velquin/LogManagement.h"
 #include "velquin/ManageRequest.h"
 #include "velquin/ManageResponse.h"
@@ -63,6 +65,12 @@ class VELQUIN_EXPORT Velquin {
     // The value of a status report the terminal sent during the transaction, once; -1 when
     // none is waiting. Safe from any thread.
     int32_t GetReportedStatus();
+
+    // Receives the steps of every following ProcessTrans (see Event.h): on the thread that
+    // runs ProcessTrans, in order, never after it returned. An exception thrown by the
+    // handler is logged and does not stop the transaction. An empty function removes the
+    // handler. Set it between transactions, not while one runs.
+    void setEventHandler(std::function<void(const Event&)> handler);
 
     // Does nothing: the destructor releases everything. Kept so that callers which call it
     // still build.

@@ -1,0 +1,107 @@
+/* The C interface of Velquin: plain C (C99 and C++), for applications and language bindings
+ * that cannot use the C++ classes. It lives in the same shared library (libvelquin.so) and
+ * keeps its symbols and their meaning within the library's major version.
+ *
+ * A velquin_client is one Velquin object with the request, response and settings it holds.
+ * One transaction runs at a time per client; separate clients may run on separate threads.
+ *
+ * Threads: a client is used by one thread at a time, except velquin_cancel and
+ * velquin_reported_status, which any thread may call while velquin_process runs.
+ * velquin_version may be called at any time from any thread.
+ *
+ * Strings: every const char* passed in is UTF-8, read during the call and not kept. A string
+ * returned stays valid until the next call on the same client (velquin_cancel and
+ * velquin_reported_status excepted): copy what you keep. The library frees it.
+ *
+ * Errors: functions returning int give 0 for success and a negative VELQUIN_E_* value when
+ * an argument is refused (unknown key or property, a value that is not a number where one
+ * is needed); velquin_last_error then says which. No C++ exception leaves this interface.
+ */
+#ifndef VELQUIN_VELQUIN_C_H
+#define VELQUIN_VELQUIN_C_H
+
+#if defined(VELQUIN_BUILDING)
+#define VELQUIN_C_API __attribute__((visibility("default")))
+#else
+#define VELQUIN_C_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Negative results. */
+#define VELQUIN_E_ARGUMENT (-1) /* a NULL client or string */
+#define VELQUIN_E_NAME (-2)     /* no such key, property or family */
+#define VELQUIN_E_VALUE (-3)    /* the value does not suit the key or property */
+#define VELQUIN_E_STATE (-4)    /* velquin_set before velquin_begin */
+#define VELQUIN_E_FAILED (-5)   /* the library could not do it (out of memory, file error) */
+
+/* Results of velquin_process, as ProcessTransResultCode. */
+#define VELQUIN_ERROR 0
+#define VELQUIN_OK 1
+#define VELQUIN_TIMEOUT 2
+
+typedef struct velquin_client velquin_client;
+
+/* A new client; reads ./commsetting.ini like Velquin(). NULL when out of memory. */
+VELQUIN_C_API velquin_client* velquin_client_new(void);
+/* Frees the client and every string it returned. NULL is allowed. Not while it processes. */
+VELQUIN_C_API void velquin_client_free(velquin_client* c);
+
+/* Sets one link setting, keyed as in commsetting.ini: CommType (UART, TCP, SSL, HTTP,
+ * HTTPS), TIMEOUT (milliseconds, -1 for none), SERIALPORT, IP, PORT, BAUDRATE, CAFILE,
+ * JOURNAL. The other settings keep what commsetting.ini gave or an earlier call set. */
+VELQUIN_C_API int velquin_set_comm(velquin_client* c, const char* key, const char* value);
+/* Sets one log setting, keyed as in LogSetting.ini: LOGSWITCH (0/1), LOGLEVEL, LOGDAYS,
+ * LOGFILENAME, LOGFILEPATH. Used from the next transaction on. The file name and folder act
+ * at once; the switch, level and days act through LogSetting.ini: velquin_save_log. */
+VELQUIN_C_API int velquin_set_log(velquin_client* c, const char* key, const char* value);
+/* Writes the log settings into ./LogSetting.ini. */
+VELQUIN_C_API int velquin_save_log(velquin_client* c);
+
+/* Starts a fresh request of a family: "payment", "manage", "batch" or "report". */
+VELQUIN_C_API int velquin_begin(velquin_client* c, const char* family);
+/* Sets a property of the request begun, by its C++ member name ("TenderType", "Amount",
+ * "ExtData"...; case-sensitive). Number properties take a whole decimal number; enum-like
+ * ones also take a name: TenderType "CREDIT", TransType "SALE", EDCType "DEBIT"... */
+VELQUIN_C_API int velquin_set(velquin_client* c, const char* property, const char* value);
+
+/* Runs the request begun, blocking until the transaction ends: VELQUIN_ERROR, VELQUIN_OK or
+ * VELQUIN_TIMEOUT (negative only for a NULL client). Whether the terminal approved is
+ * velquin_result_outcome or the response's ResultCode. */
+VELQUIN_C_API int velquin_process(velquin_client* c);
+/* The last transaction's result: Msg ("SUCC", "Time Out", ...), its outcome ("Accepted",
+ * "Refused", "NotDelivered", "Unknown") and the cause in words ("" when none). */
+VELQUIN_C_API const char* velquin_result_msg(const velquin_client* c);
+VELQUIN_C_API const char* velquin_result_outcome(const velquin_client* c);
+VELQUIN_C_API const char* velquin_result_detail(const velquin_client* c);
+/* A response property of the last transaction by its member name ("ResultCode",
+ * "AuthCode"...); NULL when it has no value, there is no response or no such property. */
+VELQUIN_C_API const char* velquin_get(const velquin_client* c, const char* property);
+/* The whole response as one JSON object, as velquin-cli --json prints it. */
+VELQUIN_C_API const char* velquin_response_json(const velquin_client* c);
+
+/* Asks the running transaction to cancel. Any thread. */
+VELQUIN_C_API void velquin_cancel(velquin_client* c);
+/* A waiting status report of the terminal, once; -1 when none. Any thread. */
+VELQUIN_C_API int velquin_reported_status(velquin_client* c);
+
+/* cb receives every step of the following transactions as a JSON object, e.g.
+ * {"kind":"RequestSent","ms":3,"frame":1,"frames":1} (see docs/events.md), on the thread
+ * running velquin_process, in order, never after it returned. event_json is valid during the
+ * call only. cb must not call into the same client, except velquin_cancel. NULL removes it. */
+VELQUIN_C_API void velquin_set_event_callback(velquin_client* c,
+                                              void (*cb)(void* user, const char* event_json),
+                                              void* user);
+
+/* Why the last call on this client returned a negative value; "" after a success. */
+VELQUIN_C_API const char* velquin_last_error(const velquin_client* c);
+/* The library's version, "1.1.4". */
+VELQUIN_C_API const char* velquin_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUIN_VELQUIN_C_H */
