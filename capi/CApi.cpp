@@ -1,0 +1,297 @@
+// The C interface: each function turns its C arguments into calls of the public C++ API on
+// the client's Velquin object and never lets an exception out.
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "capi/Client.h"
+#include "capi/EventJson.h"
+#include "capi/Settings.h"
+#include "config/NIniFile.h"
+#include "core/RequestProperties.h"
+#include "core/ResponseJson.h"
+#include "velquin/velquin_c.h"
+
+#ifndef VELQUIN_VERSION
+#define VELQUIN_VERSION "unknown"
+#endif
+
+using namespace velquin;
+
+namespace {
+
+int refuse(const velquin_client* c, int code, std::string why) {
+    c->error = std::move(why);
+    return code;
+}
+
+int succeed(const velquin_client* c) {
+    c->error.clear();
+    return 0;
+}
+
+// Runs `body` (which returns the call's result), turning an exception into VELQUIN_E_FAILED.
+template <class Body>
+int guarded(const velquin_client* c, Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return refuse(c, VELQUIN_E_FAILED, e.what());
+    } catch (...) {
+        return refuse(c, VELQUIN_E_FAILED, "unexpected failure");
+    }
+}
+
+// The names of velquin_begin, in the order of the client's request variant (from 1).
+constexpr std::string_view kFamilies[] = {"payment", "manage", "batch", "report"};
+
+template <class Request>
+bool hasProperty(std::string_view name) {
+    for (const RequestProperty<Request>& property : requestProperties<Request>()) {
+        if (property.name == name) return true;
+    }
+    return false;
+}
+
+// The response of the last transaction as its family's type; nullptr for none. Visits
+// `use(response)` with a typed pointer.
+template <class Use>
+auto withResponse(const velquin_client* c, Use use) {
+    switch (c->processed) {
+        case 1:
+            return use(c->pos.getPaymentResponse());
+        case 2:
+            return use(c->pos.getManageResponse());
+        case 3:
+            return use(c->pos.getBatchResponse());
+        case 4:
+            return use(c->pos.getReportResponse());
+        default:
+            return use(static_cast<const PaymentResponse*>(nullptr));
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+velquin_client* velquin_client_new(void) {
+    try {
+        auto* c = new velquin_client;
+        c->comm = capi::readCommSettings();
+        c->log = capi::readLogSettings();
+        return c;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void velquin_client_free(velquin_client* c) {
+    delete c;
+}
+
+int velquin_set_comm(velquin_client* c, const char* key, const char* value) {
+    if (c == nullptr) return VELQUIN_E_ARGUMENT;
+    if (key == nullptr || value == nullptr)
+        return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
+    return guarded(c, [&] {
+        CommSetting changed = c->comm;
+        bool unknownKey = false;
+        std::string why = capi::setCommKey(changed, key, value, &unknownKey);
+        if (!why.empty()) return refuse(c, unknownKey ? VELQUIN_E_NAME : VELQUIN_E_VALUE, why);
+        c->comm = changed;
+        c->pos.setCommSetting(c->comm);
+        return succeed(c);
+    });
+}
+
+int velquin_set_log(velquin_client* c, const char* key, const char* value) {
+    if (c == nullptr) return VELQUIN_E_ARGUMENT;
+    if (key == nullptr || value == nullptr)
+        return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
+    return guarded(c, [&] {
+        LogManagement changed = c->log;
+        std::string text = value;
+        bool unknownKey = false;
+        std::string why = capi::setLogKey(changed, key, text, &unknownKey);
+        if (!why.empty()) return refuse(c, unknownKey ? VELQUIN_E_NAME : VELQUIN_E_VALUE, why);
+        c->log = changed;
+        c->logKeys.emplace_back(key, text);
+        c->pos.setLogManageMent(c->log);
+        return succeed(c);
+    });
+}
+
+int velquin_save_log(velquin_client* c) {
+    if (c == nullptr) return VELQUIN_E_ARGUMENT;
+    return guarded(c, [&] {
+        // Only the keys given are written: the others keep what the file says.
+        NIniFile ini(LOGSETTING_FILE);
+        ini.Section = LOGSETTING_SECTION;
+        for (const auto& [key, value] : c->logKeys) ini.Write(key, value);
+        c->logKeys.clear();
+        return succeed(c);
+    });
+}
+
+int velquin_begin(velquin_client* c, const char* family) {
+    if (c == nullptr) return VELQUIN_E_ARGUMENT;
+    if (family == nullptr) return refuse(c, VELQUIN_E_ARGUMENT, "NULL family");
+    const std::string_view name = family;
+    if (name == kFamilies[0]) {
+        c->request.emplace<PaymentRequest>();
+    } else if (name == kFamilies[1]) {
+        c->request.emplace<ManageRequest>();
+    } else if (name == kFamilies[2]) {
+        c->request.emplace<BatchRequest>();
+    } else if (name == kFamilies[3]) {
+        c->request.emplace<ReportRequest>();
+    } else {
+        return refuse(c, VELQUIN_E_NAME,
+                      "no family \"" + std::string(name) + "\" (payment, manage, batch, report)");
+    }
+    return succeed(c);
+}
+
+int velquin_set(velquin_client* c, const char* property, const char* value) {
+    if (c == nullptr) return VELQUIN_E_ARGUMENT;
+    if (property == nullptr || value == nullptr) {
+        return refuse(c, VELQUIN_E_ARGUMENT, "NULL property or value");
+    }
+    return guarded(c, [&] {
+        return std::visit(
+            [&](auto& request) {
+                using Request = std::decay_t<decltype(request)>;
+                if constexpr (std::is_same_v<Request, std::monostate>) {
+                    return refuse(c, VELQUIN_E_STATE, "no request: call velquin_begin first");
+                } else {
+                    if (!hasProperty<Request>(property)) {
+                        return refuse(c, VELQUIN_E_NAME,
+                                      "no property \"" + std::string(property) + "\"");
+                    }
+                    std::string why = setProperty(request, property, value);
+                    if (!why.empty()) return refuse(c, VELQUIN_E_VALUE, why);
+                    return succeed(c);
+                }
+            },
+            c->request);
+    });
+}
+
+int velquin_process(velquin_client* c) {
+    if (c == nullptr) return VELQUIN_E_ARGUMENT;
+    return guarded(c, [&] {
+        if (c->request.index() == 0) {
+            return refuse(c, VELQUIN_E_STATE, "no request: call velquin_begin first");
+        }
+        std::visit(
+            [&](const auto& request) {
+                using Request = std::decay_t<decltype(request)>;
+                if constexpr (std::is_same_v<Request, PaymentRequest>) {
+                    c->pos.setPaymentRequest(request);
+                } else if constexpr (std::is_same_v<Request, ManageRequest>) {
+                    c->pos.setManageRequest(request);
+                } else if constexpr (std::is_same_v<Request, BatchRequest>) {
+                    c->pos.setBatchRequest(request);
+                } else if constexpr (std::is_same_v<Request, ReportRequest>) {
+                    c->pos.setReportRequest(request);
+                }
+            },
+            c->request);
+        c->processed = 0;
+        c->result = nullptr;
+        const ProcessTransResult& result = c->pos.ProcessTrans();
+        c->processed = c->request.index();
+        c->result = &result;
+        c->error.clear();
+        return static_cast<int>(result.Code);
+    });
+}
+
+const char* velquin_result_msg(const velquin_client* c) {
+    if (c == nullptr || c->result == nullptr) return "";
+    return c->result->Msg.c_str();
+}
+
+const char* velquin_result_outcome(const velquin_client* c) {
+    if (c == nullptr || c->result == nullptr) return "";
+    // outcomeName gives views of string literals, so the text is NUL-terminated and static.
+    return outcomeName(c->result->Outcome).data();
+}
+
+const char* velquin_result_detail(const velquin_client* c) {
+    if (c == nullptr || c->result == nullptr) return "";
+    return c->result->Detail.c_str();
+}
+
+const char* velquin_get(const velquin_client* c, const char* property) {
+    if (c == nullptr) return nullptr;
+    if (property == nullptr) {
+        refuse(c, VELQUIN_E_ARGUMENT, "NULL property");
+        return nullptr;
+    }
+    c->error.clear();
+    return withResponse(c, [&](const auto* response) -> const char* {
+        if (response == nullptr) return nullptr;
+        using Response = std::decay_t<decltype(*response)>;
+        for (const ResponseProperty<Response>& entry : responseProperties<Response>()) {
+            if (entry.name != property) continue;
+            const std::optional<std::string>& value = response->*entry.member;
+            return value ? value->c_str() : nullptr;
+        }
+        refuse(c, VELQUIN_E_NAME, "no property \"" + std::string(property) + "\"");
+        return nullptr;
+    });
+}
+
+const char* velquin_response_json(const velquin_client* c) {
+    if (c == nullptr) return "{}";
+    try {
+        if (c->result == nullptr) {
+            c->text = "{}";
+        } else {
+            c->text = withResponse(
+                c, [&](const auto* response) { return jsonText(*c->result, response); });
+            if (!c->text.empty() && c->text.back() == '\n') c->text.pop_back();
+        }
+        return c->text.c_str();
+    } catch (...) {
+        return "{}";
+    }
+}
+
+void velquin_cancel(velquin_client* c) {
+    if (c != nullptr) c->pos.CancelTrans();
+}
+
+int velquin_reported_status(velquin_client* c) {
+    if (c == nullptr) return -1;
+    return c->pos.GetReportedStatus();
+}
+
+void velquin_set_event_callback(velquin_client* c, void (*cb)(void* user, const char* event_json),
+                                void* user) {
+    if (c == nullptr) return;
+    c->eventCallback = cb;
+    c->eventUser = user;
+    if (cb == nullptr) {
+        c->pos.setEventHandler({});
+        return;
+    }
+    c->pos.setEventHandler([c](const Event& event) {
+        const std::string json = capi::eventJson(event);
+        c->eventCallback(c->eventUser, json.c_str());
+    });
+}
+
+const char* velquin_last_error(const velquin_client* c) {
+    if (c == nullptr) return "NULL client";
+    return c->error.c_str();
+}
+
+const char* velquin_version(void) {
+    return VELQUIN_VERSION;
+}
+
+}  // extern "C"

@@ -1,0 +1,122 @@
+#include "capi/Settings.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+#include "config/NIniFile.h"
+#include "core/Log.h"
+#include "core/RequestProperties.h"
+
+namespace velquin::capi {
+
+namespace {
+
+enum class Kind { Text, Number, LinkType };
+
+struct CommKey {
+    std::string_view key;
+    void (CommSetting::*set)(std::string);
+    const char* fileDefault;  // what the facade assumes when the file lacks the key
+    Kind kind;
+};
+
+const auto kCommKeys = std::to_array<CommKey>({
+    {"CommType", &CommSetting::setCommType, "UART", Kind::LinkType},
+    {"TIMEOUT", &CommSetting::setTimeOut, "", Kind::Number},
+    {"SERIALPORT", &CommSetting::setSerialPort, "COM1", Kind::Text},
+    {"IP", &CommSetting::setDestIP, "", Kind::Text},
+    {"PORT", &CommSetting::setDestPort, "", Kind::Number},
+    {"BAUDRATE", &CommSetting::setBaudRate, "9600", Kind::Number},
+    {"CAFILE", &CommSetting::setCAFile, "", Kind::Text},
+});
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string notANumber(std::string_view key, const std::string& value) {
+    return std::string(key) + " takes a whole number, not \"" + value + "\"";
+}
+
+}  // namespace
+
+CommSetting readCommSettings() {
+    CommSetting setting;
+    if (!std::filesystem::exists(COMMSETTING_FILE)) return setting;
+    NIniFile ini(COMMSETTING_FILE);
+    ini.Section = COMMSETTING_SECTION;
+    for (const CommKey& key : kCommKeys) {
+        (setting.*key.set)(ini.Read(std::string(key.key), key.fileDefault));
+    }
+    return setting;
+}
+
+std::string setCommKey(CommSetting& setting, std::string_view key, const std::string& value,
+                       bool* unknownKey) {
+    *unknownKey = false;
+    for (const CommKey& entry : kCommKeys) {
+        if (entry.key != key) continue;
+        std::string text = value;
+        if (entry.kind == Kind::Number && !wholeNumber(value)) return notANumber(key, value);
+        if (entry.kind == Kind::LinkType) {
+            text = upper(value);
+            if (text != "UART" && text != "TCP" && text != "SSL" && text != "HTTP" &&
+                text != "HTTPS") {
+                return "CommType takes UART, TCP, SSL, HTTP or HTTPS, not \"" + value + "\"";
+            }
+        }
+        (setting.*entry.set)(std::move(text));
+        return "";
+    }
+    *unknownKey = true;
+    return "no link setting \"" + std::string(key) +
+           "\" (CommType, TIMEOUT, SERIALPORT, IP, PORT, BAUDRATE, CAFILE)";
+}
+
+LogManagement readLogSettings() {
+    LogManagement log;
+    log.LogSwitchMode = Log::getLogMode();
+    log.LogLevel = Log::getLogLevel();
+    log.LogDays = Log::getLogDays();
+    log.LogFileName = Log::getLogFileName();
+    log.LogFilePath = Log::getLogFilePath();
+    return log;
+}
+
+std::string setLogKey(LogManagement& log, std::string_view key, std::string& value,
+                      bool* unknownKey) {
+    *unknownKey = false;
+    if (key == "LOGSWITCH") {
+        if (value != "0" && value != "1") {
+            return "LOGSWITCH takes 0 (off) or 1 (on), not \"" + value + "\"";
+        }
+        log.LogSwitchMode = value == "1";
+    } else if (key == "LOGLEVEL" || key == "LOGDAYS") {
+        std::optional<int32_t> number = wholeNumber(value);
+        if (!number) return notANumber(key, value);
+        (key == "LOGLEVEL" ? log.LogLevel : log.LogDays) = *number;
+        value = std::to_string(*number);
+    } else if (key == "LOGFILENAME") {
+        // The log writer ignores such a name; refusing it says so at once.
+        if (value.find_first_of("/:*?\"<>|") != std::string::npos) {
+            return "LOGFILENAME takes a file name without / : * ? \" < > |, not \"" + value + "\"";
+        }
+        log.LogFileName = value;
+    } else if (key == "LOGFILEPATH") {
+        if (LogManagement::verifyPath(value) != 0) {
+            return "LOGFILEPATH takes an existing, writable folder, not \"" + value + "\"";
+        }
+        log.LogFilePath = value;
+    } else {
+        *unknownKey = true;
+        return "no log setting \"" + std::string(key) +
+               "\" (LOGSWITCH, LOGLEVEL, LOGDAYS, LOGFILENAME, LOGFILEPATH)";
+    }
+    return "";
+}
+
+}  // namespace velquin::capi
