@@ -4,6 +4,7 @@
 #include "velquin/BatchRequest.h"
 #include "velquin/BatchResponse.h"
 #include "velquin/CommSetting.h"
+#include "velquin/Event.h"
 #include "velquin/LogManagement.h"
 #include "velquin/ManageRequest.h"
 #include "velquin/ManageResponse.h"
