@@ -71,6 +71,19 @@ void appendRecord(const std::string& path, std::string_view record, int* part) {
     g_unopenable.update(path, result);
 }
 
+// What the transaction running on this thread may still add to the log. Every writer on
+// the thread draws on it (the transaction's own and the short-lived writers of the packers
+// and unpackers), so a terminal cannot flood the log through any of them.
+struct TransactionBudget {
+    bool active = false;
+    int64_t left = 0;
+    int64_t droppedRecords = 0;
+    int64_t droppedBytes = 0;
+};
+thread_local TransactionBudget t_budget;
+
+constexpr const char* kBudgetFunction = "Velquin::Log::writeLog";
+
 // The link type of the transaction running on this thread. Each transaction runs on its
 // caller's thread and the management packer reads the value on that same thread, so two
 // Velquin objects on two threads never see each other's value.
@@ -222,49 +235,118 @@ Log::Log()
     : logFile(std::string(kDefaultBase) + dateStamp() + kDefaultExt),
       m_masker(std::make_unique<LogMasker>()) {}
 
-Log::~Log() = default;
+Log::~Log() {
+    try {
+        flushRepeats();
+    } catch (...) {
+        // A lost count is no reason to fail; the records themselves are written.
+    }
+}
 
 void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                    std::string_view msg) {
     try {
-        const long threadId = static_cast<long>(::gettid());
         if (!getLogMode() || logType > getLogLevel()) return;
 
-        // Escaped first, so the masker sees exactly the text that reaches the file.
+        // Escaped first, so the masker sees exactly the text that reaches the file (and
+        // sees every frame, also one that is not written, to follow a reply's frames).
         std::string text = m_masker->mask(escapeControls(msg));
-        const bool error = logType == LOG_ERROR;
-
-        std::string record;
-        record.reserve(text.size() + 160);
-        record += '{';
-        if (m_clientID) record += escapeControls(*m_clientID);
-        record += "}[";
-        record += timeStamp();
-        record += ']';
-        record += error ? "ERROR:" : "DEBUG:";
-        record += '[';
-        record += escapeControls(file);
-        record += '-';
-        record += std::to_string(line);
-        record += " ] ";
-        record += escapeControls(function);
-        record += " [ ";
-        record += std::to_string(threadId);
-        record += error ? " ]" : " ] ";
-        record += " {";
-        if (m_com) record += escapeControls(*m_com);
-        record += "} : ";
-        record += text;
-        record += "\r\n";
-        if (m_partOf != logFile) {
-            m_partOf = logFile;
-            m_part = 0;
+        if (m_run.count > 0 && m_run.level == logType && m_run.line == line && m_run.file == file &&
+            m_run.function == function && m_run.text == text) {
+            if (++m_run.count > kRepeatsWritten) return;  // counted, written once the run ends
+        } else {
+            flushRepeats();
+            m_run = {logType, std::string(file), line, std::string(function), text, 1};
         }
-        appendRecord(logFile, record, &m_part);
+        write(logType, file, line, function, text, true);
     } catch (...) {
         // A record that cannot even be built (out of memory) is lost, never the caller's
         // transaction.
     }
+}
+
+void Log::write(int32_t logType, std::string_view file, int32_t line, std::string_view function,
+                std::string_view text, bool budgeted) {
+    const long threadId = static_cast<long>(::gettid());
+    const bool error = logType == LOG_ERROR;
+
+    std::string record;
+    record.reserve(text.size() + 160);
+    record += '{';
+    if (m_clientID) record += escapeControls(*m_clientID);
+    record += "}[";
+    record += timeStamp();
+    record += ']';
+    record += error ? "ERROR:" : "DEBUG:";
+    record += '[';
+    record += escapeControls(file);
+    record += '-';
+    record += std::to_string(line);
+    record += " ] ";
+    record += escapeControls(function);
+    record += " [ ";
+    record += std::to_string(threadId);
+    record += error ? " ]" : " ] ";
+    record += " {";
+    if (m_com) record += escapeControls(*m_com);
+    record += "} : ";
+    record += text;
+    record += "\r\n";
+
+    if (budgeted && t_budget.active) {
+        if (t_budget.left >= static_cast<int64_t>(record.size())) {
+            t_budget.left -= static_cast<int64_t>(record.size());
+        } else {
+            const bool first = t_budget.droppedRecords == 0;
+            ++t_budget.droppedRecords;
+            t_budget.droppedBytes += static_cast<int64_t>(record.size());
+            if (first) {
+                write(LOG_ERROR, "Velquin", __LINE__, kBudgetFunction,
+                      "The log budget of this transaction (" +
+                          std::to_string(kTransactionLogBudget) +
+                          " bytes) is used up: its further records are counted, not written",
+                      false);
+            }
+            return;
+        }
+    }
+    if (m_partOf != logFile) {
+        m_partOf = logFile;
+        m_part = 0;
+    }
+    appendRecord(logFile, record, &m_part);
+}
+
+void Log::flushRepeats() {
+    if (m_run.count > kRepeatsWritten) {
+        Run run = std::move(m_run);
+        m_run = {};
+        write(run.level, run.file, run.line, run.function,
+              "The previous record came " + std::to_string(run.count - kRepeatsWritten) +
+                  " more times",
+              true);
+    }
+    m_run = {};
+}
+
+void Log::beginTransaction() {
+    t_budget = {true, kTransactionLogBudget, 0, 0};
+}
+
+void Log::endTransaction() {
+    try {
+        flushRepeats();
+        if (t_budget.active && t_budget.droppedRecords > 0) {
+            write(LOG_ERROR, "Velquin", __LINE__, kBudgetFunction,
+                  std::to_string(t_budget.droppedRecords) + " records (" +
+                      std::to_string(t_budget.droppedBytes) +
+                      " bytes) of this transaction were not written: its log budget was used up",
+                  false);
+        }
+    } catch (...) {
+        // The summary is lost, never the caller's transaction.
+    }
+    t_budget = {};
 }
 
 void Log::setLogPath(const std::string& path, const std::string& fileName) {

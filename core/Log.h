@@ -35,9 +35,19 @@ class Log {
     // name the caller ("Velquin", __LINE__, "Velquin::Velquin::ProcessTrans"). Control
     // characters in the texts are written as "[xx]" so a record stays one line. Never
     // throws; waits at most about 10 s for a file locked by another writer and about 1 s
-    // for a file that cannot be opened, then drops the record.
+    // for a file that cannot be opened, then drops the record. Of a run of records that are
+    // the same in everything but their time, the first kRepeatsWritten are written and the
+    // rest counted; the count is written as one record when the run ends.
     void writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                   std::string_view msg);
+
+    // A transaction on the calling thread begins or ends. In between, the records of all
+    // writers on the thread together may take at most kTransactionLogBudget bytes; the
+    // records beyond are counted and endTransaction writes one record with the count (and
+    // the count of a run of repeated records of this writer, see writeLog). Records outside
+    // a transaction are not bounded.
+    static void beginTransaction();
+    void endTransaction();
 
     // Folder and file name of the log; the date is put in front of the extension.
     // May rewrite "LogSetting.ini" (over-long names) and then throws SettingsError when that
@@ -82,7 +92,23 @@ class Log {
     // other bytes (DEL and UTF-8 sequences included) unchanged, as bracketText keeps DEL.
     static std::string escapeControls(std::string_view text);
 
+    static constexpr int64_t kTransactionLogBudget = 1 << 20;
+    static constexpr int64_t kRepeatsWritten = 10;
+
   private:
+    struct Run {
+        int32_t level = 0;
+        std::string file;
+        int32_t line = 0;
+        std::string function;
+        std::string text;
+        int64_t count = 0;
+    };
+    void write(int32_t logType, std::string_view file, int32_t line, std::string_view function,
+               std::string_view text, bool budgeted);
+    void flushRepeats();
+
+    Run m_run;  // the last record written and how often it came in a row
     std::string m_logPath;
     std::optional<std::string> m_clientID;
     std::optional<std::string> m_com;

@@ -106,6 +106,11 @@ void Velquin::Impl::runTransaction() {
     m_reportresponse.reset();
     initLog();
     m_events.start(*m_log);
+    // However the transaction ends, what it could not write is counted in its log.
+    struct EndOfTransaction {
+        Log& log;
+        ~EndOfTransaction() { log.endTransaction(); }
+    } endOfTransaction{*m_log};
     logDebug(__LINE__, kProcessTrans,
              std::string("Velquin DLL Version is:") + std::string(common::SDLLVERSION));
     logDebug(__LINE__, kProcessTrans, "ProcessTrans Start...");

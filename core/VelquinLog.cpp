@@ -9,7 +9,9 @@
 namespace velquin {
 
 void Velquin::Impl::initLog() {
+    if (m_log) m_log->endTransaction();
     m_log = std::make_unique<Log>();
+    Log::beginTransaction();
     if (m_logmanage) {
         m_log->setLogPath(m_logmanage->LogFilePath, m_logmanage->LogFileName);
         m_log->setClientID(m_logmanage->ClientID);

@@ -160,6 +160,58 @@ TEST_F(LogRecord, FileOverThirtyMiBIsKeptAndTheDayGoesOnInItsNextPart) {
     }
 }
 
+TEST_F(LogRecord, ARunOfTheSameRecordIsWrittenTenTimesThenCounted) {
+    {
+        Log log;
+        for (int i = 0; i < 25; ++i)
+            log.writeLog(LOG_DEBUG, "Velquin", 7, "f", "Receive Message =[15]");
+        log.writeLog(LOG_DEBUG, "Velquin", 8, "f", "something else");
+        for (int i = 0; i < 12; ++i) log.writeLog(LOG_DEBUG, "Velquin", 8, "f", "again");
+    }  // the writer's end writes the count of its last run
+    auto lines = readLines(todaysLogFile());
+    ASSERT_EQ(lines.size(), 10u + 1 + 1 + 10 + 1);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_NE(lines[i].find("} : Receive Message =[15]"), std::string::npos);
+    EXPECT_NE(lines[10].find("[Velquin-7 ] f ["), std::string::npos) << lines[10];
+    EXPECT_NE(lines[10].find("} : The previous record came 15 more times"), std::string::npos);
+    EXPECT_NE(lines[11].find("} : something else"), std::string::npos);
+    EXPECT_NE(lines[22].find("} : The previous record came 2 more times"), std::string::npos);
+}
+
+// A transaction may add about 1 MiB to the log, whatever its terminal sends: the records
+// beyond are counted in one record at its end, and the records before it stay.
+TEST_F(LogRecord, ATransactionAddsAtMostItsBudgetToTheLog) {
+    {
+        Log before;
+        before.writeLog(LOG_DEBUG, "Velquin", 1, "f", "an earlier transaction");
+    }
+    Log log;
+    Log::beginTransaction();
+    const std::string chunk(1000, 'x');
+    for (int i = 0; i < 3000; ++i) {
+        log.writeLog(LOG_DEBUG, "Velquin", 2, "f", chunk + std::to_string(i));
+        Log().writeLog(LOG_ERROR, "unpackPayment", 3, "g", "bad key " + std::to_string(i));
+    }
+    log.endTransaction();
+    log.writeLog(LOG_DEBUG, "Velquin", 4, "f", "after the transaction");
+
+    const auto size = std::filesystem::file_size(todaysLogFile());
+    EXPECT_LE(size, static_cast<uintmax_t>(Log::kTransactionLogBudget + 2000));
+    auto lines = readLines(todaysLogFile());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_NE(lines.front().find("} : an earlier transaction"), std::string::npos);
+    EXPECT_NE(lines.back().find("} : after the transaction"), std::string::npos);
+    const std::string& summary = lines[lines.size() - 2];
+    EXPECT_NE(summary.find("ERROR:"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        summary, std::regex(R"(: \d+ records \(\d+ bytes\) of this transaction were not written)")))
+        << summary;
+    size_t notices = 0;
+    for (const std::string& l : lines)
+        notices += l.find("log budget of this transaction") != std::string::npos;
+    EXPECT_EQ(notices, 1u);
+}
+
 TEST_F(LogRecord, UnopenableFileGivesUpWithoutThrowing) {
     Log log;
     log.logFile = "missing-folder/POSLog.txt";

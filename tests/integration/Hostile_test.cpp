@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/Log.h"
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "support/LinkFixtures.h"
@@ -60,8 +61,9 @@ constexpr long kMaxGrowthKiB = 1024 * 1024;
 #else
 constexpr long kMaxGrowthKiB = 256 * 1024;
 #endif
-// Most log bytes one transaction may write, whatever the terminal sends.
-constexpr uintmax_t kMaxLogBytes = 16u << 20;
+// Most log bytes one transaction may write, whatever the terminal sends: its budget and
+// the few records that count what went beyond it.
+constexpr uintmax_t kMaxLogBytes = (1u << 20) + (16u << 10);
 // Longest text a response may hold: a reply is at most one frame of 1 MiB.
 constexpr size_t kMaxText = 2u << 20;
 
@@ -218,6 +220,9 @@ class HostileTerminal : public test::InTempDir {
         if (!script) return;  // the case means nothing on this link
         front->terminal().addScript(*script);
         fs::remove(test::todaysLogFile());
+        const std::string earlier = "a record of an earlier transaction";
+        Log().writeLog(LOG_DEBUG, "Velquin", 1, "Velquin::Velquin::ProcessTrans", earlier);
+        const uintmax_t earlierBytes = fs::file_size(test::todaysLogFile());
 
         Velquin pos;
         pos.setCommSetting(front->setting(row.timeout));
@@ -262,11 +267,14 @@ class HostileTerminal : public test::InTempDir {
         if (row.check && !refused) row.check(pos);
 
         checkLog();
-        // The log keeps the whole transaction: nothing the terminal sent made it grow so
-        // far that the size limit emptied it.
+        // The transaction added at most its budget to the log, and the records before it
+        // are still there.
         uintmax_t logBytes = 0;
         for (const fs::path& f : test::logFilesBelow(dir())) logBytes += fs::file_size(f);
-        EXPECT_LT(logBytes, kMaxLogBytes);
+        EXPECT_LT(logBytes - earlierBytes, kMaxLogBytes);
+        const std::string log = test::readFile(test::todaysLogFile());
+        EXPECT_NE(log.substr(0, log.find("\r\n")).find(earlier), std::string::npos)
+            << "the earlier record is gone";
         EXPECT_NE(test::readFile(test::todaysLogFile()).find("ProcessTrans Start..."),
                   std::string::npos);
         EXPECT_EQ(strayFiles(dir(), m_work), std::vector<std::string>{});
