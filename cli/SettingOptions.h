@@ -19,19 +19,19 @@ struct LinkOption {
     std::string_view option;
     std::string_view key;
     void (CommSetting::*set)(std::string);
-    std::string Velquin::Impl::*current;  // where a Velquin object keeps the value
     std::string_view help;
 };
 std::span<const LinkOption> linkOptions();
 const LinkOption* findLinkOption(std::string_view option);
 
-// A log option of "config" ("--log-level 0"): one key of "LogSetting.ini". check returns ""
-// (the value written as the log reader reads it back) or a message saying why the value is
-// refused.
+// A log option of "config" ("--log-level 0"): one key of "LogSetting.ini". apply stores the
+// value into its LogManagement member and returns "", or returns a message saying why the
+// value is refused.
 struct LogOption {
     std::string_view option;
     std::string_view key;
-    std::string (*check)(std::string& value);
+    LogManagement::Key member;
+    std::string (*apply)(const std::string& value, LogManagement& into);
     std::string_view help;
 };
 std::span<const LogOption> logOptions();
@@ -40,19 +40,26 @@ const LogOption* findLogOption(std::string_view option);
 // The link settings `pos` holds (what its constructor read from "commsetting.ini", with the
 // library's defaults), as a CommSetting with `given` applied on top. setCommSetting replaces
 // every value, so starting from the current ones keeps what no option names.
-CommSetting currentLinkSettings(Velquin& pos, const std::vector<OptionValue>& given);
+CommSetting currentLinkSettings(const Velquin& pos, const std::vector<OptionValue>& given);
 
 // A CommSetting in which only the given options are set, so saveFile() rewrites those keys
 // of "commsetting.ini" and keeps the others.
 CommSetting givenLinkSettings(const std::vector<OptionValue>& given);
 
-// The keys of "LogSetting.ini" that `given` sets, with their checked values, in order.
-// Returns "" or the message of the first refused value. Only these keys are written: a key
-// left out keeps what the file says, or the log reader's own default when it has none
-// (LogManagement::saveFile would write all five, class defaults included).
-std::string logSettings(const std::vector<OptionValue>& given, std::vector<OptionValue>& keys);
+// The log settings that "config" writes: the values and which keys of "LogSetting.ini" they
+// go to. Only these keys are written: a key left out keeps what the file says, or the log
+// reader's own default when it has none (LogManagement::saveFile() would write all five,
+// class defaults included).
+struct LogUpdate {
+    LogManagement values;
+    std::vector<LogManagement::Key> keys;  // in command-line order
+};
 
-// Writes `keys` (from logSettings) into "LogSetting.ini". Throws SettingsError.
-void saveLogSettings(const std::vector<OptionValue>& keys);
+// The log settings that `given` sets, checked. Returns "" or the message of the first
+// refused value.
+std::string logSettings(const std::vector<OptionValue>& given, LogUpdate& update);
+
+// Writes the keys of `update` (from logSettings) into "LogSetting.ini". Throws SettingsError.
+void saveLogSettings(const LogUpdate& update);
 
 }  // namespace velquin::cli

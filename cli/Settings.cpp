@@ -16,7 +16,7 @@ int runConfig(const Options& options) {
         refused = checkLinkValue(option, value);
         if (!refused.empty()) break;
     }
-    std::vector<OptionValue> logKeys;
+    LogUpdate logKeys;
     if (refused.empty()) refused = logSettings(options.log, logKeys);
     if (!refused.empty()) {
         std::fprintf(stderr, "velquin-cli: %s\n", refused.c_str());

@@ -266,6 +266,19 @@ void Velquin::setCommSetting(const CommSetting& setting) {
     d.caFile = setting.getCAFile();
 }
 
+CommSetting Velquin::getCommSetting() const {
+    const Impl& d = *m_impl;
+    CommSetting setting;
+    setting.setCommType(d.commType);
+    setting.setDestIP(d.Ip);
+    setting.setDestPort(d.stport);
+    setting.setSerialPort(d.Portnum);
+    setting.setTimeOut(d.sttimeout);
+    setting.setBaudRate(d.baudRate);
+    setting.setCAFile(d.caFile);
+    return setting;
+}
+
 void Velquin::setLogManageMent(const LogManagement& setting) {
     m_impl->m_logmanage = setting;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "velquin/export.h"
@@ -22,6 +23,14 @@ struct VELQUIN_EXPORT LogManagement {
     // Writes all five settings into "LogSetting.ini" (section "LOGSETTING") in the
     // working directory. Throws SettingsError when the file cannot be rewritten.
     void saveFile() const;
+
+    // The five settings of "LogSetting.ini" (keys LOGSWITCH, LOGLEVEL, LOGDAYS, LOGFILENAME,
+    // LOGFILEPATH).
+    enum class Key { LogSwitchMode, LogLevel, LogDays, LogFileName, LogFilePath };
+    // Writes only the settings named in `keys`, in that order, and keeps every other key of
+    // the file as it is (a key the file lacks stays absent, so the log reader's own default
+    // applies). Throws SettingsError when the file cannot be rewritten.
+    void saveFile(std::span<const Key> keys) const;
 
     // 0 when path is empty or names an existing, writable folder; -1 otherwise.
     static int32_t verifyPath(const std::string& path);

@@ -36,6 +36,10 @@ class VELQUIN_EXPORT Velquin {
 
     // Copies the link settings; they replace whatever "commsetting.ini" gave.
     void setCommSetting(const CommSetting& setting);
+    // A copy of the link settings the next transaction uses: what "commsetting.ini" gave at
+    // construction (empty texts when there was no file) or what setCommSetting copied since.
+    // Every property of the copy is marked as set.
+    CommSetting getCommSetting() const;
     // Keeps a copy of the log settings, used from the next transaction on.
     void setLogManageMent(const LogManagement& setting);
 

@@ -170,7 +170,7 @@ TEST_F(CliSettingOptions, LogSettingsWriteOnlyTheGivenKeys) {
         SCOPED_TRACE(row.label);
         std::filesystem::remove("LogSetting.ini");
         if (row.ini) writeFile("LogSetting.ini", *row.ini);
-        std::vector<OptionValue> keys;
+        LogUpdate keys;
         EXPECT_EQ(logSettings(row.given, keys), row.error);
         if (row.error.empty()) saveLogSettings(keys);
         const std::string saved =

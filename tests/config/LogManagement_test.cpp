@@ -48,6 +48,19 @@ TEST_F(LogManagementTest, LaterSavesReplaceValuesInPlace) {
               "LOGDAYS=-2\r\nEXTRA=y\r\nLOGSWITCH=0\r\n");
 }
 
+TEST_F(LogManagementTest, ChosenKeysAreWrittenAndTheOthersKept) {
+    writeFile("LogSetting.ini", "[LOGSETTING]\r\nLOGDAYS=5\r\nLOGFILENAME=pos.log\r\n");
+    LogManagement settings;
+    settings.LogLevel = 0;
+    settings.LogDays = 7;
+    const LogManagement::Key keys[] = {LogManagement::Key::LogDays, LogManagement::Key::LogLevel};
+    settings.saveFile(keys);
+    // LOGDAYS replaced in place, LOGLEVEL new (at the top), LOGFILENAME kept; the switch and
+    // the folder, not named, stay absent.
+    EXPECT_EQ(readFile("LogSetting.ini"),
+              "[LOGSETTING]\r\nLOGLEVEL=0\r\nLOGDAYS=7\r\nLOGFILENAME=pos.log\r\n");
+}
+
 TEST_F(LogManagementTest, UnwritableFileRaises) {
     std::filesystem::create_directory("LogSetting.ini");
     EXPECT_THROW(LogManagement{}.saveFile(), SettingsError);

@@ -185,6 +185,22 @@ TEST_F(VelquinTest, CommSettingReplacesTheFileValues) {
     EXPECT_EQ(VelquinAccess::impl(pos).baudRate, "9600");
 }
 
+TEST_F(VelquinTest, GetCommSettingGivesWhatTheNextTransactionUses) {
+    auto values = [](const CommSetting& s) {
+        return s.getCommType() + "|" + s.getDestIP() + "|" + s.getDestPort() + "|" +
+               s.getSerialPort() + "|" + s.getTimeOut() + "|" + s.getBaudRate() + "|" +
+               s.getCAFile();
+    };
+    EXPECT_EQ(values(Velquin().getCommSetting()), "||||||");  // no file: nothing set
+
+    writeFile("commsetting.ini", "[COMMUNICATE]\r\nIP=127.0.0.1\r\nPORT=10009\r\n");
+    Velquin pos;
+    EXPECT_EQ(values(pos.getCommSetting()), "UART|127.0.0.1|10009|COM1||9600|");
+
+    pos.setCommSetting(link("TCP", "1000", "127.0.0.1", "1"));
+    EXPECT_EQ(values(pos.getCommSetting()), "TCP|127.0.0.1|1||1000|9600|");
+}
+
 TEST_F(VelquinTest, TheLastRequestSetIsTheOnePacked) {
     Velquin pos;
     PaymentRequest payment;  // no tender: the payment packer refuses it
