@@ -83,11 +83,12 @@ class PeerServer {
 // Answers one byte with "!", then holds the connection open until the client goes.
 void answerOnce(sim::TlsChannel& channel) {
     char request[1];
-    if (channel.read(request, 1, sim::Clock::now() + kBound).status == sim::Channel::Status::Data) {
+    if (channel.read(request, 1, sim::SteadyClock::now() + kBound).status ==
+        sim::Channel::Status::Data) {
         channel.write("!");
     }
     char buf[256];
-    while (channel.read(buf, sizeof buf, sim::Clock::now() + kBound).status ==
+    while (channel.read(buf, sizeof buf, sim::SteadyClock::now() + kBound).status ==
            sim::Channel::Status::Data) {
     }
 }
