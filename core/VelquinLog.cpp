@@ -1,5 +1,5 @@
 // Prepares the log writer of a transaction. (The links log their bytes through
-// LinkContext::convertMessage.)
+// LinkContext::logSent and logReceived.)
 #include <filesystem>
 
 #include "config/NIniFile.h"

@@ -10,6 +10,8 @@ namespace velquin {
 
 FrameReader::FrameReader(ByteStream& stream) : m_stream(&stream), m_lastByteMs(Clock::nowMs()) {}
 
+FrameReader::FrameReader() : m_lastByteMs(Clock::nowMs()) {}
+
 bool FrameReader::pending() const {
     return !m_events.empty() || !m_held.empty();
 }
@@ -97,7 +99,7 @@ FrameReader::Event FrameReader::take() {
 }
 
 FrameReader::Event FrameReader::next(int64_t waitMs) {
-    if (!m_events.empty()) return take();
+    if (!m_events.empty() || m_stream == nullptr) return take();
     const int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
     char buf[kReadChunk];
     for (;;) {

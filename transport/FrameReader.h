@@ -50,6 +50,9 @@ class FrameReader {
     };
 
     explicit FrameReader(ByteStream& stream);
+    // A reader without a stream, for bytes read elsewhere: feed(), gap(), finish() and
+    // take() only.
+    FrameReader();
 
     // The next unit, waiting at most waitMs protocol ms for it (0: only what is already
     // there). A frame in progress is not judged at the end of the wait but after kGapMs of
@@ -75,7 +78,7 @@ class FrameReader {
     void push(Kind kind, std::string bytes);
     void startFrame();
 
-    ByteStream* m_stream;
+    ByteStream* m_stream = nullptr;
     State m_state = State::WaitStx;
     std::string m_held;    // stray bytes, then the frame being read
     size_t m_frameAt = 0;  // where the frame starts in m_held

@@ -218,7 +218,7 @@ class HttpFrameExchange {
   private:
     bool write(std::string_view frame, ByteStream::Result& r) {
         r = m_stream.writeAll(httpRequestText(m_flavour.scheme, m_address, m_port, frame),
-                              writeWaitMs());
+                              velquin::writeWaitMs(m_ctx));
         return r.status == ByteStream::Status::Ok;
     }
     void sendCancelIfAsked();
@@ -233,12 +233,6 @@ class HttpFrameExchange {
     std::string withReason(const char* record, const std::string& reason) const {
         return m_flavour.errorTextInRecords ? record + reason : std::string(record);
     }
-    // Bound for a write: a little past the deadline, so a write that runs out of time is
-    // followed by a deadline check that reports it.
-    int64_t writeWaitMs() const {
-        int64_t ticksLeft = static_cast<int64_t>(m_ctx.end) - m_ctx.timer.ticks() + 2;
-        return std::max<int64_t>(0, ticksLeft) * MTimer::kTickMs;
-    }
 
     LinkContext& m_ctx;
     ByteStream& m_stream;
@@ -248,16 +242,16 @@ class HttpFrameExchange {
 };
 
 void HttpFrameExchange::sendCancelIfAsked() {
-    if (m_ctx.cancelFlag.load() != 1) return;
-    std::string cancel = common::cancelFrame();
-    ByteStream::Result r;
-    if (!write(cancel, r)) {
-        m_ctx.error(
-            __LINE__, m_flavour.function,
-            withReason("Socket send canccel command ,exception occur ", streamErrorText(r)));
-    }
-    m_ctx.cancelFlag = 2;
-    m_ctx.convertMessage(cancel, 0);
+    // The cancel frame travels as a request text of its own.
+    velquin::sendCancelIfAsked(m_ctx,
+                               [this](std::string_view cancel) {
+                                   ByteStream::Result r;
+                                   write(cancel, r);
+                                   return r;
+                               },
+                               {.function = m_flavour.function,
+                                .failedRecord = "Socket send canccel command ,exception occur ",
+                                .reasonInRecord = m_flavour.errorTextInRecords});
 }
 
 bool HttpFrameExchange::run(const std::string& frame) {
@@ -269,7 +263,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
         m_ctx.response.clear();
         return false;
     }
-    m_ctx.convertMessage(frame, 0);
+    m_ctx.logSent(frame);
     m_ctx.step(LinkStep::Sending);
     ByteStream::Result written;
     if (!write(frame, written)) {
@@ -320,7 +314,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
             m_ctx.cause("the reply from " + m_ctx.peer + " failed its LRC check");
             return fail(C::ERROR, "LRC ERROR", "LRC Verification Error");
         }
-        m_ctx.convertMessage(response.body, 1);
+        m_ctx.logReceived(response.body);
         std::string_view inner(response.body);
         std::string body = text::fromLatin1(inner.substr(3, inner.size() - 5));
         std::vector<std::string_view> fields = splitFields(body);

@@ -53,11 +53,23 @@ std::string LinkContext::stepText() const {
     return text + (peer.empty() ? std::string("the terminal") : peer);
 }
 
-void LinkContext::convertMessage(std::string_view bytes, int32_t type) {
+namespace {
+
+void logBytes(Log& log, std::string_view head, std::string_view bytes) {
     if (!Log::getLogMode()) return;
-    std::string text = type == 0 ? "Send Message =" : "Receive Message =";
+    std::string text(head);
     text += Log::bracketText(bytes);
     log.writeLog(LOG_DEBUG, "Velquin", __LINE__, "Velquin::Velquin::ConvertMessage", text);
+}
+
+}  // namespace
+
+void LinkContext::logSent(std::string_view bytes) {
+    logBytes(log, "Send Message =", bytes);
+}
+
+void LinkContext::logReceived(std::string_view unit) {
+    logBytes(log, "Receive Message =", unit);
 }
 
 void LinkContext::error(int32_t line, std::string_view function, std::string_view msg) {

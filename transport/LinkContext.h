@@ -78,9 +78,15 @@ struct LinkContext {
 
     // -1 and result TimeOut / "Time Out" once the deadline has passed, else 0.
     int32_t isTimeout();
-    // ConvertMessage: logs bytes sent (type 0) or received (any other type) in bracket
-    // notation, unless logging is switched off.
-    void convertMessage(std::string_view bytes, int32_t type);
+    // The record of bytes written to the terminal, in bracket notation, unless logging is
+    // switched off.
+    void logSent(std::string_view bytes);
+    // The one place where received bytes become a record: one whole unit of what the
+    // terminal sent (a frame with whatever stray bytes stood before it, a control byte, or
+    // what was held when a wait ended), so the log's masker judges a frame as one message
+    // however it was read. Callers get their units from a FrameReader, a ReceivedUnits, or
+    // the serial link's packet reader; never log a piece of a unit.
+    void logReceived(std::string_view unit);
     // Error / debug record of a link function ("Velquin::Velquin::doSocket").
     void error(int32_t line, std::string_view function, std::string_view msg);
     void debug(int32_t line, std::string_view function, std::string_view msg);

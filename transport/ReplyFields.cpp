@@ -44,23 +44,29 @@ bool sendAnswer(LinkContext& ctx, ByteStream& stream, char byte, std::string_vie
                       ",exception occur " + streamErrorText(r));
         return false;
     }
-    ctx.convertMessage(bytes, 0);
+    ctx.logSent(bytes);
     return true;
 }
 
-void sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, std::string_view function,
-                       bool withReason) {
-    if (ctx.cancelFlag.load() != 1) return;
-    std::string cancel = common::cancelFrame();
-    ByteStream::Result r = stream.writeAll(cancel, writeWaitMs(ctx));
+bool sendCancelIfAsked(LinkContext& ctx, const CancelWriter& write, const CancelSending& how) {
+    if (ctx.cancelFlag.load() != 1) return true;
+    const std::string cancel = common::cancelFrame();
+    ByteStream::Result r = write(cancel);
     if (r.status != ByteStream::Status::Ok) {
-        ctx.error(__LINE__, function,
-                  std::string("Socket send canccel command ,exception occur ") +
-                      (withReason ? streamErrorText(r) : ""));
+        ctx.error(__LINE__, how.function,
+                  std::string(how.failedRecord) + (how.reasonInRecord ? streamErrorText(r) : ""));
+        if (how.failureEndsReceive) return false;
     }
     ctx.cancelFlag = 2;
-    ctx.convertMessage(cancel, 0);
+    ctx.logSent(cancel);
     ctx.emit(EventKind::CancelSent);
+    return true;
+}
+
+bool sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, const CancelSending& how) {
+    return sendCancelIfAsked(
+        ctx, [&](std::string_view cancel) { return stream.writeAll(cancel, writeWaitMs(ctx)); },
+        how);
 }
 
 std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {

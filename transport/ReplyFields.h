@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,24 @@ int64_t writeWaitMs(const LinkContext& ctx);
 // when the connection is broken.
 bool sendAnswer(LinkContext& ctx, ByteStream& stream, char byte, std::string_view function);
 
-// Sends the cancel frame once when CancelTrans asked for it (cancelFlag 1 becomes 2). A
-// failed write is logged (with its reason when withReason) and otherwise ignored: the
-// terminal answers the cancelled request anyway.
-void sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, std::string_view function,
-                       bool withReason);
+// How a link sends the cancel frame and what its record says when the write fails.
+struct CancelSending {
+    std::string_view function;      // names the failure record
+    std::string_view failedRecord;  // "Socket send canccel command ,exception occur "
+    bool reasonInRecord = false;    // the stream's reason follows the record text
+    // A failed write ends the receive and the cancel stays unsent (the serial link); else
+    // it is logged and otherwise ignored, as the terminal answers the cancelled request
+    // anyway.
+    bool failureEndsReceive = false;
+};
+// Writes the bytes that carry the cancel frame: the frame itself, or a request text for it.
+using CancelWriter = std::function<ByteStream::Result(std::string_view cancelFrame)>;
+
+// Sends the cancel frame once when CancelTrans asked for it (cancelFlag 1 becomes 2) and
+// logs it as sent. False only when the write failed and how.failureEndsReceive.
+bool sendCancelIfAsked(LinkContext& ctx, const CancelWriter& write, const CancelSending& how);
+// The same on a stream that carries frames as they are.
+bool sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, const CancelSending& how);
 
 // "connect 127.0.0.1:10010: Connection refused": the cause of a failed connect.
 std::string connectCause(const LinkContext& ctx, const ConnectResult& c);

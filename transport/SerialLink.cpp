@@ -1,12 +1,5 @@
-// The serial link: the port is opened once per transaction; each request frame is sent
-// until the terminal acknowledges it, and the reply comes back in one or more packets,
-// each answered with ACK or NAK here, the whole ended by EOT or by silence.
-//
-// The receive is its own small state machine rather than the shared FrameReader: packets
-// are judged byte by byte against tick-counted windows and try counts, the first packet
-// keeps its STX while further ones arrive with it already consumed, an STX inside a packet
-// is just a byte, and every answer purges the line. None of that fits the stream reader's
-// silence-based framing without changing it for the network links.
+#include "transport/SerialLink.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,8 +12,8 @@
 #include "core/Parse.h"
 #include "core/Text.h"
 #include "core/common.h"
-#include "transport/ComAccess.h"
 #include "transport/Links.h"
+#include "transport/ReceivedUnits.h"
 #include "transport/ReplyFields.h"
 
 namespace velquin {
@@ -43,7 +36,6 @@ constexpr size_t kMaxReply = 102400;   // joined reply bodies
 constexpr int32_t kFirstGapMs = 1000;  // after the only packet so far: EOT or silence
 constexpr int32_t kLaterGapMs = 3000;  // after joined packets: the next one or EOT
 constexpr int kMaxNaks = 5;
-constexpr size_t kCarrySize = 10240;
 constexpr int64_t kIdleSleepMs = 20;  // only when nothing can be waited on
 constexpr int64_t kWaitSliceMs = MTimer::kTickMs;
 
@@ -51,49 +43,7 @@ std::string signedByte(char c) {
     return std::to_string(static_cast<int>(static_cast<signed char>(c)));
 }
 
-class SerialLink {
-  public:
-    explicit SerialLink(LinkContext& ctx) : m_ctx(ctx) {}
-
-    void run(const std::string& device, const std::string& baudRate, int32_t timeout);
-
-  private:
-    // 0 acknowledged, -1 failure, -2 the deadline had passed. index: of frame in ctx.frames.
-    int32_t UARTSend(const std::string& frame, size_t index);
-    // 0 whole reply in m_body; -1, -2 or -3 on failure.
-    int32_t UARTRecv(int32_t timeout);
-    // First packet into packet (flag to ETX). 0; -1 deadline, read error, cancel or
-    // answer not written; -2 EOT first; -3 no good packet within the window or tries.
-    int32_t RecvUartByETX(std::string& packet, int32_t iTimeOut);
-    // Further packet, its STX already read. 0; -1 read error or answer not written;
-    // -2 deadline; -3 no good packet within the window or tries.
-    int32_t RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut);
-    // Up to expLen bytes within timems: the number given, or -1 on a read error.
-    int32_t uart_read(char* buf, int32_t expLen, int32_t timems);
-
-    // ACK or NAK after a packet: the line is purged first. False when it was not written.
-    bool answer(char byte);
-    void purge();
-    // Status report "A35": the first character of its fifth field is the terminal's state.
-    void takeStatusReport(std::string_view body);
-    // Joins a packet's body; false (with a record) when the reply would outgrow kMaxReply.
-    bool join(std::string_view packet);
-    void closePort() { m_uart.Close(); }
-
-    int32_t ticks() const { return m_ctx.timer.ticks(); }
-    void fail(ProcessTransResultCode code, const char* msg) {
-        m_ctx.result.Code = code;
-        m_ctx.result.Msg = msg;
-    }
-
-    LinkContext& m_ctx;
-    ComAccess m_uart;
-    // Bytes read from the port and not yet consumed.
-    std::array<char, kCarrySize> m_uart_buffer{};
-    size_t m_uart_bufferPos = 0;
-    size_t m_uart_bufferLen = 0;
-    std::string m_body;  // joined reply bodies, ISO-8859-1 bytes
-};
+}  // namespace
 
 void SerialLink::purge() {
     m_uart_bufferPos = 0;
@@ -135,7 +85,7 @@ int32_t SerialLink::uart_read(char* buf, int32_t expLen, int32_t timems) {
 bool SerialLink::answer(char byte) {
     purge();
     if (m_uart.WriteData(&byte, 1u) != 1u) return false;
-    m_ctx.convertMessage(std::string_view(&byte, 1), 0);
+    m_ctx.logSent(std::string_view(&byte, 1));
     return true;
 }
 
@@ -251,7 +201,7 @@ int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
             m_ctx.error(__LINE__, kUARTSend, "Uart writeData error= " + std::to_string(written));
             return -1;
         }
-        m_ctx.convertMessage(frame, 0);
+        m_ctx.logSent(frame);
         m_ctx.step(LinkStep::AwaitingAck);
         m_ctx.emitFrame(EventKind::RequestSent, index);
 
@@ -259,6 +209,7 @@ int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
         char last = 0;
         bool haveByte = false;
         bool readError = false;
+        ReceivedUnits unexpected(m_ctx);
         while (ticks() - start < kAckWaitTicks) {
             char byte = 0;
             int32_t n = uart_read(&byte, 1, kByteWaitMs);
@@ -270,9 +221,10 @@ int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
             last = byte;
             haveByte = true;
             if (byte == common::ACK || byte == common::NAK) break;
-            m_ctx.convertMessage(std::string_view(&byte, 1), 1);
+            unexpected.add(std::string_view(&byte, 1));
         }
-        m_ctx.convertMessage(std::string_view(&last, 1), 1);
+        unexpected.flush();
+        m_ctx.logReceived(std::string_view(&last, 1));
 
         if (readError) {
             fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
@@ -300,6 +252,16 @@ int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
 }
 
 int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
+    const CancelWriter writeCancel = [this](std::string_view bytes) {
+        ByteStream::Result r;
+        r.status = m_uart.writeBlocks(bytes) == static_cast<int32_t>(bytes.size())
+                       ? ByteStream::Status::Ok
+                       : ByteStream::Status::Failed;
+        return r;
+    };
+    const CancelSending cancel{.function = kRecvFirst,
+                               .failedRecord = "Uart send canel command error ",
+                               .failureEndsReceive = true};
     const int32_t start = ticks();
     const int32_t window = iTimeOut / 100;
     std::string stored;  // STX ... ETX LRC
@@ -311,16 +273,7 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
             m_ctx.error(__LINE__, kRecvFirst, "UART Recv Data TimeOut ");
             return -1;
         }
-        if (m_ctx.cancelFlag.load() == 1) {
-            const std::string cancel = common::cancelFrame();
-            if (m_uart.writeBlocks(cancel) != static_cast<int32_t>(cancel.size())) {
-                m_ctx.error(__LINE__, kRecvFirst, "Uart send canel command error ");
-                return -1;
-            }
-            m_ctx.cancelFlag = 2;
-            m_ctx.convertMessage(cancel, 0);
-            m_ctx.emit(EventKind::CancelSent);
-        }
+        if (!sendCancelIfAsked(m_ctx, writeCancel, cancel)) return -1;
         char byte = 0;
         int32_t n = uart_read(&byte, 1, kByteWaitMs);
         if (n < 0) {
@@ -331,7 +284,7 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
 
         if (stored.empty()) {
             if (byte == common::EOT) {
-                m_ctx.convertMessage(std::string_view(&byte, 1), 1);
+                m_ctx.logReceived(std::string_view(&byte, 1));
                 return -2;
             }
             if (byte == common::STX) stored += byte;
@@ -355,7 +308,7 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
         }
 
         // The LRC byte completes the packet.
-        m_ctx.convertMessage(stored, 1);
+        m_ctx.logReceived(stored);
         const int32_t inner = static_cast<int32_t>(stored.size()) - 2;  // after STX to ETX
         const bool lrcOk = common::lrc(stored.data() + 1, inner) == static_cast<int8_t>(byte);
         const bool whole = stored.size() >= 5;  // STX, flag, FS, ETX, LRC at least
@@ -430,7 +383,7 @@ int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOu
             continue;
         }
 
-        m_ctx.convertMessage(stored, 1);
+        m_ctx.logReceived(stored);
         const int32_t inner = static_cast<int32_t>(stored.size()) - 1;  // flag to ETX
         const bool lrcOk = common::lrc(stored.data(), inner) == static_cast<int8_t>(byte);
         const bool whole = stored.size() >= 4;  // flag, FS, ETX, LRC at least
@@ -490,7 +443,7 @@ int32_t SerialLink::UARTRecv(int32_t timeout) {
         int32_t n = uart_read(&byte, 1, joinedAny ? kLaterGapMs : kFirstGapMs);
         if (n < 0) return -1;
         if (n == 1 && byte == common::EOT) {
-            m_ctx.convertMessage(std::string_view(&byte, 1), 1);
+            m_ctx.logReceived(std::string_view(&byte, 1));
             return join(current) ? 0 : -1;
         }
         if (n == 1 && byte == common::STX) {
@@ -527,8 +480,6 @@ int32_t SerialLink::UARTRecv(int32_t timeout) {
         }
     }
 }
-
-}  // namespace
 
 void doUART(LinkContext& ctx, const std::string& device, const std::string& baudRate,
             int32_t timeout) {

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "transport/ComAccess.h"
+#include "transport/LinkContext.h"
+
+namespace velquin {
+
+// The serial link: the port is opened once per transaction; each request frame is sent
+// until the terminal acknowledges it, and the reply comes back in one or more packets,
+// each answered with ACK or NAK here, the whole ended by EOT or by silence.
+//
+// The receive is its own small state machine rather than the shared FrameReader: packets
+// are judged byte by byte against tick-counted windows and try counts, the first packet
+// keeps its STX while further ones arrive with it already consumed, an STX inside a packet
+// is just a byte, and every answer purges the line. None of that fits the stream reader's
+// silence-based framing without changing it for the network links. What it shares with
+// the stream links: the cancel frame (sendCancelIfAsked), the logging of bytes that come
+// before the ACK (ReceivedUnits), and whole packets as received records.
+class SerialLink {
+  public:
+    explicit SerialLink(LinkContext& ctx) : m_ctx(ctx) {}
+
+    void run(const std::string& device, const std::string& baudRate, int32_t timeout);
+
+  private:
+    static constexpr size_t kCarrySize = 10240;
+
+    // 0 acknowledged, -1 failure, -2 the deadline had passed. index: of frame in ctx.frames.
+    int32_t UARTSend(const std::string& frame, size_t index);
+    // 0 whole reply in m_body; -1, -2 or -3 on failure.
+    int32_t UARTRecv(int32_t timeout);
+    // First packet into packet (flag to ETX). 0; -1 deadline, read error, cancel or
+    // answer not written; -2 EOT first; -3 no good packet within the window or tries.
+    int32_t RecvUartByETX(std::string& packet, int32_t iTimeOut);
+    // Further packet, its STX already read. 0; -1 read error or answer not written;
+    // -2 deadline; -3 no good packet within the window or tries.
+    int32_t RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut);
+    // Up to expLen bytes within timems: the number given, or -1 on a read error.
+    int32_t uart_read(char* buf, int32_t expLen, int32_t timems);
+
+    // ACK or NAK after a packet: the line is purged first. False when it was not written.
+    bool answer(char byte);
+    void purge();
+    // Status report "A35": the first character of its fifth field is the terminal's state.
+    void takeStatusReport(std::string_view body);
+    // Joins a packet's body; false (with a record) when the reply would outgrow kMaxReply.
+    bool join(std::string_view packet);
+    void closePort() { m_uart.Close(); }
+
+    int32_t ticks() const { return m_ctx.timer.ticks(); }
+    void fail(ProcessTransResultCode code, const char* msg) {
+        m_ctx.result.Code = code;
+        m_ctx.result.Msg = msg;
+    }
+
+    LinkContext& m_ctx;
+    ComAccess m_uart;
+    // Bytes read from the port and not yet consumed.
+    std::array<char, kCarrySize> m_uart_buffer{};
+    size_t m_uart_bufferPos = 0;
+    size_t m_uart_bufferLen = 0;
+    std::string m_body;  // joined reply bodies, ISO-8859-1 bytes
+};
+
+}  // namespace velquin

@@ -1,0 +1,297 @@
+#include "transport/StreamLink.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/MTimer.h"
+#include "core/Text.h"
+#include "core/common.h"
+#include "transport/FrameReader.h"
+#include "transport/ReceivedUnits.h"
+
+namespace velquin {
+
+namespace {
+
+constexpr int kWriteAttempts = 3;
+constexpr int64_t kAckWaitMs = 90 * MTimer::kTickMs;  // 90 ticks
+constexpr int32_t kCycles = 6;                        // replies or receive cycles per frame
+constexpr int64_t kAfterReplyWindowMs = 1000;         // waiting for EOT or silence
+// Longest single wait: the deadline is counted in ticks, and a cancel asked from another
+// thread must go out at the next poll.
+constexpr int64_t kPollSliceMs = MTimer::kTickMs;
+
+}  // namespace
+
+void StreamLink::fail(ProcessTransResultCode code, const char* msg) {
+    m_ctx.result.Code = code;
+    m_ctx.result.Msg = msg;
+}
+
+bool StreamLink::answer(ByteStream& stream, char byte) {
+    return sendAnswer(m_ctx, stream, byte, m_d.recvFunction);
+}
+
+int32_t StreamLink::disconnected() {
+    return velquin::disconnected(m_ctx, m_d.recvFunction);
+}
+
+void StreamLink::runOn(const Opener& open, int32_t timeout) {
+    for (const std::string& frame : m_ctx.frames) {
+        // The previous frame's reply must not outlive a failure of this one.
+        m_ctx.response.clear();
+        if (m_d.cancelResetBeforeOpen) m_ctx.cancelFlag = 0;
+        m_ctx.step(LinkStep::Opening);
+        // Closes the connection on every way out of this iteration.
+        std::unique_ptr<ByteStream> stream = open();
+        if (!stream) return;
+        if (!m_d.cancelResetBeforeOpen) m_ctx.cancelFlag = 0;
+
+        if (m_ctx.isTimeout() < 0) {
+            m_ctx.error(__LINE__, m_d.runFunction, "TimeOut");
+            return;
+        }
+        int32_t sent = send(*stream, frame);
+        if (sent < 0) {
+            m_ctx.error(__LINE__, m_d.runFunction, "Socket Send error =" + std::to_string(sent));
+            return;
+        }
+        if (m_ctx.isTimeout() < 0) {
+            m_ctx.error(__LINE__, m_d.runFunction, "TimeOut");
+            return;
+        }
+        int32_t got = receive(*stream, timeout);
+        if (got < 0) {
+            if (m_d.receiveFailureIsError && got != -1) {
+                m_ctx.result.Code = ProcessTransResultCode::ERROR;
+            }
+            m_ctx.result.Msg = got == -2   ? "SESSION END"
+                               : got == -1 ? m_d.brokenOrLateMsg
+                                           : "RECV DATA ERROR";
+            stream->close();
+            m_ctx.error(__LINE__, m_d.runFunction, "Socket Recv Error = " + std::to_string(got));
+            m_ctx.response.clear();
+            return;
+        }
+        if (!replyAccepted(m_ctx.response)) {
+            // The terminal refused this frame: its reply is what gets unpacked.
+            m_ctx.result.Msg = "RECV DATA ERROR";
+            return;
+        }
+    }
+    m_ctx.result.Msg = "SUCC";
+}
+
+int32_t StreamLink::send(ByteStream& stream, const std::string& frame) {
+    m_ctx.logSent(frame);
+    m_ctx.step(LinkStep::Sending);
+
+    size_t written = 0;  // a retry goes on from here, so no byte is ever sent twice
+    bool sent = false;
+    for (int attempt = 0; attempt < kWriteAttempts && !sent; ++attempt) {
+        if (m_ctx.isTimeout() < 0) {
+            fail(ProcessTransResultCode::TimeOut, "SEND DATA TIMEOUT");
+            m_ctx.error(__LINE__, m_d.sendFunction, "Socket Send data TimeOut");
+            return -1;
+        }
+        ByteStream::Result r =
+            stream.writeAll(std::string_view(frame).substr(written), writeWaitMs(m_ctx));
+        written += r.count;
+        if (r.status == ByteStream::Status::Ok) {
+            sent = true;
+        } else {
+            m_ctx.error(__LINE__, m_d.sendFunction,
+                        "Socket Send,exception occur " +
+                            (m_d.reasonInRecords ? streamErrorText(r) : std::string()));
+            m_ctx.cause("write to " + m_ctx.peer + ": " + streamErrorText(r));
+        }
+    }
+    if (!sent) {
+        fail(ProcessTransResultCode::ERROR, "SEND DATA ERROR");
+        m_ctx.error(__LINE__, m_d.sendFunction, "Socket send data error");
+        return -1;
+    }
+
+    m_ctx.step(LinkStep::AwaitingAck);
+    char last = 0;
+    if (!awaitAck(stream, last)) return -1;
+    m_ctx.logReceived(std::string(1, last));
+    if (last == common::ACK) {
+        m_ctx.step(LinkStep::AwaitingReply);
+        return 0;
+    }
+    m_ctx.noAck(last);
+    fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
+    m_ctx.error(
+        __LINE__, m_d.sendFunction,
+        "send data recv ACK error,data=" + std::to_string(static_cast<unsigned char>(last)));
+    return -1;
+}
+
+bool StreamLink::awaitAck(ByteStream& stream, char& last) {
+    // Bytes are read one at a time, so that a reply sent right behind the ACK stays in the
+    // stream for the receive.
+    const int64_t waitEnd = Clock::nowMs() + kAckWaitMs;
+    ReceivedUnits unexpected(m_ctx);
+    for (bool done = false; !done && Clock::nowMs() < waitEnd;) {
+        if (m_ctx.isTimeout() < 0) {
+            unexpected.flush();
+            if (last == common::NAK) m_ctx.noAck(last);
+            fail(ProcessTransResultCode::TimeOut, "Time Out");
+            m_ctx.error(__LINE__, m_d.sendFunction, "Socket Send TimeOut ");
+            return false;
+        }
+        int64_t left = waitEnd - Clock::nowMs();
+        if (!stream.waitReadable(std::clamp<int64_t>(left, 0, kPollSliceMs))) continue;
+
+        if (m_d.ackWait == StreamLinkDescription::AckWait::FirstByte) {
+            ByteStream::Result r = stream.read(&last, 1);
+            // A closed or failed connection gives no byte: the wait ends without an ACK.
+            if (r.status == ByteStream::Status::Idle) continue;
+            if (r.status != ByteStream::Status::Ok) last = 0;
+            done = true;
+            continue;
+        }
+        while (!done) {
+            // A terminal that never stops sending must not hold the wait past its window or
+            // the deadline: the loop above judges both.
+            if (Clock::nowMs() >= waitEnd || m_ctx.end < m_ctx.timer.ticks()) break;
+            char byte = 0;
+            ByteStream::Result r = stream.read(&byte, 1);
+            if (r.status == ByteStream::Status::Idle) break;
+            if (r.status != ByteStream::Status::Ok) {
+                m_ctx.error(__LINE__, m_d.sendFunction,
+                            "Socket recv ack,exception occur " + streamErrorText(r));
+                done = true;
+                break;
+            }
+            last = byte;
+            if (byte == common::ACK) {
+                done = true;
+            } else {
+                unexpected.add(std::string_view(&byte, 1));  // a NAK too: never sent twice
+            }
+        }
+    }
+    unexpected.flush();
+    return true;
+}
+
+int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
+    using Count = StreamLinkDescription::Count;
+    const CancelSending cancel{.function = m_d.recvFunction,
+                               .failedRecord = "Socket send canccel command ,exception occur ",
+                               .reasonInRecord = m_d.reasonInRecords};
+    FrameReader reader(stream);
+    bool received = false;
+    int32_t acked = 0;
+    for (int32_t cycle = 0; (m_d.count == Count::Cycles ? cycle : acked) < kCycles; ++cycle) {
+        const int64_t windowMs =
+            (received ? kAfterReplyWindowMs : timeout) / MTimer::kTickMs * MTimer::kTickMs;
+        const int64_t windowEnd = Clock::nowMs() + windowMs;
+        bool judged = false;  // a text ended this window
+        while (!judged) {
+            if (m_ctx.isTimeout() < 0) {
+                if (received) return 0;
+                m_ctx.error(__LINE__, m_d.recvFunction, "Socket Recv Data TimeOut ");
+                return -1;
+            }
+            sendCancelIfAsked(m_ctx, stream, cancel);
+            const int64_t left = windowEnd - Clock::nowMs();
+            // A frame that has begun is read to its end even past the window. A window of
+            // no length (a time-out below one tick) would only start again at once, so it
+            // is waited in slices like any other until the deadline ends it.
+            if (left <= 0 && windowMs > 0 && !reader.pending()) break;
+            // A frame in progress bounds its own wait by the 200 ms silence.
+            const int64_t wait = reader.pending() || windowMs == 0
+                                     ? kPollSliceMs
+                                     : std::clamp<int64_t>(left, 0, kPollSliceMs);
+            FrameReader::Event ev = reader.next(wait);
+            if (ev.kind == FrameReader::Kind::None) continue;
+            if (ev.kind == FrameReader::Kind::Empty && !m_d.nakEmptyRead) continue;
+            if (!ev.raw.empty()) m_ctx.logReceived(ev.raw);
+
+            switch (ev.kind) {
+                case FrameReader::Kind::None:
+                    break;
+                case FrameReader::Kind::Control:
+                    if (ev.bytes[0] == common::EOT) return received ? 0 : -2;
+                    // A stray ACK or NAK (the terminal acknowledging the cancel frame, say)
+                    // asks nothing of us.
+                    break;
+                case FrameReader::Kind::Empty: {
+                    char discard[1024];
+                    ByteStream::Result r = stream.read(discard, sizeof discard);
+                    if (r.status == ByteStream::Status::Failed) {
+                        m_ctx.error(__LINE__, m_d.recvFunction,
+                                    "Socket Recv Data,exception occur " + r.error);
+                    }
+                    if (!stream.connected()) return disconnected();
+                    if (!answer(stream, common::NAK)) return disconnected();
+                    m_ctx.error(__LINE__, m_d.recvFunction,
+                                "Socket Send NAK " + std::to_string(acked) + "times");
+                    judged = true;
+                    break;
+                }
+                case FrameReader::Kind::Failed:
+                    if (m_d.recordReadFailure) {
+                        m_ctx.error(__LINE__, m_d.recvFunction,
+                                    "Socket Recv Data,exception occur " + ev.error);
+                    }
+                    [[fallthrough]];
+                case FrameReader::Kind::Closed:
+                    // Nothing more can come; an acknowledged reply stands, as after silence.
+                    if (received) return 0;
+                    return disconnected();
+                case FrameReader::Kind::Damaged:
+                case FrameReader::Kind::Frame: {
+                    judged = true;
+                    if (m_d.count == Count::Cycles && cycle == kCycles - 1) {
+                        m_ctx.result.Code = ProcessTransResultCode::ERROR;
+                        m_ctx.error(__LINE__, m_d.recvFunction, "socket recv over 6 times ");
+                        return -1;
+                    }
+                    // A torn or over-size frame, or a wrong LRC: have it sent again.
+                    if (ev.kind == FrameReader::Kind::Damaged ||
+                        common::checkLrcForRecv(text::fromLatin1(ev.bytes)) != 0) {
+                        if (!answer(stream, common::NAK)) return disconnected();
+                        m_ctx.error(__LINE__, m_d.recvFunction, "check lrc error,socket send NAK ");
+                        break;
+                    }
+                    if (ev.bytes.size() < 5) {
+                        // No room for STX, packet flag, FS, ETX and LRC: have it sent again.
+                        if (!answer(stream, common::NAK)) return disconnected();
+                        m_ctx.error(__LINE__, m_d.recvFunction, m_d.shortFrameRecord);
+                        break;
+                    }
+                    std::string_view inner(ev.bytes);
+                    std::string body = text::fromLatin1(inner.substr(3, inner.size() - 5));
+                    std::vector<std::string_view> fields = splitFields(body);
+                    if (fields[0] == "A35") {
+                        // A status report while the terminal works: never acknowledged,
+                        // and the real reply is (again) still to come.
+                        takeStatusReport(m_ctx, fields, m_d.recvFunction);
+                        received = false;
+                        break;
+                    }
+                    if (!answer(stream, common::ACK)) return disconnected();
+                    m_ctx.response = std::move(body);
+                    received = true;
+                    ++acked;
+                    break;
+                }
+            }
+        }
+        // The window ran out: a reply acknowledged first (in the first cycle, or the only
+        // one so far) stands without EOT.
+        const bool firstReply = m_d.count == Count::Cycles ? cycle == 1 : acked == 1;
+        if (!judged && received && firstReply) return 0;
+    }
+    m_ctx.error(__LINE__, m_d.recvFunction, "socket recv error over 6 times");
+    m_ctx.response.clear();
+    return -3;
+}
+
+}  // namespace velquin
