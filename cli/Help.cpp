@@ -92,6 +92,8 @@ std::string transactionHelp(Command command, std::string_view what, std::string_
     out += optionLine("--set", "NAME=VALUE", "any request property by its name");
     out += "\nOutput:\n";
     out += optionLine("--json", "", "one JSON object instead of the readable summary");
+    out += optionLine("--show-card-data", "",
+                      "card data of the reply in the clear (masked by default)");
     out += "\n" + linkHelp("Link options (override commsetting.ini of the working directory):");
     out += "\n" + propertyHelp<Request>();
     out += "\nExample:\n  " + std::string(example) + "\n";

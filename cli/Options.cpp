@@ -28,12 +28,13 @@ bool isTransaction(Command command) {
 }
 
 // What an option is to `command`; None when `command` has no such option.
-enum class Kind { None, Help, Json, Link, Log, Named, Set, Type };
+enum class Kind { None, Help, Json, ShowCardData, Link, Log, Named, Set, Type };
 
 Kind kindOf(Command command, std::string_view option) {
     const bool transaction = isTransaction(command);
     if (option == "--help" || option == "-h") return Kind::Help;
     if (option == "--json" && transaction) return Kind::Json;
+    if (option == "--show-card-data" && transaction) return Kind::ShowCardData;
     if (option == "--set" && transaction) return Kind::Set;
     if (option == "--type" && command == Command::Sig2Pic) return Kind::Type;
     if (findLinkOption(option) != nullptr && (transaction || command == Command::Config)) {
@@ -79,6 +80,11 @@ class Reader {
             if (kind == Kind::Json) {
                 if (joined) return "--json takes no value";
                 m_options.json = true;
+                continue;
+            }
+            if (kind == Kind::ShowCardData) {
+                if (joined) return "--show-card-data takes no value";
+                m_options.showCardData = true;
                 continue;
             }
             if (!arg.starts_with("-") || arg == "-") {

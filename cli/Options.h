@@ -23,6 +23,7 @@ struct Options {
     Command command = Command::Help;
     std::string helpTopic;  // Help: "" for the overview, or a command name
     bool json = false;
+    bool showCardData = false;      // print card data of the reply in the clear
     std::vector<OptionValue> link;  // link options (transactions, config)
     std::vector<OptionValue> log;   // log options (config)
     std::vector<Assignment> assignments;

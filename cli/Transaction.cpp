@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "cli/AmountCheck.h"
 #include "cli/Commands.h"
@@ -9,6 +10,7 @@
 #include "cli/Request.h"
 #include "cli/SettingOptions.h"
 #include "cli/Watch.h"
+#include "core/CardMask.h"
 #include "velquin/velquin.h"
 
 namespace velquin::cli {
@@ -61,7 +63,13 @@ int transact(const Options& options, Family<Request, Response> family) {
         result = &pos.ProcessTrans();
     }
 
-    const Response* response = (pos.*family.get)();
+    // Card data is masked as in the log unless the user asked to see it.
+    std::optional<Response> shown;
+    if (const Response* reply = (pos.*family.get)()) {
+        shown = *reply;
+        if (!options.showCardData) maskCardData(*shown);
+    }
+    const Response* response = shown ? &*shown : nullptr;
     std::string out = options.json ? jsonText(*result, response) : summaryText(*result, response);
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);

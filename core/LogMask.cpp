@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/CardMask.h"
 #include "core/Log.h"
 
 namespace velquin {
@@ -31,26 +32,6 @@ size_t charCount(std::string_view text) {
     return n;
 }
 
-// Byte offset where the last `keep` characters of text begin.
-size_t tailStart(std::string_view text, size_t keep) {
-    size_t pos = text.size();
-    while (keep > 0 && pos > 0) {
-        --pos;
-        if (!isContinuationByte(text[pos])) --keep;
-    }
-    return pos;
-}
-
-std::string fullMasked(std::string_view text) {
-    return std::string(charCount(text), '*');
-}
-
-std::string lastFourMasked(std::string_view text) {
-    size_t n = charCount(text);
-    if (n <= 4) return std::string(text);
-    return std::string(n - 4, '*') + std::string(text.substr(tailStart(text, 4)));
-}
-
 // Replaces every occurrence of found in msg by masked.
 void replaceAll(std::string& msg, const std::string& found, const std::string& masked) {
     if (found.empty() || found == masked) return;
@@ -61,11 +42,11 @@ void replaceAll(std::string& msg, const std::string& found, const std::string& m
 }
 
 void maskLastFour(std::string& msg, const std::string& text) {
-    if (charCount(text) > 4) replaceAll(msg, text, lastFourMasked(text));
+    if (charCount(text) > 4) replaceAll(msg, text, lastFourShown(text));
 }
 
 void maskFull(std::string& msg, const std::string& text) {
-    if (!text.empty()) replaceAll(msg, text, fullMasked(text));
+    if (!text.empty()) replaceAll(msg, text, noneShown(text));
 }
 
 std::string beforeEtx(std::string text) {
@@ -358,10 +339,10 @@ void LogMasker::maskReply(std::string& msg, const std::string& command, bool con
                 case Mask::None:
                     break;
                 case Mask::LastFour:
-                    masked = cut ? fullMasked(text) : lastFourMasked(text);
+                    masked = cut ? noneShown(text) : lastFourShown(text);
                     break;
                 case Mask::Full:
-                    masked = fullMasked(text);
+                    masked = noneShown(text);
                     break;
                 case Mask::Track1:
                 case Mask::Track23: {
@@ -370,10 +351,9 @@ void LogMasker::maskReply(std::string& msg, const std::string& command, bool con
                     if (complete && charCount(text) <= 4) {
                         // A track this short holds no card number.
                     } else if (at.trackSep || sep == std::string::npos) {
-                        masked = fullMasked(text);
+                        masked = noneShown(text);
                     } else {
-                        std::string_view view(text);
-                        masked = lastFourMasked(view.substr(0, sep)) + fullMasked(view.substr(sep));
+                        masked = trackShown(text, separator);
                     }
                     if (sep != std::string::npos) at.trackSep = true;
                     const int64_t track = at.piece - 6;

@@ -250,6 +250,67 @@ TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
     }
 }
 
+// Card data in a reply is printed as the log shows it, unless the user asks for it.
+TEST_F(CliEndToEnd, CardDataOfTheReplyIsMaskedUnlessAskedFor) {
+    const std::string pan = "4000056655665556";
+    const std::string track1 = "%B" + pan + "^ROE/JANE^0931101?";
+    const std::string track2 = ";" + pan + "=0931101?";
+    auto body = [](std::vector<std::string> fields) { return sim::join(fields, '\x1c'); };
+    const std::string a31 =
+        body({"A31", "1.40", "000000", "OK", "2", track1, track2, "", pan, "0931", "", "ksn", ""});
+    const std::string t01 = body({"T01", "1.40", "000000", "OK",
+                                  "ok\x1f"
+                                  "ok\x1f"
+                                  "123456",
+                                  "01", "100",
+                                  pan +
+                                      "\x1f"
+                                      "0\x1f"
+                                      "0931\x1f\x1f\x1f" +
+                                      pan,
+                                  "ref"});
+    struct Row {
+        const char* label;
+        std::vector<std::string> args;
+        std::string reply;
+        std::vector<std::string> masked;  // in the default output
+    };
+    const Row rows[] = {
+        {"account input, readable",
+         {"manage", "--trans", "INPUTACCOUNT"},
+         a31,
+         {"Track1Data: " + std::string(14, '*') + "5556" + std::string(18, '*') + "\n",
+          "PAN: " + std::string(12, '*') + "5556\n", "ExpiryDate: ****\n"}},
+        {"account input, JSON",
+         {"manage", "--trans", "INPUTACCOUNT", "--json"},
+         a31,
+         {"\"PAN\":\"" + std::string(12, '*') + "5556\"", "\"ExpiryDate\":\"****\""}},
+        {"credit sale, JSON",
+         {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100", "--json"},
+         t01,
+         {"\"BogusAccountNum\":\"" + std::string(12, '*') + "5556\"", "<ExpDate>****</ExpDate>",
+          "<NewAccountNo>" + std::string(12, '*') + "5556</NewAccountNo>"}},
+    };
+    for (const Row& row : rows) {
+        for (bool show : {false, true}) {
+            SCOPED_TRACE(std::string(row.label) + (show ? ", --show-card-data" : ""));
+            fresh();
+            terminal->addScript(sim::standardExchange(sim::fixedBody(row.reply)));
+            std::vector<std::string> args = row.args;
+            if (show) args.push_back("--show-card-data");
+            Child child(withLink(args));
+            ASSERT_EQ(child.wait(), 0) << child.err();
+            const std::string out = child.out();
+            EXPECT_EQ(contains(out, pan.substr(0, 6)), show) << out;
+            EXPECT_EQ(contains(out, "0931"), show) << out;
+            EXPECT_EQ(contains(out, "ROE/JANE"), show && row.args[0] == "manage") << out;
+            if (!show) {
+                for (const std::string& part : row.masked) EXPECT_TRUE(contains(out, part)) << out;
+            }
+        }
+    }
+}
+
 TEST_F(CliEndToEnd, AFailedConnectionSaysWhereAndWhatToDo) {
     // A loopback port that nothing listens on any more.
     const std::string closed = std::to_string(server->port());
