@@ -73,7 +73,7 @@ void EmulatedTerminal::answer(const Request& request, Session& session, const Re
     }
 
     bool cancelled = false;
-    if (Shop::isPayment(request)) {
+    if (Shop::waitsForCard(request)) {
         Wait wait = waitForCard(request, session, recorder, wire);
         if (wait == Wait::Ended) return;
         cancelled = wait == Wait::Cancelled;

@@ -4,10 +4,6 @@
 
 namespace velquin::sim {
 
-bool Shop::isPayment(const Request& request) {
-    return tenderOfCommand(request.command()).has_value();
-}
-
 ShopAnswer Shop::answer(const Request& request, bool cancelled) {
     const std::string command = request.command();
     std::lock_guard lock(m_mutex);

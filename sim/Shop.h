@@ -1,7 +1,8 @@
 #pragma once
 
 // What the emulated terminal does with a request, apart from the link: it approves or
-// declines payments and keeps the batch, closes the batch, reports its totals, stores
+// declines payments, voids and tip-adjusts them and keeps the batch, closes the batch,
+// reports its totals and the last closed batch, stores
 // variables, hands out a signature and takes image uploads. One Shop serves every
 // connection of every front, so all of its state sits behind one mutex.
 //
@@ -37,8 +38,10 @@ class Shop {
     Shop(const Shop&) = delete;
     Shop& operator=(const Shop&) = delete;
 
-    // True for payment requests ("T00" to "T12"): the terminal waits for a card first.
-    static bool isPayment(const Request& request);
+    // True for payment requests ("T00" to "T12") that read a card: the terminal waits for
+    // it first. A void, tip adjust or post-auth names an earlier payment instead, and a
+    // sale with an empty or malformed amount is refused at once.
+    static bool waitsForCard(const Request& request);
 
     // The reply to `request` (a well-formed one: LRC right, command a letter and two
     // digits), with its effect on the batch, the variables or the upload. `cancelled`: the
@@ -54,6 +57,13 @@ class Shop {
   private:
     // Each with m_mutex held.
     ShopAnswer payment(const Request& request, Tender tender, bool cancelled);
+    // A void, tip adjust or post-auth of the earlier payment its OrigRefNum names.
+    ShopAnswer follow(const Request& request, Tender tender, const std::string& type);
+    // Decides `request` for `amount`: an approved one goes into the batch. `effect` says
+    // in the note what it did to an earlier payment.
+    ShopAnswer approve(const Request& request, Tender tender, const std::string& type,
+                       std::uint64_t amount, const std::string& last4, bool declined, bool signs,
+                       const std::string& effect);
     ShopAnswer manage(const Request& request);
     ShopAnswer settle(const Request& request);  // batch commands
     ShopAnswer report(const Request& request);
@@ -65,10 +75,19 @@ class Shop {
         std::uint64_t bytes = 0;       // received so far
     };
 
+    // The totals batch close reported last, for the history report.
+    struct LastClosed {
+        std::string counts = "0=0=0=0=0=0=0";
+        std::string amounts = "0=0=0=0=0=0=0";
+        std::string timestamp;
+        std::string batchNumber = "0";
+    };
+
     const Rules m_rules;
     mutable std::mutex m_mutex;
     ShopBatch m_batch;
     std::uint64_t m_batchNumber = 1;
+    LastClosed m_lastClosed;
     std::uint64_t m_lastRefNum = 0;
     std::map<std::string, std::string> m_variables;
     Upload m_upload;

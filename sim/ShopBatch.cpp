@@ -13,6 +13,7 @@ struct TenderInfo {
     std::string_view name;
     std::size_t reportPairs;  // count/amount pairs of the tender in the local total report
     int returnPair;           // which of them holds returns; -1: none
+    int postAuthPair;         // which of them holds post-auths; -1: none (they count as sales)
 };
 
 // Report pairs per tender, in item order: credit sale, forced, return, auth, post-auth,
@@ -21,9 +22,10 @@ struct TenderInfo {
 // loyalty redeem, issue, reload, return, forced, activate, deactivate, void; cash sale,
 // return, void; check sale, adjust, void.
 constexpr TenderInfo kTenders[kTenderCount] = {
-    {"T00", "01", "credit", 6, 2}, {"T02", "02", "debit", 2, 1},   {"T04", "03", "EBT", 4, 1},
-    {"T06", "04", "gift", 11, 6},  {"T08", "05", "loyalty", 8, 3}, {"T10", "06", "cash", 3, 1},
-    {"T12", "07", "check", 3, -1},
+    {"T00", "01", "credit", 6, 2, 4},   {"T02", "02", "debit", 2, 1, -1},
+    {"T04", "03", "EBT", 4, 1, -1},     {"T06", "04", "gift", 11, 6, 2},
+    {"T08", "05", "loyalty", 8, 3, -1}, {"T10", "06", "cash", 3, 1, -1},
+    {"T12", "07", "check", 3, -1, -1},
 };
 
 const TenderInfo& info(Tender tender) {
@@ -54,37 +56,54 @@ std::string_view tenderName(Tender tender) {
     return info(tender).name;
 }
 
-void ShopBatch::addSale(Tender tender, std::uint64_t amount) {
-    TenderTotals& t = m_totals[static_cast<std::size_t>(tender)];
-    ++t.saleCount;
-    t.saleAmount += amount;
+ShopRecord* ShopBatch::find(std::uint64_t refNum) {
+    for (ShopRecord& record : m_records) {
+        if (record.refNum == refNum) return &record;
+    }
+    return nullptr;
 }
 
-void ShopBatch::addReturn(Tender tender, std::uint64_t amount) {
-    TenderTotals& t = m_totals[static_cast<std::size_t>(tender)];
-    ++t.returnCount;
-    t.returnAmount += amount;
-}
-
-const TenderTotals& ShopBatch::totals(Tender tender) const {
-    return m_totals[static_cast<std::size_t>(tender)];
+TenderTotals ShopBatch::totals(Tender tender) const {
+    TenderTotals t;
+    for (const ShopRecord& record : m_records) {
+        if (record.tender != tender || record.voided) continue;
+        if (record.type == kSaleType) {
+            ++t.saleCount;
+            t.saleAmount += record.amount;
+        } else if (record.type == kReturnType) {
+            ++t.returnCount;
+            t.returnAmount += record.amount;
+        } else if (record.type == kPostAuthType) {
+            ++t.postAuthCount;
+            t.postAuthAmount += record.amount;
+        }
+    }
+    return t;
 }
 
 std::string ShopBatch::countsField() const {
     std::vector<std::string> parts;
-    for (const TenderTotals& t : m_totals) parts.push_back(std::to_string(t.count()));
+    for (std::size_t i = 0; i < kTenderCount; ++i) {
+        parts.push_back(std::to_string(totals(static_cast<Tender>(i)).count()));
+    }
     return join(parts, '=');
 }
 
 std::string ShopBatch::amountsField() const {
     std::vector<std::string> parts;
-    for (const TenderTotals& t : m_totals) parts.push_back(std::to_string(t.net()));
+    for (std::size_t i = 0; i < kTenderCount; ++i) {
+        parts.push_back(std::to_string(totals(static_cast<Tender>(i)).net()));
+    }
     return join(parts, '=');
 }
 
 std::string ShopBatch::reportTotals(Tender tender) const {
     const TenderInfo& tenderInfo = info(tender);
-    const TenderTotals& t = totals(tender);
+    TenderTotals t = totals(tender);
+    if (tenderInfo.postAuthPair < 0) {
+        t.saleCount += t.postAuthCount;
+        t.saleAmount += t.postAuthAmount;
+    }
     std::vector<std::string> parts;
     for (std::size_t pair = 0; pair < tenderInfo.reportPairs; ++pair) {
         std::uint64_t count = 0, amount = 0;
@@ -94,6 +113,9 @@ std::string ShopBatch::reportTotals(Tender tender) const {
         } else if (static_cast<int>(pair) == tenderInfo.returnPair) {
             count = t.returnCount;
             amount = t.returnAmount;
+        } else if (static_cast<int>(pair) == tenderInfo.postAuthPair) {
+            count = t.postAuthCount;
+            amount = t.postAuthAmount;
         }
         parts.push_back(std::to_string(count));
         parts.push_back(std::to_string(amount));

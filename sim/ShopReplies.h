@@ -19,6 +19,9 @@ inline constexpr std::string_view kShopAbortedCode = "100002";
 inline constexpr std::string_view kShopAbortedText = "ABORTED";
 inline constexpr std::string_view kShopFormatErrorCode = "100003";
 inline constexpr std::string_view kShopFormatErrorText = "FORMAT ERROR";
+// A void, tip adjust or post-auth whose OrigRefNum names no open payment it can follow.
+inline constexpr std::string_view kShopNotFoundCode = "100023";
+inline constexpr std::string_view kShopNotFoundText = "NOT FOUND";
 
 // The host's answer inside payment and batch replies.
 inline constexpr std::string_view kHostApprovedCode = "00";

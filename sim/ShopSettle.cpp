@@ -17,6 +17,14 @@ std::string ok(const std::string& reply, const std::vector<std::string>& fields 
     return replyBody(reply, kAccepted, kShopOkText, fields);
 }
 
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
 std::uint64_t transactions(const ShopBatch& batch) {
     std::uint64_t count = 0;
     for (std::size_t i = 0; i < kTenderCount; ++i) count += batch.totals(Tender(i)).count();
@@ -35,8 +43,9 @@ ShopAnswer Shop::settle(const Request& request) {
         "batch " + closing + " closed, " + std::to_string(transactions(m_batch)) + " transactions";
 
     if (command == "B00") {
+        m_lastClosed = {m_batch.countsField(), m_batch.amountsField(), shopTimestamp(), closing};
         std::string body =
-            ok(reply, {host, m_batch.countsField(), m_batch.amountsField(), shopTimestamp(),
+            ok(reply, {host, m_lastClosed.counts, m_lastClosed.amounts, m_lastClosed.timestamp,
                        std::string(kShopTerminalId), std::string(kShopMerchantId)});
         m_batch.clear();
         ++m_batchNumber;
@@ -45,8 +54,12 @@ ShopAnswer Shop::settle(const Request& request) {
     if (command == "B02" || command == "B06") {  // force close, purge: no totals, no lines
         std::string body = ok(reply, {host, "0", "", shopTimestamp(), std::string(kShopTerminalId),
                                       std::string(kShopMerchantId)});
+        if (command == "B06") {
+            m_batch.clear();
+            return {std::move(body), "batch " + closing + " purged"};
+        }
+        m_lastClosed = {m_batch.countsField(), m_batch.amountsField(), shopTimestamp(), closing};
         m_batch.clear();
-        if (command == "B06") return {std::move(body), "batch " + closing + " purged"};
         ++m_batchNumber;
         return {std::move(body), summary};
     }
@@ -62,17 +75,39 @@ ShopAnswer Shop::settle(const Request& request) {
 }
 
 // R00 fields: tender code, card code. A tender code of one tender reports that tender;
-// "00", an empty or an unknown code reports all of them (and says "00").
+// "00", an empty or an unknown code reports all of them (and says "00"). The host report
+// (R06) gives printable lines of the open batch, the history report (R08) the totals of the
+// last closed batch.
 ShopAnswer Shop::report(const Request& request) {
     const std::string command = request.command();
-    if (command != "R00") return {defaultReplyBody(request), ""};
     const std::string reply = *raisedCommand(command);
-    std::optional<Tender> tender = tenderOfCode(request.field(2));
-    if (tender) {
-        return {ok(reply, {std::string(tenderCode(*tender)), m_batch.reportTotals(*tender), ""}),
+    if (command == "R00") {
+        std::optional<Tender> tender = tenderOfCode(request.field(2));
+        if (tender) {
+            return {
+                ok(reply, {std::string(tenderCode(*tender)), m_batch.reportTotals(*tender), ""}),
                 ""};
+        }
+        return {ok(reply, {"00", m_batch.reportTotalsAll(), ""}), ""};
     }
-    return {ok(reply, {"00", m_batch.reportTotalsAll(), ""}), ""};
+    if (command == "R06") {
+        std::vector<std::string> lines = {"HOST REPORT", "TERMINAL " + std::string(kShopTerminalId),
+                                          "BATCH " + std::to_string(m_batchNumber)};
+        for (std::size_t i = 0; i < kTenderCount; ++i) {
+            const TenderTotals t = m_batch.totals(Tender(i));
+            if (t.count() == 0) continue;
+            lines.push_back(upperCase(tenderName(Tender(i))) + " " + std::to_string(t.count()) +
+                            " " + std::to_string(t.net()));
+        }
+        return {
+            ok(reply, {std::to_string(lines.size()), join(lines, kUs), "HOST", shopTimestamp()}),
+            ""};
+    }
+    if (command == "R08") {
+        const LastClosed& last = m_lastClosed;
+        return {ok(reply, {last.counts, last.amounts, last.timestamp, last.batchNumber}), ""};
+    }
+    return {defaultReplyBody(request), ""};
 }
 
 }  // namespace velquin::sim

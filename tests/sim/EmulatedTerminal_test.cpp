@@ -73,6 +73,10 @@ class EmulatedTerminalTest : public test::InTempDir {
         request.TenderType = tender;
         request.TransType = trans;
         request.Amount = amount;
+        return pay(request);
+    }
+
+    PaymentResponse pay(const PaymentRequest& request) {
         Velquin pos;
         EXPECT_EQ(run(pos, request, &Velquin::setPaymentRequest, link()),
                   ProcessTransResultCode::OK)
@@ -90,9 +94,11 @@ class EmulatedTerminalTest : public test::InTempDir {
         return response ? *response : BatchResponse{};
     }
 
-    ReportResponse localTotals(int32_t edc) {
+    ReportResponse localTotals(int32_t edc) { return report(1, edc); }  // LOCALTOTALREPORT
+
+    ReportResponse report(int32_t trans, int32_t edc = -1) {
         ReportRequest request;
-        request.TransType = 1;  // LOCALTOTALREPORT
+        request.TransType = trans;
         request.EDCType = edc;
         Velquin pos;
         EXPECT_EQ(run(pos, request, &Velquin::setReportRequest, link()),
@@ -131,6 +137,7 @@ class EmulatedTerminalTest : public test::InTempDir {
 // Tender and transaction positions of the payment request.
 constexpr int32_t kCredit = 1, kDebit = 2, kCash = 8;
 constexpr int32_t kSale = 2, kReturn = 3, kAuth = 1;
+constexpr int32_t kVoid = 4, kPostAuth = 5, kAdjust = 10, kVoidSale = 15;
 
 TEST_F(EmulatedTerminalTest, BatchCloseReturnsTheApprovedSalesAndReturnsThenStartsAnew) {
     start();
@@ -184,6 +191,93 @@ TEST_F(EmulatedTerminalTest, BatchCloseReturnsTheApprovedSalesAndReturnsThenStar
     EXPECT_EQ(next.BatchNum, "2");
     EXPECT_NE(pay(kCredit, kSale, "5").ExtData->find("<BatchNum>3</BatchNum>"), std::string::npos);
     EXPECT_EQ(m_emulator->shop().batch().totals(Tender::Credit).saleAmount, 5u);
+}
+
+TEST_F(EmulatedTerminalTest, VoidTipAdjustAndPostAuthFollowAnEarlierPaymentWithoutACard) {
+    EmulatorOptions options;
+    options.cardDelay = 200ms;  // every card wait sends one status report at once
+    options.signPayments = true;
+    start(options);
+    const PaymentResponse first = pay(kCredit, kSale, "1000");
+    const PaymentResponse second = pay(kCredit, kSale, "250");
+    const PaymentResponse auth = pay(kCredit, kAuth, "5000");
+    ASSERT_TRUE(first.RefNum && second.RefNum && auth.RefNum);
+
+    struct Follow {
+        const char* label;
+        int32_t trans;
+        std::string origRefNum, amount, tip;
+        std::string code, approvedAmount;
+    };
+    const Follow table[] = {
+        {"void of the first sale", kVoid, *first.RefNum, "", "", "000000", "1000"},
+        {"a voided sale cannot be voided again", kVoidSale, *first.RefNum, "", "", "100023", ""},
+        {"tip adjust of the second sale", kAdjust, *second.RefNum, "", "50", "000000", "300"},
+        {"a second adjust replaces the tip", kAdjust, *second.RefNum, "", "75", "000000", "325"},
+        {"a tip given as the amount", kAdjust, *second.RefNum, "80", "", "000000", "330"},
+        {"an adjust names its sale", kAdjust, "", "", "5", "100023", ""},
+        {"an adjust of an authorisation", kAdjust, *auth.RefNum, "", "5", "100023", ""},
+        {"a malformed tip", kAdjust, *second.RefNum, "", "0.75", "100003", ""},
+        {"post-auth of the authorisation, its amount", kPostAuth, *auth.RefNum, "", "", "000000",
+         "5000"},
+        {"an authorisation is completed once", kPostAuth, *auth.RefNum, "", "", "100023", ""},
+        {"void of an unknown payment", kVoid, "999", "", "", "100023", ""},
+    };
+    for (const Follow& row : table) {
+        SCOPED_TRACE(row.label);
+        PaymentRequest request;
+        request.TenderType = kCredit;
+        request.TransType = row.trans;
+        request.OrigRefNum = row.origRefNum;
+        request.Amount = row.amount;
+        request.TipAmt = row.tip;
+        PaymentResponse r = pay(request);
+        EXPECT_EQ(r.ResultCode, row.code);
+        if (!row.approvedAmount.empty()) {
+            EXPECT_EQ(r.ApprovedAmount, row.approvedAmount);
+        }
+        EXPECT_FALSE(r.SigFileName.has_value()) << "no signature without a card";
+    }
+    // A sale without a usable amount is refused before the card wait.
+    EXPECT_EQ(pay(kCredit, kSale, "").ResultCode, "100003");
+    EXPECT_EQ(pay(kCredit, kSale, "12.50").ResultCode, "100003");
+    size_t statusReports = 0;
+    for (const Event& e : m_terminal.recorder().events()) {
+        if (e.kind == Event::Kind::Written && e.bytes.find("A35") != std::string::npos) {
+            ++statusReports;
+        }
+    }
+    EXPECT_EQ(statusReports, 3u) << "only the two sales and the authorisation waited";
+
+    // The second sale with its tip and the post-auth stay; the void took the first out.
+    ReportResponse totals = localTotals(1);
+    EXPECT_EQ(totals.CreditCount, "2");
+    EXPECT_EQ(totals.CreditAmount, "5330");
+    EXPECT_NE(totals.TransTotal->find("<CreditPostAuthAmount>5000</CreditPostAuthAmount>"),
+              std::string::npos)
+        << *totals.TransTotal;
+    ReportResponse host = report(4);  // HOSTREPORT
+    EXPECT_EQ(host.ResultCode, "000000");
+    EXPECT_NE(host.ExtData->find("<Line>BATCH 1</Line><Line>CREDIT 2 5330</Line>"),
+              std::string::npos)
+        << *host.ExtData;
+
+    BatchResponse closed = closeBatch();
+    EXPECT_EQ(closed.CreditCount, "2");
+    EXPECT_EQ(closed.CreditAmount, "5330");
+    ReportResponse history = report(5);  // HISTORYREPORT: the batch just closed
+    EXPECT_EQ(history.ResultCode, "000000");
+    EXPECT_EQ(history.CreditCount, "2");
+    EXPECT_EQ(history.CreditAmount, "5330");
+    EXPECT_EQ(history.BatchNum, "1");
+    EXPECT_NE(history.Timestamp, "");
+
+    // Payments of a closed batch can be followed no more.
+    PaymentRequest late;
+    late.TenderType = kCredit;
+    late.TransType = kVoid;
+    late.OrigRefNum = *second.RefNum;
+    EXPECT_EQ(pay(late).ResultCode, "100023");
 }
 
 TEST_F(EmulatedTerminalTest, DeclineRulesDeclineAndKeepTheBatchOut) {
