@@ -186,6 +186,7 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
                                .reasonInRecord = m_d.reasonInRecords};
     FrameReader reader(stream);
     bool received = false;
+    bool continued = false;  // the last reply frame said that more frames of it follow
     int32_t acked = 0;
     for (int32_t cycle = 0; (m_d.count == Count::Cycles ? cycle : acked) < kCycles; ++cycle) {
         const int64_t windowMs =
@@ -277,7 +278,14 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
                         break;
                     }
                     if (!answer(stream, common::ACK)) return disconnected();
-                    m_ctx.response = std::move(body);
+                    // A reply in several frames is their bodies joined, as on the serial
+                    // link; unpacking the last frame alone would misplace its fields.
+                    if (continued) {
+                        m_ctx.response += body;
+                    } else {
+                        m_ctx.response = std::move(body);
+                    }
+                    continued = inner[1] == '1';
                     received = true;
                     ++acked;
                     break;

@@ -2,8 +2,9 @@
 // and replies of every tender, the check group, PIN blocks, account and text input, card
 // authorisation) runs over every link with random card numbers, then every log file of the
 // working directory is searched for the numbers, expiry dates, CVVs, track data and PIN
-// blocks. Account input replies also come in several frames, and after a NAK a second
-// time, because the masking must follow a reply across its frames.
+// blocks. Replies also come in several frames (cut between fields and inside them), after a
+// NAK a second time, behind noise and before the ACK, because the masking must follow a
+// reply across its frames whatever the link read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -137,10 +138,7 @@ struct Exchange {
     // The terminal's script on the byte links (TCP, serial, TLS) and on the HTTP links;
     // nullopt leaves the exchange out there.
     std::optional<sim::Script> bytes;
-    std::optional<sim::Script> http;
-    // A reply in several frames: only the serial link joins them into one reply (see
-    // AReplyInSeveralFramesOverTcpIsUnpackedWhole), so only there it can be unpacked.
-    bool inFrames = false;
+    std::optional<sim::Script> http = std::nullopt;
 };
 
 // A reply sent in the frames `bodies` (packet flag "1" on all but the last), each until
@@ -247,19 +245,33 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
         std::vector<std::string> f = accountInput();
         const std::string head = fields({f.begin(), f.begin() + 6}) + std::string(1, sim::kFs);
         const std::string rest = fields({f.begin() + 6, f.end()});
-        out.push_back({std::string(command) + " in two frames", set, inFrames({head, rest}, false),
-                       std::nullopt, true});
+        out.push_back(
+            {std::string(command) + " in two frames", set, inFrames({head, rest}, false)});
         f = accountInput();
         const std::string head2 = fields({f.begin(), f.begin() + 6}) + std::string(1, sim::kFs);
         const std::string rest2 = fields({f.begin() + 6, f.end()});
         out.push_back({std::string(command) + " in two frames, the first sent twice", set,
-                       inFrames({head2, rest2}, true), std::nullopt, true});
+                       inFrames({head2, rest2}, true)});
         // Split behind track 2, so tracks 1 and 2 are in the first frame.
         f = accountInput();
         const std::string head3 = fields({f.begin(), f.begin() + 7}) + std::string(1, sim::kFs);
         const std::string rest3 = fields({f.begin() + 7, f.end()});
         out.push_back({std::string(command) + " in two frames split behind track 2", set,
-                       inFrames({head3, rest3}, false), std::nullopt, true});
+                       inFrames({head3, rest3}, false)});
+        // Cut inside track 1, inside the account number and inside the expiry date, in four
+        // frames, each cut in the middle of the field.
+        f = accountInput();
+        const std::string whole = fields(f);
+        std::vector<std::string> cuts;
+        size_t from = 0;
+        for (const std::string& inside : {f[5], f[8], f[9]}) {
+            const size_t at = whole.find(inside, from) + inside.size() / 2;
+            cuts.push_back(whole.substr(from, at - from));
+            from = at;
+        }
+        cuts.push_back(whole.substr(from));
+        out.push_back(
+            {std::string(command) + " cut inside its fields", set, inFrames(cuts, false)});
     }
 
     // Typed text and the PIN block of a card authorisation.
@@ -282,6 +294,52 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
                        exchangeOf(body), sim::Script{sim::httpReply(body)}});
     }
 
+    // Payment and report replies cut inside the account number and the expiry date.
+    {
+        const std::string pan = s.pan(), exp = s.expiry(), newPan = s.pan();
+        const std::string body = fields({"T01", "1.40", "000000", "OK", "000000", "01", "100",
+                                         items({pan, "0", exp, "", "", newPan, "01"}), "1"});
+        const size_t inPan = body.find(pan) + 7, inExp = body.find(exp) + 2;
+        const size_t inNew = body.find(newPan) + 3;
+        out.push_back({"T01 cut inside its account group",
+                       [](Velquin& pos) { pos.setPaymentRequest(test::creditSale()); },
+                       inFrames({body.substr(0, inPan), body.substr(inPan, inExp - inPan),
+                                 body.substr(inExp, inNew - inExp), body.substr(inNew)},
+                                false)});
+    }
+    for (int32_t report : {2, 3}) {  // LOCALDETAILREPORT (R03), LOCALFAILEDREPORT (R05)
+        const std::string pan = s.pan(), exp = s.expiry(), newPan = s.pan();
+        const std::string account = items({pan, "0", exp, "", "", newPan, "01"});
+        const std::string body =
+            report == 2 ? fields({"R03", "1.40", "000000", "OK", "1", "1", "000000", "01", "01", "",
+                                  "100", account, "ref", "", "", items({"", "", s.pan()}), ""})
+                        : fields({"R05", "1.40", "000000", "OK", "000000", "01", "01", "100",
+                                  account, "ref"});
+        ReportRequest request = test::localTotals();
+        request.TransType = report;
+        auto set = [request](Velquin& pos) { pos.setReportRequest(request); };
+        const std::string label = body.substr(0, 3);
+        out.push_back({label, set, exchangeOf(body), sim::Script{sim::httpReply(body)}});
+        const size_t inPan = body.find(pan) + 5;
+        out.push_back({label + " cut inside the account number", set,
+                       inFrames({body.substr(0, inPan), body.substr(inPan)}, false)});
+    }
+
+    // EMV data: its tags hold the account number, the track 2 equivalent and the expiry.
+    for (int32_t step : {20, 22}) {  // COMPLETEONLINEEMV (A43), GETEMVTLVDATA (A47)
+        const std::string pan = s.pan(), exp = s.expiry();
+        const std::string emv = s.keptAnywhere("5A08" + pan + "5F2403" + exp + "01");
+        const std::string body = step == 20
+                                     ? fields({"A43", "1.40", "000000", "OK", "1", "0", emv, ""})
+                                     : fields({"A47", "1.40", "000000", "OK", emv, ""});
+        ManageRequest request;
+        request.TransType = step;
+        request.EDCType = 1;
+        out.push_back({body.substr(0, 3),
+                       [request](Velquin& pos) { pos.setManageRequest(request); }, exchangeOf(body),
+                       sim::Script{sim::httpReply(body)}});
+    }
+
     // A reply that carries card data behind stray bytes, and one sent before the ACK.
     {
         const std::string pan = s.pan(), exp = s.expiry();
@@ -295,6 +353,22 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
         const std::string pan2 = s.pan(), exp2 = s.expiry();
         const std::string early = fields({"T01", "1.40", "000000", "OK", "000000", "01", "100",
                                           items({pan2, "0", exp2, "", "", "", "01"}), "1"});
+        const std::string pan3 = s.pan(), exp3 = s.expiry();
+        const std::string noisy = fields({"T01", "1.40", "000000", "OK", "000000", "01", "100",
+                                          items({pan3, "0", exp3, "", "", "", "01"}), "1"});
+        out.push_back(
+            {"the reply behind 1.5 KiB of noise", set,
+             sim::Script{Step::ack(), Step::bytes(std::string(1536, 'n') + sim::replyFrame(noisy)),
+                         Step::waitAck(), Step::eot()},
+             std::nullopt});
+        const std::string pan4 = s.pan(), exp4 = s.expiry();
+        const std::string longEarly = fields({"T01", "1.40", "000000", "OK", "000000", "01", "100",
+                                              items({pan4, "0", exp4, "", "", "", "01"}), "1", "",
+                                              "", "", "PRINTLINE1=" + std::string(2000, 'p')});
+        out.push_back({"a reply over 1 KiB before the ACK", set,
+                       sim::Script{Step::bytes(sim::replyFrame(longEarly)), Step::ack(),
+                                   Step::replyUntilAck(sim::fixedBody(longEarly)), Step::eot()},
+                       std::nullopt});
         out.push_back({"the reply before the ACK", set,
                        sim::Script{Step::bytes(sim::replyFrame(early)), Step::ack(),
                                    Step::replyUntilAck(sim::fixedBody(early)), Step::eot()},
@@ -321,7 +395,7 @@ TEST_F(CardDataAudit, NoCardDataReachesTheLogInTheClear) {
         size_t ran = 0;
         for (const Exchange& e : exchanges) {
             const std::optional<sim::Script>& script = test::isHttp(kind) ? e.http : e.bytes;
-            if (!script || (e.inFrames && kind != LinkKind::Serial)) continue;
+            if (!script) continue;
             SCOPED_TRACE(e.label);
             front.terminal().addScript(*script);
             Velquin pos;
@@ -342,9 +416,15 @@ TEST_F(CardDataAudit, NoCardDataReachesTheLogInTheClear) {
             for (const std::string& line : test::readLines(file)) {
                 sent += line.find("Send Message =[02]") != std::string::npos;
                 received += line.find("Receive Message =[02]") != std::string::npos;
+                // The message of the record: the head holds the thread id, whose digits
+                // are no card data.
+                const size_t at = line.find("} : ");
+                const std::string message = at == std::string::npos ? line : line.substr(at);
                 for (const std::string& pan : secrets.pans()) {
-                    EXPECT_EQ(line.find(pan), std::string::npos)
-                        << "card number " << pan << " in " << line;
+                    for (size_t i = 0; i + 6 <= pan.size(); ++i) {
+                        EXPECT_EQ(message.find(pan.substr(i, 6)), std::string::npos)
+                            << "six digits of card number " << pan << " in " << line;
+                    }
                 }
                 for (const std::string& secret : secrets.anywhere()) {
                     EXPECT_EQ(line.find(secret), std::string::npos)
@@ -362,12 +442,10 @@ TEST_F(CardDataAudit, NoCardDataReachesTheLogInTheClear) {
     }
 }
 
-// A reply in several frames is one reply on every link. The serial link joins the frames;
-// the TCP and TLS links keep the body of the last frame alone, so its fields land in the
-// wrong properties (here the expiry date becomes the result text, and the failure summary
-// record then shows it).
-TEST_F(CardDataAudit, AReplyInSeveralFramesOverTcpIsUnpackedWhole) {
-    GTEST_SKIP() << "the TCP and TLS links unpack only the last frame of a split reply";
+// A reply in several frames is one reply on every link: its bodies are joined. Unpacking
+// the last frame alone would put its fields into the wrong properties (the expiry date
+// would become the result text, and the failure summary record would show it).
+TEST_F(CardDataAudit, AReplyInSeveralFramesIsUnpackedWhole) {
     for (LinkKind kind : {LinkKind::Serial, LinkKind::Tcp, LinkKind::Tls}) {
         SCOPED_TRACE(test::linkName(kind));
         const std::string pan = "4111111111111111", expiry = "2512";
