@@ -181,9 +181,18 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         m_transResult.Msg = msg;
         return false;
     };
-    LinkContext ctx{m_sRequest,   m_sResponse,    m_transResult,      *m_log,    m_t,   m_end,
-                    m_cancelFlag, m_ReportStatus, m_reportStatusFlag, m_ackFlag, caFile};
-    ctx.events = &m_events;
+    LinkContext ctx{.frames = m_sRequest,
+                    .response = m_sResponse,
+                    .result = m_transResult,
+                    .log = *m_log,
+                    .timer = m_t,
+                    .end = m_end,
+                    .cancelFlag = m_cancelFlag,
+                    .reportStatus = m_ReportStatus,
+                    .reportStatusFlag = m_reportStatusFlag,
+                    .ackFlag = m_ackFlag,
+                    .caFile = caFile,
+                    .events = &m_events};
 
     // Whatever link runs, what it leaves for the Outcome is taken when this returns.
     struct TakeFacts {

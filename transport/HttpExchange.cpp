@@ -13,7 +13,7 @@
 #include "core/Parse.h"
 #include "core/Text.h"
 #include "core/common.h"
-#include "transport/ReplyFields.h"
+#include "transport/Handshake.h"
 
 namespace velquin {
 

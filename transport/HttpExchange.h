@@ -77,16 +77,17 @@ class HttpResponseReader {
 // How the HTTP and HTTPS links differ in the exchange of a frame: the function their records
 // name, the scheme, and the results and records of its failures.
 struct HttpFlavour {
-    std::string_view function;    // "Velquin::Velquin::doHttp"
-    std::string_view scheme;      // "http://"
-    const char* lateBeforeWrite;  // Msg when the deadline passed before the write; nullptr
-                                  // keeps the deadline check's "Time Out"
-    bool checkAfterWrite;         // one more deadline check right after the write
-    const char* writeFailedMsg;
-    const char* writeFailedRecord;
-    const char* lateReplyMsg;  // deadline passed while waiting for the response
-    const char* lateReplyRecord;
-    bool errorTextInRecords;  // failure records carry the system's or TLS text
+    std::string_view function;  // "Velquin::Velquin::doHttp"
+    std::string_view scheme;    // "http://"
+    // Msg when the deadline passed before the write; nullptr keeps the deadline check's
+    // "Time Out".
+    const char* lateBeforeWrite = nullptr;
+    bool checkAfterWrite = false;  // one more deadline check right after the write
+    const char* writeFailedMsg = "";
+    const char* writeFailedRecord = "";
+    const char* lateReplyMsg = "";  // deadline passed while waiting for the response
+    const char* lateReplyRecord = "";
+    bool errorTextInRecords = false;  // failure records carry the system's or TLS text
 };
 
 // Sends frame as a request text on stream (connected to address:port) and waits for its

@@ -1,17 +1,13 @@
 // The HTTP link: each request frame travels as the query of a URL text on a connection of
 // its own, and the terminal answers with an HTTP response whose body is the reply frame.
 // No ACK, NAK or EOT; every frame is sent, whatever the previous reply said.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
+#include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "transport/Connect.h"
 #include "transport/HttpExchange.h"
 #include "transport/Links.h"
-#include "transport/ReplyFields.h"
-#include "transport/SocketStream.h"
 
 namespace velquin {
 
@@ -20,61 +16,32 @@ namespace {
 constexpr std::string_view kDoHttp = "Velquin::Velquin::doHttp";
 
 const HttpFlavour kHttp{
-    kDoHttp,
-    "http://",
-    nullptr,  // deadline after connecting: "Time Out"
-    false,
-    "SEND DATA ERROR",
-    "Socket Send Data Error ",
-    "Recv Data Timeout",
-    "Socket Recv Data TimeOut ",
-    true,
+    .function = kDoHttp,
+    .scheme = "http://",
+    .lateBeforeWrite = nullptr,  // deadline after connecting: "Time Out"
+    .checkAfterWrite = false,
+    .writeFailedMsg = "SEND DATA ERROR",
+    .writeFailedRecord = "Socket Send Data Error ",
+    .lateReplyMsg = "Recv Data Timeout",
+    .lateReplyRecord = "Socket Recv Data TimeOut ",
+    .errorTextInRecords = true,
 };
-
-void refuse(LinkContext& ctx, const char* msg, const char* record) {
-    ctx.result.Code = ProcessTransResultCode::ERROR;
-    ctx.result.Msg = msg;
-    ctx.error(__LINE__, kDoHttp, record);
-}
 
 }  // namespace
 
 void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*timeout*/) {
     // The deadline bounds the whole exchange; the time-out itself is not used here.
-    Ipv4Address address = normaliseIPv4(ip);
-    if (address.status == Ipv4Address::Status::Absent) return refuse(ctx, "IP ERROR", "IP Error");
-    if (address.status != Ipv4Address::Status::Ok) {
-        return refuse(ctx, "IP FORMAT ERROR", "IP Format Error");
-    }
-    if (port < 0 || port > 65535) return refuse(ctx, "PORT FORMAT ERROR", "Port Format Error");
-    sockaddr_in endpoint{};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(static_cast<uint16_t>(port));
-    endpoint.sin_addr = address.addr;
-    ctx.peer = address.text + ":" + std::to_string(port);
+    TcpTarget target;
+    if (!resolveTcpTarget(ctx, kDoHttp, ip, port, "PORT FORMAT ERROR", target)) return;
 
     for (const std::string& frame : ctx.frames) {
         ctx.response.clear();
         ctx.cancelFlag = 0;
         ctx.step(LinkStep::Opening);
-
-        ConnectResult c = connectTcp(endpoint, [&ctx] { return ctx.isTimeout() < 0; });
-        if (c.status == ConnectResult::Status::TimedOut) {
-            ctx.error(__LINE__, kDoHttp, "TimeOut");  // isTimeout set the result
-            return;
-        }
-        if (c.status != ConnectResult::Status::Connected) {
-            refuse(ctx, "CONNECT ERROR", "CONNECT ERROR");
-            ctx.cause(connectCause(ctx, c));
-            if (c.status == ConnectResult::Status::Failed) {
-                ctx.error(__LINE__, kDoHttp,
-                          "Error Message: " + std::system_category().message(c.error));
-                ctx.error(__LINE__, kDoHttp, "NativeErrorCode: " + std::to_string(c.error));
-            }
-            return;
-        }
-        // The stream closes the connection on every way out of this iteration.
-        if (!exchangeHttpFrame(ctx, *c.stream, frame, address.text, port, kHttp)) return;
+        // Closes the connection on every way out of this iteration.
+        std::unique_ptr<SocketStream> stream = openTcp(ctx, kDoHttp, target.endpoint);
+        if (!stream) return;
+        if (!exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttp)) return;
     }
     ctx.result.Msg = "SUCC";
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "transport/Connect.h"
 #include "transport/HttpExchange.h"
 #include "transport/Links.h"
-#include "transport/TlsStream.h"
 
 namespace velquin {
 
@@ -15,10 +15,15 @@ namespace {
 constexpr std::string_view kDoHttps = "Velquin::Velquin::doHttps";
 
 const HttpFlavour kHttps{
-    kDoHttps,     "https://",
-    "TIME OUT",  // deadline before the request is written
-    true,        // and right after it: "Time Out"
-    "SEND ERROR", "SSL SEND ERROR", "TIME OUT", "TimeOut", false,
+    .function = kDoHttps,
+    .scheme = "https://",
+    .lateBeforeWrite = "TIME OUT",  // deadline before the request is written
+    .checkAfterWrite = true,        // and right after it: "Time Out"
+    .writeFailedMsg = "SEND ERROR",
+    .writeFailedRecord = "SSL SEND ERROR",
+    .lateReplyMsg = "TIME OUT",
+    .lateReplyRecord = "TimeOut",
+    .errorTextInRecords = false,
 };
 
 }  // namespace

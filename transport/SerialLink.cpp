@@ -12,9 +12,9 @@
 #include "core/Parse.h"
 #include "core/Text.h"
 #include "core/common.h"
+#include "transport/Handshake.h"
 #include "transport/Links.h"
 #include "transport/ReceivedUnits.h"
-#include "transport/ReplyFields.h"
 
 namespace velquin {
 

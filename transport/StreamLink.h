@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "transport/ByteStream.h"
+#include "transport/Handshake.h"
 #include "transport/LinkContext.h"
-#include "transport/ReplyFields.h"
 
 namespace velquin {
 

@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
+#include "transport/Connect.h"
 #include "transport/Links.h"
 #include "transport/StreamLink.h"
-#include "transport/TlsStream.h"
 
 namespace velquin {
 

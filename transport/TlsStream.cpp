@@ -1,7 +1,6 @@
 #include "transport/TlsStream.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -18,7 +17,6 @@
 #include <utility>
 
 #include "core/Clock.h"
-#include "transport/ReplyFields.h"
 #include "transport/TlsContexts.h"
 #include "transport/TlsSessions.h"
 
@@ -443,123 +441,6 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
     out.stream = TlsConnector::make(std::move(socket), std::move(context.ctx), std::move(owner),
                                     std::move(ssl));
     return out;
-}
-
-namespace {
-
-size_t countParts(std::string_view text, char separator) {
-    return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), separator));
-}
-
-}  // namespace
-
-bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
-                      int32_t port, TlsTarget& out) {
-    auto refuse = [&](const char* msg, const char* record) {
-        ctx.result.Code = ProcessTransResultCode::ERROR;
-        ctx.result.Msg = msg;
-        ctx.error(__LINE__, function, record);
-        return false;
-    };
-    Ipv4Address address = normaliseIPv4(ip);
-    const bool isName =
-        address.status == Ipv4Address::Status::BadFormat && countParts(ip, '.') != 4;
-    if (address.status == Ipv4Address::Status::Absent) return refuse("IP ERROR", "IP Error");
-    if (address.status != Ipv4Address::Status::Ok && !isName) {
-        return refuse("IP FORMAT ERROR", "IP Format Error");
-    }
-    // Never the low 16 bits of a larger number: that would be some other terminal.
-    if (port < 0 || port > 65535) return refuse("PORT FORAMT ERROR", "Port Format Error");
-
-    out.endpoint = sockaddr_in{};
-    out.endpoint.sin_family = AF_INET;
-    out.endpoint.sin_port = htons(static_cast<uint16_t>(port));
-    out.peer.caFile = ctx.caFile;
-    ctx.peer = (isName ? ip : address.text) + ":" + std::to_string(port);
-    out.peer.isName = isName;
-    if (!isName) {
-        out.endpoint.sin_addr = address.addr;
-        out.address = address.text;
-        out.peer.host = address.text;
-        return true;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = ::getaddrinfo(ip.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-        refuse("CONNECT ERROR", "CONNECT ERROR");
-        ctx.cause(
-            "resolve " + ip + ": " +
-            (rc != 0 ? std::string(::gai_strerror(rc)) : "No address associated with hostname"));
-        ctx.error(__LINE__, function,
-                  std::string("Error Message: ") +
-                      (rc != 0 ? ::gai_strerror(rc) : "No address associated with hostname"));
-        return false;
-    }
-    out.endpoint.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
-    out.address = ip;
-    out.peer.host = ip;
-    return true;
-}
-
-std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
-                                   const TlsTarget& target, const char* lateMsg) {
-    auto expired = [&ctx] { return ctx.isTimeout() < 0; };
-    auto late = [&] {
-        if (lateMsg != nullptr) ctx.result.Msg = lateMsg;  // isTimeout set Code TimeOut
-        ctx.error(__LINE__, function, "TimeOut");
-        return nullptr;
-    };
-    auto refuse = [&](const char* record) {
-        ctx.result.Code = ProcessTransResultCode::ERROR;
-        ctx.result.Msg = "CONNECT ERROR";
-        ctx.error(__LINE__, function, record);
-    };
-
-    TlsConnectResult t;
-    // A terminal that breaks off a handshake offering an earlier session (some embedded
-    // servers do) gets one more connection with a full handshake.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ConnectResult c = connectTcp(target.endpoint, expired);
-        if (c.status == ConnectResult::Status::TimedOut) return late();
-        if (c.status != ConnectResult::Status::Connected) {
-            refuse("CONNECT ERROR");
-            ctx.cause(connectCause(ctx, c));
-            if (c.status == ConnectResult::Status::Failed) {
-                ctx.error(__LINE__, function,
-                          "Error Message: " + std::system_category().message(c.error));
-                ctx.error(__LINE__, function, "NativeErrorCode: " + std::to_string(c.error));
-            }
-            return nullptr;
-        }
-        t = connectTls(std::move(c.stream), target.peer, expired);
-        if (t.status != TlsConnectResult::Status::HandshakeFailed || !t.offeredSession) break;
-    }
-    using S = TlsConnectResult::Status;
-    switch (t.status) {
-        case S::Connected:
-            return std::move(t.stream);
-        case S::TimedOut:
-            return late();
-        case S::InitFailed:
-            refuse("CONNECT INITIALIZE ERROR");
-            break;
-        case S::ContextFailed:
-            refuse("SSL CONNECT INITIALIZE ERROR");
-            break;
-        case S::HandleFailed:
-            refuse("SSL HANDLE  CREDTE ERROR");
-            break;
-        case S::HandshakeFailed:
-            refuse("SSL CONNECT ERROR");
-            break;
-    }
-    if (!t.error.empty()) ctx.debug(__LINE__, function, "Error Message: " + t.error);
-    ctx.cause("TLS with " + ctx.peer + ": " + (t.error.empty() ? "handshake failed" : t.error));
-    return nullptr;
 }
 
 }  // namespace velquin

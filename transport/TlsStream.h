@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "transport/ByteStream.h"
-#include "transport/LinkContext.h"
 #include "transport/SocketStream.h"
 
 namespace velquin {
@@ -95,35 +94,5 @@ struct TlsConnectResult {
 // on every way out but success it is closed, with everything else created here.
 TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer& peer,
                             const std::function<bool()>& expired);
-
-}  // namespace velquin
-
-// The connection set-up that the TLS and HTTPS links share, with their results and records.
-namespace velquin {
-
-// The terminal as a TLS link reaches it: where to connect, whom to expect, and the address
-// as the link writes it (normalised dotted form, or the host name as given).
-struct TlsTarget {
-    sockaddr_in endpoint{};
-    TlsPeer peer;
-    std::string address;
-};
-
-// Checks ip and port before any connection, as the TCP link does ("IP ERROR",
-// "IP FORMAT ERROR", "PORT FORAMT ERROR"), except that a text that is not four dotted parts
-// is a host name, resolved here to its first IPv4 address ("CONNECT ERROR" with the
-// resolver's text when it does not resolve): certificates name terminals by name as well
-// as by address. False with ctx.result and the records of function set.
-bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
-                      int32_t port, TlsTarget& out);
-
-// Connects to the target and runs the handshake, bounded by the transaction's deadline.
-// nullptr on failure, with Msg "CONNECT ERROR" and the record of the step that failed
-// ("CONNECT ERROR", "CONNECT INITIALIZE ERROR", "SSL CONNECT INITIALIZE ERROR",
-// "SSL HANDLE  CREDTE ERROR", "SSL CONNECT ERROR"; the reason follows as a debug record),
-// or, when the deadline passed, the record "TimeOut" and Msg lateMsg (nullptr: the
-// deadline check's "Time Out").
-std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
-                                   const TlsTarget& target, const char* lateMsg);
 
 }  // namespace velquin

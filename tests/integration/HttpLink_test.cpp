@@ -19,6 +19,7 @@
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "sim/Terminal.h"
+#include "support/LinkHarness.h"
 #include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "transport/HttpExchange.h"
@@ -99,13 +100,8 @@ class HttpLinkTest : public test::InTempDir {
         Run out;
         out.result.Code = ProcessTransResultCode::ERROR;
         out.result.Msg = "UNKNOWN ERROR";
-        Log log;
-        MTimer timer;
-        std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
-        int32_t ackFlag = 0;
-        LinkContext ctx{
-            frames, out.response, out.result,       log,    timer, timer.ticks() + timeoutMs / 100,
-            cancel, reportStatus, reportStatusFlag, ackFlag};
+        test::LinkHarness harness;
+        LinkContext ctx = harness.context(frames, out.response, out.result, timeoutMs);
         doHttp(ctx, ip, server->port(), timeoutMs);
         return out;
     }

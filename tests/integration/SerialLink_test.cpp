@@ -22,6 +22,7 @@
 #include "sim/Script.h"
 #include "sim/SerialFront.h"
 #include "sim/Terminal.h"
+#include "support/LinkHarness.h"
 #include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "transport/ComAccess.h"
@@ -524,20 +525,11 @@ class SerialLinkFramesTest : public SerialLinkTest {
         Run out;
         out.result.Code = ProcessTransResultCode::ERROR;
         out.result.Msg = "UNKNOWN ERROR";
-        Log log;
-        MTimer timer;
-        std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
-        LinkContext ctx{frames,
-                        out.response,
-                        out.result,
-                        log,
-                        timer,
-                        timer.ticks() + (deadlineMs < 0 ? timeoutMs : deadlineMs) / 100,
-                        cancel,
-                        reportStatus,
-                        reportStatusFlag,
-                        out.ackFlag};
+        test::LinkHarness harness;
+        LinkContext ctx = harness.context(frames, out.response, out.result,
+                                          deadlineMs < 0 ? timeoutMs : deadlineMs);
         doUART(ctx, device(), "9600", timeoutMs);
+        out.ackFlag = harness.ackFlag;
         return out;
     }
 

@@ -25,6 +25,7 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/LinkHarness.h"
 #include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "transport/FrameReader.h"
@@ -401,13 +402,8 @@ class TcpLinkFramesTest : public TcpLinkTest {
         Run out;
         out.result.Code = ProcessTransResultCode::ERROR;
         out.result.Msg = "UNKNOWN ERROR";
-        Log log;
-        MTimer timer;
-        std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
-        int32_t ackFlag = 0;
-        LinkContext ctx{
-            frames, out.response, out.result,       log,    timer, timer.ticks() + timeoutMs / 100,
-            cancel, reportStatus, reportStatusFlag, ackFlag};
+        test::LinkHarness harness;
+        LinkContext ctx = harness.context(frames, out.response, out.result, timeoutMs);
         doSocket(ctx, ip, port, timeoutMs);
         return out;
     }

@@ -30,6 +30,7 @@
 #include "sim/Terminal.h"
 #include "sim/TlsChannel.h"
 #include "sim/TlsServer.h"
+#include "support/LinkHarness.h"
 #include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
@@ -527,14 +528,8 @@ class TlsLinkFramesTest : public TlsLinkTest {
         Run out;
         out.result.Code = ProcessTransResultCode::ERROR;
         out.result.Msg = "UNKNOWN ERROR";
-        Log log;
-        MTimer timer;
-        std::atomic<int32_t> cancel{0}, reportStatus{0}, reportStatusFlag{-1};
-        int32_t ackFlag = 0;
-        LinkContext ctx{frames,  out.response, out.result,
-                        log,     timer,        timer.ticks() + timeoutMs / 100,
-                        cancel,  reportStatus, reportStatusFlag,
-                        ackFlag, kCaFile};
+        test::LinkHarness harness;
+        LinkContext ctx = harness.context(frames, out.response, out.result, timeoutMs, kCaFile);
         doSSL(ctx, "127.0.0.1", port, timeoutMs);
         return out;
     }

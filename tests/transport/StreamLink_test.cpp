@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Clock.h"
 #include "core/Log.h"
-#include "core/MTimer.h"
 #include "support/FakeStream.h"
+#include "support/LinkHarness.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -60,16 +59,7 @@ class StreamLinkTest : public test::InTempDir {
             return std::move(stream);
         };
         m_written.clear();
-        LinkContext ctx{m_frames,
-                        m_response,
-                        m_result,
-                        m_log,
-                        m_timer,
-                        m_timer.ticks() + 100,  // 10 s
-                        m_cancel,
-                        m_reportStatus,
-                        m_reportStatusFlag,
-                        m_ackFlag};
+        LinkContext ctx = m_harness.context(m_frames, m_response, m_result, 10000);
         // The engine closes the stream when the frame is done: what it wrote is kept here.
         StreamLink(ctx, link).runOn(
             [&]() -> std::unique_ptr<ByteStream> {
@@ -113,12 +103,7 @@ class StreamLinkTest : public test::InTempDir {
     std::vector<std::string> m_frames = {kRequest};
     std::string m_response;
     ProcessTransResult m_result;
-    Log m_log;
-    MTimer m_timer;
-    std::atomic<int32_t> m_cancel{0};
-    std::atomic<int32_t> m_reportStatus{0};
-    std::atomic<int32_t> m_reportStatusFlag{-1};
-    int32_t m_ackFlag = 0;
+    test::LinkHarness m_harness;
     std::string m_written;
 };
 

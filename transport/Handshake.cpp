@@ -1,4 +1,4 @@
-#include "transport/ReplyFields.h"
+#include "transport/Handshake.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,13 +67,6 @@ bool sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, const CancelSending
     return sendCancelIfAsked(
         ctx, [&](std::string_view cancel) { return stream.writeAll(cancel, writeWaitMs(ctx)); },
         how);
-}
-
-std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
-    std::string why = c.status == ConnectResult::Status::Failed
-                          ? std::system_category().message(c.error)
-                          : std::string("the connection has no peer");
-    return "connect " + ctx.peer + ": " + why;
 }
 
 int32_t disconnected(LinkContext& ctx, std::string_view function) {

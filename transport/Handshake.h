@@ -7,12 +7,12 @@
 
 #include "transport/ByteStream.h"
 #include "transport/LinkContext.h"
-#include "transport/SocketStream.h"
 
 namespace velquin {
 
-// What the byte links (TCP, TLS, HTTP) share: reply bodies, answers, the cancel frame,
-// stream errors and status reports.
+// The steps of the handshake that the links share: judging a reply body, answering with
+// ACK or NAK, the cancel frame, status reports, a connection lost during the receive, and
+// the texts and bounds of stream writes.
 
 // Characters 9 to 14 of a reply body are its result code; "000000" accepts the frame.
 bool replyAccepted(std::string_view body);
@@ -49,9 +49,6 @@ using CancelWriter = std::function<ByteStream::Result(std::string_view cancelFra
 bool sendCancelIfAsked(LinkContext& ctx, const CancelWriter& write, const CancelSending& how);
 // The same on a stream that carries frames as they are.
 bool sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, const CancelSending& how);
-
-// "connect 127.0.0.1:10010: Connection refused": the cause of a failed connect.
-std::string connectCause(const LinkContext& ctx, const ConnectResult& c);
 
 // The connection broke during the receive: Code ERROR, the record, -1.
 int32_t disconnected(LinkContext& ctx, std::string_view function);

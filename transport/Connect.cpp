@@ -1,0 +1,177 @@
+#include "transport/Connect.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace velquin {
+
+namespace {
+
+bool refuse(LinkContext& ctx, std::string_view function, const char* msg, const char* record) {
+    ctx.result.Code = ProcessTransResultCode::ERROR;
+    ctx.result.Msg = msg;
+    ctx.error(__LINE__, function, record);
+    return false;
+}
+
+size_t countParts(std::string_view text, char separator) {
+    return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), separator));
+}
+
+// "connect 127.0.0.1:10010: Connection refused": the cause of a failed connect.
+std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
+    std::string why = c.status == ConnectResult::Status::Failed
+                          ? std::system_category().message(c.error)
+                          : std::string("the connection has no peer");
+    return "connect " + ctx.peer + ": " + why;
+}
+
+// The checks both targets share. The address, or nullopt after the refusal; with
+// namesAllowed, a text that is not four dotted parts comes back as it is (status
+// BadFormat) to be resolved as a host name.
+std::optional<Ipv4Address> checkAddress(LinkContext& ctx, std::string_view function,
+                                        const std::string& ip, int32_t port,
+                                        const char* portFormatMsg, bool namesAllowed) {
+    Ipv4Address address = normaliseIPv4(ip);
+    const bool isName = namesAllowed && address.status == Ipv4Address::Status::BadFormat &&
+                        countParts(ip, '.') != 4;
+    if (address.status == Ipv4Address::Status::Absent) {
+        refuse(ctx, function, "IP ERROR", "IP Error");
+        return std::nullopt;
+    }
+    if (address.status != Ipv4Address::Status::Ok && !isName) {
+        refuse(ctx, function, "IP FORMAT ERROR", "IP Format Error");
+        return std::nullopt;
+    }
+    // Never the low 16 bits of a larger number: that would be some other terminal.
+    if (port < 0 || port > 65535) {
+        refuse(ctx, function, portFormatMsg, "Port Format Error");
+        return std::nullopt;
+    }
+    ctx.peer = (isName ? ip : address.text) + ":" + std::to_string(port);
+    return address;
+}
+
+sockaddr_in endpointOf(in_addr addr, int32_t port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(static_cast<uint16_t>(port));
+    endpoint.sin_addr = addr;
+    return endpoint;
+}
+
+}  // namespace
+
+bool resolveTcpTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
+                      int32_t port, const char* portFormatMsg, TcpTarget& out) {
+    std::optional<Ipv4Address> address =
+        checkAddress(ctx, function, ip, port, portFormatMsg, false);
+    if (!address) return false;
+    out.endpoint = endpointOf(address->addr, port);
+    out.address = address->text;
+    return true;
+}
+
+std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view function,
+                                      const sockaddr_in& endpoint, const char* lateMsg) {
+    ConnectResult c = connectTcp(endpoint, [&ctx] { return ctx.isTimeout() < 0; });
+    if (c.status == ConnectResult::Status::TimedOut) {
+        if (lateMsg != nullptr) ctx.result.Msg = lateMsg;  // isTimeout set Code TimeOut
+        ctx.error(__LINE__, function, "TimeOut");
+        return nullptr;
+    }
+    if (c.status != ConnectResult::Status::Connected) {
+        refuse(ctx, function, "CONNECT ERROR", "CONNECT ERROR");
+        ctx.cause(connectCause(ctx, c));
+        if (c.status == ConnectResult::Status::Failed) {
+            ctx.error(__LINE__, function,
+                      "Error Message: " + std::system_category().message(c.error));
+            ctx.error(__LINE__, function, "NativeErrorCode: " + std::to_string(c.error));
+        }
+        return nullptr;
+    }
+    return std::move(c.stream);
+}
+
+bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
+                      int32_t port, TlsTarget& out) {
+    std::optional<Ipv4Address> address =
+        checkAddress(ctx, function, ip, port, "PORT FORAMT ERROR", true);
+    if (!address) return false;
+    const bool isName = address->status != Ipv4Address::Status::Ok;
+    out.peer.caFile = ctx.caFile;
+    out.peer.isName = isName;
+    if (!isName) {
+        out.endpoint = endpointOf(address->addr, port);
+        out.address = address->text;
+        out.peer.host = address->text;
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(ip.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        refuse(ctx, function, "CONNECT ERROR", "CONNECT ERROR");
+        const std::string why =
+            rc != 0 ? ::gai_strerror(rc) : "No address associated with hostname";
+        ctx.cause("resolve " + ip + ": " + why);
+        ctx.error(__LINE__, function, "Error Message: " + why);
+        return false;
+    }
+    out.endpoint = endpointOf(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, port);
+    ::freeaddrinfo(found);
+    out.address = ip;
+    out.peer.host = ip;
+    return true;
+}
+
+std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
+                                   const TlsTarget& target, const char* lateMsg) {
+    auto late = [&] {
+        if (lateMsg != nullptr) ctx.result.Msg = lateMsg;  // isTimeout set Code TimeOut
+        ctx.error(__LINE__, function, "TimeOut");
+        return nullptr;
+    };
+    auto refused = [&](const char* record) { refuse(ctx, function, "CONNECT ERROR", record); };
+
+    TlsConnectResult t;
+    // A terminal that breaks off a handshake offering an earlier session (some embedded
+    // servers do) gets one more connection with a full handshake.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::unique_ptr<SocketStream> socket = openTcp(ctx, function, target.endpoint, lateMsg);
+        if (!socket) return nullptr;
+        t = connectTls(std::move(socket), target.peer, [&ctx] { return ctx.isTimeout() < 0; });
+        if (t.status != TlsConnectResult::Status::HandshakeFailed || !t.offeredSession) break;
+    }
+    using S = TlsConnectResult::Status;
+    switch (t.status) {
+        case S::Connected:
+            return std::move(t.stream);
+        case S::TimedOut:
+            return late();
+        case S::InitFailed:
+            refused("CONNECT INITIALIZE ERROR");
+            break;
+        case S::ContextFailed:
+            refused("SSL CONNECT INITIALIZE ERROR");
+            break;
+        case S::HandleFailed:
+            refused("SSL HANDLE  CREDTE ERROR");
+            break;
+        case S::HandshakeFailed:
+            refused("SSL CONNECT ERROR");
+            break;
+    }
+    if (!t.error.empty()) ctx.debug(__LINE__, function, "Error Message: " + t.error);
+    ctx.cause("TLS with " + ctx.peer + ": " + (t.error.empty() ? "handshake failed" : t.error));
+    return nullptr;
+}
+
+}  // namespace velquin
