@@ -1,14 +1,19 @@
 // The links' frame reader on arbitrary byte streams delivered in arbitrary pieces, with
 // silences between them.
 //
-// Input: three header bytes, then the stream.
+// Input: five header bytes, then the stream.
 //   byte 0: piece size, 1 + (byte % 64);
 //   byte 1: silence mask: after piece i, a silence (gap) when bit (i % 8) is set;
-//   byte 2: 0xA5 for a long stream: its first byte is sent once and the rest over and
+//   byte 2: 0xA5 asks for a long stream: its first byte is sent once and the rest over and
 //           over, in pieces 1024 times as large, until just past the reader's size bound,
 //           so a frame can outgrow it ("STX" then "A" is one endless frame); otherwise the
-//           stream is sent once. A long stream costs a thousand short ones, so it takes
-//           one exact value to keep most runs short.
+//           stream is sent once;
+//   bytes 3, 4: salt: no meaning of their own, they only change the input's hash (below).
+// A long stream feeds over a MiB and costs as much as a thousand short ones. Byte 2 alone
+// would be found at once by libFuzzer's comparison tracing and kept by most mutations,
+// so most runs would be long. A long stream therefore also needs the input's hash to be
+// 0 modulo kLongOneIn, which no comparison reveals and a mutation rarely keeps: long runs
+// stay rare (the seeds set their salt so that they are long).
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +31,15 @@ using velquin::FrameReader;
 namespace {
 
 constexpr size_t kLongStream = FrameReader::kMaxFrameBytes + 4096;
+constexpr uint32_t kLongOneIn = 256;
+constexpr size_t kHeader = 5;
+
+// 32-bit FNV-1a of the whole input.
+uint32_t hashOf(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h;
+}
 
 // The reader is driven through feed/gap/finish here; its stream is never touched.
 class NoStream : public velquin::ByteStream {
@@ -78,11 +92,11 @@ void checkEvent(const FrameReader::Event& e) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
-    const bool longStream = data[2] == 0xA5;
+    if (size < kHeader) return 0;
+    const bool longStream = data[2] == 0xA5 && hashOf(data, size) % kLongOneIn == 0;
     const size_t piece = (1 + data[0] % 64) * (longStream ? 1024 : 1);
     const uint8_t silences = data[1];
-    const std::string_view stream = velquin::fuzz::asText(data + 3, size - 3);
+    const std::string_view stream = velquin::fuzz::asText(data + kHeader, size - kHeader);
     if (stream.empty()) return 0;
     const size_t total = longStream ? kLongStream : stream.size();
 

@@ -173,11 +173,25 @@ def batch_seeds() -> None:
 
 
 def framereader_seeds() -> None:
-    # Header: piece size, silence mask, long-stream flag; then the stream.
+    # Header: piece size, silence mask, long-stream flag, two salt bytes; then the stream. A long
+    # stream also needs the FNV-1a hash of the whole input to be 0 modulo 256 (see the
+    # target): the salt is chosen so that it is.
     t = "framereader"
 
+    def fnv1a(data: bytes) -> int:
+        h = 2166136261
+        for b in data:
+            h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+        return h
+
     def seed(piece: int, silences: int, stream: bytes, long_stream: bool = False) -> bytes:
-        return bytes([piece - 1, silences, 0xA5 if long_stream else 0]) + stream
+        if not long_stream:
+            return bytes([piece - 1, silences, 0, 0, 0]) + stream
+        for salt in range(256 * 256):
+            data = bytes([piece - 1, silences, 0xA5, salt >> 8, salt & 0xFF]) + stream
+            if fnv1a(data) % 256 == 0:
+                return data
+        raise ValueError("no salt makes this seed long")
 
     cancel = bytes.fromhex("024131341C312E34300340")
     t01 = reply(b"0", b"T01", b"1.40", b"000000", b"OK")
