@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "config/NIniFile.h"
 #include "core/Log.h"
 
@@ -31,14 +35,22 @@ void CommSetting::saveFile() {
         {m_BaudRate, "BAUDRATE", "BAUDRATE ="},
         {m_CAFile, "CAFILE", "CAFILE ="},
     };
-    // A property never set and empty is skipped, so the file keeps whatever it holds.
+    // A property never set and empty is skipped, so the file keeps whatever it holds. All
+    // keys go into the file in one replacement, so a crash never leaves a mix of old and
+    // new link settings; the records and the set marks follow once the file is written.
+    std::vector<std::pair<std::string, std::string>> written;
+    std::vector<const Entry*> saved;
     for (const Entry& entry : entries) {
-        Property& property = entry.property;
-        if (property.value.empty() && !property.isSet) continue;
-        ini.Write(entry.key, property.value);
+        if (entry.property.value.empty() && !entry.property.isSet) continue;
+        written.emplace_back(entry.key, entry.property.value);
+        saved.push_back(&entry);
+    }
+    if (written.empty()) return;
+    ini.Write(written);
+    for (const Entry* entry : saved) {
         log.writeLog(LOG_DEBUG, "CommSetting", __LINE__, "Velquin::CommSetting::saveFile",
-                     entry.label + property.value);
-        property.isSet = false;
+                     entry->label + entry->property.value);
+        entry->property.isSet = false;
     }
 }
 

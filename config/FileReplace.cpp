@@ -1,6 +1,8 @@
 #include "config/FileReplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,17 +54,98 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Creates a fresh temporary file in folder; never reuses an existing name.
-int createTemporary(const std::string& folder, std::string& name) {
+// Temporary files are named "." + the target's name + ".velquin-" + pid + "-" + n + ".tmp",
+// so that a later save can tell a leftover of a crashed process from a save in progress.
+constexpr std::string_view kTempInfix = ".velquin-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string baseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string temporaryName(const std::string& folder, const std::string& base) {
     static std::atomic<unsigned> counter{0};
+    return folder + "." + base + std::string(kTempInfix) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + std::string(kTempSuffix);
+}
+
+// The pid in a temporary name of ours (".<base>.velquin-<pid>-<n>.tmp", or the
+// ".velquin-<pid>-<n>.tmp" of earlier versions); 0 when the name is none of ours.
+pid_t ownerOf(std::string_view name, std::string_view base) {
+    const std::string current = "." + std::string(base) + std::string(kTempInfix);
+    if (name.substr(0, current.size()) == current) {
+        name.remove_prefix(current.size());
+    } else if (name.substr(0, kTempInfix.size()) == kTempInfix) {
+        name.remove_prefix(kTempInfix.size());
+    } else {
+        return 0;
+    }
+    if (name.size() < kTempSuffix.size() ||
+        name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+        return 0;
+    long pid = 0;
+    size_t i = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 1'000'000'000; ++i)
+        pid = pid * 10 + (name[i] - '0');
+    if (i == 0 || i >= name.size() || name[i] != '-') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes temporary files that a process killed in the middle of a save left in folder:
+// those of a process that no longer exists.
+void removeLeftovers(const std::string& folder, const std::string& base) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = ownerOf(entry->d_name, base);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (or not ours to judge)
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// A new file in folder for the replacement text. Where the file system allows it the file
+// has no name until it is complete (O_TMPFILE), so a crash while writing leaves nothing;
+// otherwise, or when named is set on entry, it is created under a fresh temporary name.
+// Returns the descriptor (named tells which kind it is), or -1 with errno.
+int createTemporary(const std::string& folder, const std::string& base, std::string& name,
+                    bool& named) {
+    if (!named) {
+        const int anonymous =
+            ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (anonymous >= 0) return anonymous;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+        named = true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + ".velquin-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1)) + ".tmp";
+        name = temporaryName(folder, base);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Gives a finished anonymous file its temporary name, right before the rename.
+int nameTemporary(int fd, const std::string& folder, const std::string& base, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName(folder, base);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Failures of making or renaming the temporary file after which writing into the file
+// itself still works: a folder the process may not write to (but the file it may), a
+// read-only folder above a writable file, or a file that is a mount point of its own (a
+// bind-mounted configuration file) or on another file system.
+bool inPlaceHelps(int error) {
+    return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV || error == EROFS;
 }
 
 void syncFolder(const std::string& folder) {
@@ -77,11 +160,18 @@ void syncFolder(const std::string& folder) {
 
 int readHead(const std::string& path, size_t limit, FileHead& head) {
     head = FileHead{};
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return errno;
+    // Only regular files are read. A FIFO would block the open and a device could react to
+    // it, so the type is checked before opening, and again on what was opened (O_NONBLOCK
+    // keeps a FIFO swapped in meanwhile from blocking).
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return kNotRegular;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return errno;
     if (::fstat(fd.get(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return kNotRegular;
     head.mode = static_cast<unsigned>(st.st_mode & 07777);
     // One byte beyond the limit tells whether the file is larger.
     std::string buffer(limit + 1, '\0');
@@ -109,25 +199,108 @@ std::string replacementTarget(const std::string& path) {
     return resolved;
 }
 
-ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
-                          std::optional<unsigned> mode) {
-    const std::string folder = folderOf(target);
-    std::string temporary;
-    Fd fd(createTemporary(folder, temporary));
+ReplaceResult rewriteInPlace(const std::string& target, std::string_view bytes) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     if (fd.get() < 0) return {ReplaceResult::OpenFailed, errno};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return {ReplaceResult::OpenFailed, errno};
+    if (!S_ISREG(st.st_mode)) return {ReplaceResult::OpenFailed, kNotRegular};
+    // A shorter text is first written padded to the old length with line ends, which a
+    // reader takes as empty lines, and cut only afterwards: interrupted in between, the file
+    // still means the new settings.
+    std::string padded(bytes);
+    if (static_cast<off_t>(padded.size()) < st.st_size)
+        padded.append(static_cast<size_t>(st.st_size) - padded.size(), '\n');
+    size_t done = 0;
+    while (done < padded.size()) {
+        const ssize_t n = ::pwrite(fd.get(), padded.data() + done, padded.size() - done,
+                                   static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {ReplaceResult::WriteFailed, errno};
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (padded.size() != bytes.size()) {
+        if (::fsync(fd.get()) != 0) return {ReplaceResult::WriteFailed, errno};
+        if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+            return {ReplaceResult::WriteFailed, errno};
+    }
+    if (::fsync(fd.get()) != 0) return {ReplaceResult::WriteFailed, errno};
+    if (int error = fd.close()) return {ReplaceResult::WriteFailed, error};
+    return {};
+}
 
+namespace {
+
+enum class Temporary { Anonymous, Named };
+
+// One attempt at replacing target through a temporary file of the given kind. retry is set
+// when the anonymous file could not be given a name (no /proc): the caller then tries a
+// named one.
+ReplaceResult replaceThrough(Temporary kind, const std::string& target, std::string_view bytes,
+                             std::optional<unsigned> mode, bool& retry) {
+    retry = false;
+    const std::string folder = folderOf(target);
+    const std::string base = baseOf(target);
+    struct stat st {};
+    const bool exists = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // A new file under the name would split the hard links: the other names would keep
+    // the old text.
+    if (exists && st.st_nlink > 1) return rewriteInPlace(target, bytes);
+
+    std::string temporary;
+    bool named = kind == Temporary::Named;
+    Fd fd(createTemporary(folder, base, temporary, named));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (exists && inPlaceHelps(error)) return rewriteInPlace(target, bytes);
+        return {ReplaceResult::OpenFailed, error};
+    }
     auto fail = [&](int error) {
         if (fd.get() >= 0) fd.close();
-        ::unlink(temporary.c_str());
+        if (named) ::unlink(temporary.c_str());
+        return ReplaceResult{ReplaceResult::WriteFailed, error};
+    };
+    auto failOrInPlace = [&](int error) {
+        fail(error);
+        if (exists && inPlaceHelps(error)) return rewriteInPlace(target, bytes);
         return ReplaceResult{ReplaceResult::WriteFailed, error};
     };
     if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode)) != 0) return fail(errno);
+    // The file keeps its owner; where the process may not give the new file that owner,
+    // only writing into the file itself keeps it.
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
+        fail(errno);
+        return rewriteInPlace(target, bytes);
+    }
     if (int error = writeAll(fd.get(), bytes)) return fail(error);
     if (::fsync(fd.get()) != 0) return fail(errno);
+    if (!named) {
+        if (int error = nameTemporary(fd.get(), folder, base, temporary)) {
+            if (inPlaceHelps(error)) return failOrInPlace(error);
+            fail(error);
+            retry = true;
+            return {ReplaceResult::WriteFailed, error};
+        }
+        named = true;
+    }
     if (int error = fd.close()) return fail(error);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return failOrInPlace(errno);
     syncFolder(folder);
     return {};
+}
+
+}  // namespace
+
+ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
+                          std::optional<unsigned> mode) {
+    removeLeftovers(folderOf(target), baseOf(target));
+    bool retry = false;
+    ReplaceResult result = replaceThrough(Temporary::Anonymous, target, bytes, mode, retry);
+    if (retry) result = replaceThrough(Temporary::Named, target, bytes, mode, retry);
+    return result;
 }
 
 }  // namespace velquin::ini

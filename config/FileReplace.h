@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,8 +16,13 @@ struct FileHead {
     std::string bytes;       // its first bytes, as stored
 };
 
+// What readHead and the rewrites report for a path that is neither a regular file nor a
+// folder (a FIFO, a device, a socket): such files are never read or written.
+inline constexpr int kNotRegular = EINVAL;
+
 // Reads up to limit bytes of path into head. Returns 0, or the errno of the failure:
-// ENOENT when there is no such file, EISDIR when path is a folder.
+// ENOENT when there is no such file, EISDIR when path is a folder, kNotRegular for any
+// other file that is not a regular one (never opened in a way that could block).
 int readHead(const std::string& path, size_t limit, FileHead& head);
 
 // The file a rewrite replaces: path itself, or the file a symbolic link at path points
@@ -29,11 +35,24 @@ struct ReplaceResult {
     int error = 0;  // errno of the failed step
 };
 
-// Writes bytes to a new temporary file in target's folder, flushes it to disk and renames
-// it over target. mode gives the permission bits to keep; without it the file gets 0644
-// (the umask applies). On failure the temporary file is removed and target is untouched.
+// Replaces target's content with bytes, all at once: the bytes go to a new file in target's
+// folder (nameless until complete where the file system allows O_TMPFILE), are flushed to
+// disk and renamed over target. mode gives the permission bits to keep; without it a new
+// file gets 0644 (the umask applies); an existing file keeps its owner. On failure target is
+// untouched and no temporary file stays; temporary files that a killed process left behind
+// are removed by the next replacement in the folder.
+//
+// Where replacing cannot work but writing into the file can, target is rewritten in place
+// instead (rewriteInPlace): when it has further hard links, when its owner cannot be given
+// to a new file, and when the new file or the rename fails with EACCES, EPERM, EBUSY, EXDEV
+// or EROFS (a folder the process may not write, a bind-mounted file). In place keeps owner,
+// mode and links but is not atomic: a crash in the middle can leave a mix of old and new.
 // Safe to call from several threads (temporary names are unique per call).
 ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
                           std::optional<unsigned> mode);
+
+// Writes bytes over the existing regular file target (not through a symbolic link) and cuts
+// it to their length, a shorter text being padded with line ends until the cut.
+ReplaceResult rewriteInPlace(const std::string& target, std::string_view bytes);
 
 }  // namespace velquin::ini

@@ -81,13 +81,14 @@ int read_profile_string(const char* section, const char* key, char* value, int s
     return 0;
 }
 
-int write_profile_string(const char* section, const char* key, const char* value,
-                         const char* file) {
+int write_profile_strings(const char* section, const std::vector<IniEntry>& entries,
+                          const char* file) {
     const std::string name(orEmpty(file));
     const std::string target = ini::replacementTarget(name);
 
     // The old text; a missing file counts as empty, an unreadable one is an error
-    // (rewriting it from nothing would lose its other settings).
+    // (rewriting it from nothing would lose its other settings), and so is anything but a
+    // regular file (a FIFO or a device is never replaced by a settings file).
     ini::FileHead head;
     std::optional<unsigned> mode;
     if (int error = ini::readHead(target, ini::MAX_TEXT, head)) {
@@ -101,16 +102,26 @@ int write_profile_string(const char* section, const char* key, const char* value
     // A file beyond the buffer cannot be rewritten without losing its tail.
     if (head.truncated) raiseWrite(name, EFBIG);
 
-    const std::string text = ini::decodeLineEnds(head.bytes);
-    const std::string bytes = ini::encodeLineEnds(
-        ini::rewrite(text, ini::firstLine(orEmpty(section)), ini::firstLine(orEmpty(key)),
-                     ini::firstLine(orEmpty(value))));
+    // Every key is set on the text in turn, and the file is replaced once: a crash leaves
+    // either the old settings or all of the new ones.
+    std::string text = ini::decodeLineEnds(head.bytes);
+    const std::string_view sectionLine = ini::firstLine(orEmpty(section));
+    for (const IniEntry& entry : entries)
+        text =
+            ini::rewrite(text, sectionLine, ini::firstLine(entry.key), ini::firstLine(entry.value));
+    const std::string bytes = ini::encodeLineEnds(text);
     if (bytes.size() > ini::MAX_TEXT) raiseWrite(name, EFBIG);
 
     const ini::ReplaceResult result = ini::replaceFile(target, bytes, mode);
     if (result.stage == ini::ReplaceResult::OpenFailed) raiseOpen(name, result.error);
     if (result.stage == ini::ReplaceResult::WriteFailed) raiseWrite(name, result.error);
     return 1;
+}
+
+int write_profile_string(const char* section, const char* key, const char* value,
+                         const char* file) {
+    return write_profile_strings(section,
+                                 {{std::string(orEmpty(key)), std::string(orEmpty(value))}}, file);
 }
 
 IniFile::IniFile(std::string fileName, std::string section)
@@ -144,6 +155,10 @@ int32_t IniFile::read(const std::string& key, int32_t default_value) const {
 bool IniFile::write(const std::string& key, const std::string& value) {
     return write_profile_string(m_section.c_str(), key.c_str(), value.c_str(),
                                 m_fileName.c_str()) == 1;
+}
+
+bool IniFile::write(const std::vector<IniEntry>& entries) {
+    return write_profile_strings(m_section.c_str(), entries, m_fileName.c_str()) == 1;
 }
 
 bool IniFile::write(const std::string& key, int32_t value) {

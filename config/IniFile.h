@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/IniText.h"
 
@@ -10,7 +11,8 @@
 // (the caller chooses the encoding); the format itself is described in IniText.h.
 // Nothing is cached: every call loads, parses and (for writes) rewrites the file.
 // No locks: two writers at the same moment may lose one change (the last rename wins),
-// but a reader never sees a half-written file.
+// but a reader never sees a half-written file, except where a file has to be rewritten in
+// place (FileReplace.h says when).
 namespace velquin {
 
 using ini::end_of_string;
@@ -45,6 +47,18 @@ int read_profile_string(const char* section, const char* key, char* value, int s
 // replacing fails, or EFBIG when the file is or would become larger than ini::MAX_TEXT.
 int write_profile_string(const char* section, const char* key, const char* value, const char* file);
 
+struct IniEntry {
+    std::string key;
+    std::string value;
+};
+
+// Sets every entry of entries in section, in order, as write_profile_string would one
+// after the other, but replaces file once: all of them take effect or none. Throws as
+// write_profile_string does; a path that is no regular file (a FIFO, a device) gives the
+// "opne" error with EINVAL and is left alone.
+int write_profile_strings(const char* section, const std::vector<IniEntry>& entries,
+                          const char* file);
+
 // One settings file and one section; every read and write is a complete operation on the
 // file. Cheap to create; not shared between threads.
 class IniFile {
@@ -73,6 +87,8 @@ class IniFile {
     bool write(const std::string& key, const char* value) { return write(key, std::string(value)); }
     // Writes the number as signed decimal text.
     bool write(const std::string& key, int32_t value);
+    // Writes all entries in one replacement of the file (write_profile_strings).
+    bool write(const std::vector<IniEntry>& entries);
 
   private:
     std::string m_fileName;

@@ -41,18 +41,6 @@ size_t scanBody(std::string_view text, size_t i, std::string_view key, Lookup& r
     return i;
 }
 
-// Where a new entry of a section goes. Normally the insertion point itself; when the
-// blanks skipped after the header end in indentation of the first entry line, the
-// entry goes to the start of that line instead (the indentation is dropped), because an
-// entry written behind the indentation would carry it in its key and never be found.
-size_t entryPosition(std::string_view text, size_t insertion, size_t* resume) {
-    size_t k = insertion;
-    while (k > 0 && white_space(text[k - 1]) && !newline(text[k - 1])) --k;
-    *resume = insertion;
-    if (k == insertion || k == 0 || !newline(text[k - 1])) return insertion;
-    return k;
-}
-
 }  // namespace
 
 Lookup lookup(std::string_view text, std::string_view section, std::string_view key) {
@@ -98,11 +86,13 @@ std::string rewrite(std::string_view text, std::string_view section, std::string
         out.append("[").append(section).append("]\n");
         out.append(key).append("=").append(value).append("\n");
     } else {
-        size_t resume = 0;
-        const size_t pos = entryPosition(text, static_cast<size_t>(at.sec_e), &resume);
+        // At the insertion point, which lies behind the blanks after the header, the first
+        // entry's indentation included: the new entry takes over that indentation (the
+        // reader skips it) and the old first entry moves to the start of the next line.
+        const auto pos = static_cast<size_t>(at.sec_e);
         out.append(text.substr(0, pos));
         out.append(key).append("=").append(value).append("\n");
-        out.append(text.substr(resume));
+        out.append(text.substr(pos));
     }
     return out;
 }

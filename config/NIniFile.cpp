@@ -32,6 +32,14 @@ void NIniFile::Write(const std::string& key, const std::string& strVlaue) {
     open(m_fileName, Section).write(text::toAnsi(key), text::toAnsi(strVlaue));
 }
 
+void NIniFile::Write(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<IniEntry> bytes;
+    bytes.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        bytes.push_back({text::toAnsi(key), text::toAnsi(value)});
+    open(m_fileName, Section).write(bytes);
+}
+
 void NIniFile::Write(const std::string& key, int32_t intValue) {
     open(m_fileName, Section).write(text::toAnsi(key), intValue);
 }

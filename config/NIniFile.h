@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velquin {
 
@@ -22,6 +24,9 @@ class NIniFile {
     void Write(const std::string& key, const std::string& strVlaue);
     void Write(const std::string& key, const char* strVlaue) { Write(key, std::string(strVlaue)); }
     void Write(const std::string& key, int32_t intValue);
+    // Writes every (key, value) in order in one replacement of the file: a failure, or a
+    // crash, leaves the file with all of its old values.
+    void Write(const std::vector<std::pair<std::string, std::string>>& entries);
 
     const std::string& fileName() const { return m_fileName; }
 

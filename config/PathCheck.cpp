@@ -11,7 +11,7 @@ namespace velquin {
 
 namespace {
 
-// Probe names tried before the folder is given up as not writable: "1", "1_2", "1_3"...
+// Named probes tried before the folder is given up as not writable: "1", "1_2", "1_3"...
 constexpr int kProbeNames = 1000;
 
 std::string probeName(const std::string& folder, int attempt) {
@@ -21,9 +21,14 @@ std::string probeName(const std::string& folder, int attempt) {
     return name;
 }
 
-// Creates and removes an empty file in folder. The file is created exclusively, so an
-// existing file is never opened, truncated or deleted.
+// Whether a file can be created in folder. A nameless file (O_TMPFILE) answers that without
+// a name ever appearing in the folder, so even a crash leaves nothing behind. Only where the
+// file system has no nameless files is a named probe file created (exclusively, so an
+// existing file is never opened, truncated or deleted) and removed again.
 bool canCreateFileIn(const std::string& folder) {
+    const int anonymous = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (anonymous >= 0) return ::close(anonymous) == 0;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     for (int attempt = 1; attempt <= kProbeNames; ++attempt) {
         const std::string name = probeName(folder, attempt);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

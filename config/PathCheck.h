@@ -13,8 +13,8 @@ enum class FolderCheck {
 };
 
 // Checks path; normalized receives the path as it is to be used (a bare drive "C:" gets
-// "\" appended). The writability probe creates its file exclusively, so it never
-// touches an existing file.
+// "\" appended). The writability probe leaves no name in the folder (a nameless file
+// where the file system has them) and never touches an existing file.
 FolderCheck checkFolder(const std::string& path, std::string* normalized = nullptr);
 
 }  // namespace velquin

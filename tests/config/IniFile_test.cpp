@@ -61,7 +61,7 @@ TEST_F(IniFileTest, WriteRewritesTheFileByteForByte) {
          "[S]\r\nA=2\r\n[T]\r\nA=1\r\n"},
         {"new key to a header at text end", "[S]", "S", "A", "1", "[S]A=1\r\n"},
         {"new key before an indented first entry", "[S]\r\n  A=1\r\n", "S", "B", "2",
-         "[S]\r\nB=2\r\nA=1\r\n"},
+         "[S]\r\n  B=2\r\nA=1\r\n"},
         {"new section appended", "[T]\r\nA=1\r\n", "S", "B", "2",
          "[T]\r\nA=1\r\n\r\n[S]\r\nB=2\r\n"},
         {"new section after text without line end", "[T]\r\nA=1", "S", "B", "2",
@@ -93,6 +93,15 @@ TEST_F(IniFileTest, WriteRewritesTheFileByteForByte) {
         EXPECT_TRUE(ini.write(c.key, c.value));
         EXPECT_EQ(readFile(kFile), c.after);
     }
+}
+
+// The new entry takes over the first entry's indentation; both read back.
+TEST_F(IniFileTest, NewKeyBeforeAnIndentedFirstEntryReadsBack) {
+    writeFile(kFile, "[S]\r\n  A=1\r\n");
+    IniFile ini(kFile, "S");
+    ASSERT_TRUE(ini.write("B", "2"));
+    EXPECT_EQ(ini.read("A", "none"), "1");
+    EXPECT_EQ(ini.read("B", "none"), "2");
 }
 
 struct ReadCase {

@@ -194,7 +194,7 @@ TEST(ReadFromExt, ValuesAreReserialised) {
 }
 
 // Any depth is read without recursion; the nesting comes back whole.
-TEST(ReadFromExt, DeepNestingIsReadWithoutRecursion) {
+TEST_F(ReadFromExtLog, DeepNestingIsReadWithoutRecursion) {
     constexpr size_t kDepth = 100'000;
     std::string open, close;
     for (size_t i = 0; i < kDepth; ++i) {
