@@ -1,11 +1,11 @@
 #include "velquin/LogManagement.h"
 
-#include "config/NIniFile.h"
-#include "config/PathCheck.h"
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "config/NIniFile.h"
+#include "config/PathCheck.h"
 
 namespace velquin {
 
@@ -41,7 +41,7 @@ void LogManagement::saveFile(std::span<const Key> keys) const {
                 break;
         }
     }
-    ini.Write(entries);
+    if (!entries.empty()) ini.Write(entries);
 }
 
 int32_t LogManagement::verifyPath(const std::string& path) {
