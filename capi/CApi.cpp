@@ -9,8 +9,8 @@
 #include "capi/EventJson.h"
 #include "capi/Settings.h"
 #include "config/NIniFile.h"
-#include "core/RequestProperties.h"
-#include "core/ResponseJson.h"
+#include "velquin/Properties.h"
+#include "velquin/ResultText.h"
 #include "velquin/velquin_c.h"
 
 #ifndef VELQUIN_VERSION

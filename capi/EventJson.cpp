@@ -1,6 +1,7 @@
 #include "capi/EventJson.h"
 
-#include "core/ResponseJson.h"
+#include "core/Json.h"
+#include "velquin/ResultText.h"
 
 namespace velquin::capi {
 

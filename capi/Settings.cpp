@@ -7,7 +7,7 @@
 
 #include "config/NIniFile.h"
 #include "core/Log.h"
-#include "core/RequestProperties.h"
+#include "core/Parse.h"
 
 namespace velquin::capi {
 

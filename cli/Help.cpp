@@ -5,7 +5,7 @@
 
 #include "cli/Options.h"
 #include "cli/SettingOptions.h"
-#include "core/RequestProperties.h"
+#include "velquin/Properties.h"
 
 namespace velquin::cli {
 
@@ -65,6 +65,16 @@ std::string propertyHelp() {
            wrapped(items, "  ", ",");
 }
 
+// The names the lookup of the request property `name` knows.
+template <class Request>
+std::span<const std::string_view> namesOf(std::string_view name) {
+    for (const RequestProperty<Request>& property : requestProperties<Request>()) {
+        if (property.name == name) return property.names;
+    }
+    return {};
+}
+
+template <class Request>
 std::string namedHelp(Command command) {
     std::string out;
     for (const NamedOption& named : namedOptions(command)) {
@@ -72,7 +82,7 @@ std::string namedHelp(Command command) {
                           std::string(named.help) + " [" + std::string(named.property) + "]");
         if (named.lookup == nullptr) continue;
         std::vector<std::string> names;
-        for (std::string_view name : named.names) {
+        for (std::string_view name : namesOf<Request>(named.property)) {
             if (name.empty()) continue;
             names.push_back(name.find(' ') == std::string_view::npos
                                 ? std::string(name)
@@ -88,7 +98,7 @@ std::string transactionHelp(Command command, std::string_view what, std::string_
     std::string name(commandName(command));
     std::string out = "Usage: velquin-cli " + name + " [OPTIONS]\n\n" + std::string(what) +
                       "\n\nRequest options (applied in order; a later one wins):\n";
-    out += namedHelp(command);
+    out += namedHelp<Request>(command);
     out += optionLine("--set", "NAME=VALUE", "any request property by its name");
     out += "\nOutput:\n";
     out += optionLine("--json", "", "one JSON object instead of the readable summary");

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "core/common.h"
 #include "velquin/velquin.h"
 
 namespace velquin::cli {
@@ -10,45 +9,38 @@ namespace velquin::cli {
 namespace {
 
 const auto kPayment = std::to_array<NamedOption>({
-    {"--tender", "TenderType", &PaymentRequest::ParseTenderType, common::slTrend, "tender by name"},
-    {"--trans", "TransType", &PaymentRequest::ParseTransType, common::slTrans,
-     "transaction type by name"},
-    {"--amount", "Amount", nullptr, {}, "amount in cents (12.50 is 1250)"},
-    {"--ext", "ExtData", nullptr, {}, "XML fragment of further items"},
-    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
+    {"--tender", "TenderType", &PaymentRequest::ParseTenderType, "tender by name"},
+    {"--trans", "TransType", &PaymentRequest::ParseTransType, "transaction type by name"},
+    {"--amount", "Amount", nullptr, "amount in cents (12.50 is 1250)"},
+    {"--ext", "ExtData", nullptr, "XML fragment of further items"},
+    {"--ext-file", "ExtData", nullptr, "ExtData read from a file, - for stdin", true},
 });
 
 const auto kManage = std::to_array<NamedOption>({
-    {"--trans", "TransType", &ManageRequest::ParseTransType, common::slManageTrans,
-     "operation by name"},
-    {"--edc", "EDCType", &ManageRequest::ParseEDCType, common::slTrend_x, "tender by name"},
-    {"--paytype", "Trans", &ManageRequest::ParseTrans, common::slTrans,
-     "payment transaction type by name"},
-    {"--amount", "Amount", nullptr, {}, "amount of AUTHORIZECARD, in cents"},
-    {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items"},
-    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
+    {"--trans", "TransType", &ManageRequest::ParseTransType, "operation by name"},
+    {"--edc", "EDCType", &ManageRequest::ParseEDCType, "tender by name"},
+    {"--paytype", "Trans", &ManageRequest::ParseTrans, "payment transaction type by name"},
+    {"--amount", "Amount", nullptr, "amount of AUTHORIZECARD, in cents"},
+    {"--ext", "ExtData", nullptr, "XML fragment of extra items"},
+    {"--ext-file", "ExtData", nullptr, "ExtData read from a file, - for stdin", true},
 });
 
 const auto kBatch = std::to_array<NamedOption>({
-    {"--trans", "TransType", &BatchRequest::ParseTransType, common::slBatchTrans,
-     "batch operation by name"},
-    {"--edc", "EDCType", &BatchRequest::ParseEDCType, common::slTrend_x, "tender by name"},
-    {"--card", "CardType", &BatchRequest::ParseCardType, common::slCardType, "card brand by name"},
-    {"--paytype", "PaymentType", &BatchRequest::ParsePaymentType, common::slTrans,
-     "transaction type by name"},
-    {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},
-    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
+    {"--trans", "TransType", &BatchRequest::ParseTransType, "batch operation by name"},
+    {"--edc", "EDCType", &BatchRequest::ParseEDCType, "tender by name"},
+    {"--card", "CardType", &BatchRequest::ParseCardType, "card brand by name"},
+    {"--paytype", "PaymentType", &BatchRequest::ParsePaymentType, "transaction type by name"},
+    {"--ext", "ExtData", nullptr, "XML fragment of extra items (MM_ID, MM_Name)"},
+    {"--ext-file", "ExtData", nullptr, "ExtData read from a file, - for stdin", true},
 });
 
 const auto kReport = std::to_array<NamedOption>({
-    {"--trans", "TransType", &ReportRequest::ParseTransType, common::slReportTrans,
-     "report by name"},
-    {"--edc", "EDCType", &ReportRequest::ParseEDCType, common::slTrend_x, "tender by name"},
-    {"--card", "CardType", &ReportRequest::ParseCardType, common::slCardType, "card brand by name"},
-    {"--paytype", "PaymentType", &ReportRequest::ParsePaymentType, common::slTrans,
-     "transaction type by name"},
-    {"--ext", "ExtData", nullptr, {}, "XML fragment of extra items (MM_ID, MM_Name)"},
-    {"--ext-file", "ExtData", nullptr, {}, "ExtData read from a file, - for stdin", true},
+    {"--trans", "TransType", &ReportRequest::ParseTransType, "report by name"},
+    {"--edc", "EDCType", &ReportRequest::ParseEDCType, "tender by name"},
+    {"--card", "CardType", &ReportRequest::ParseCardType, "card brand by name"},
+    {"--paytype", "PaymentType", &ReportRequest::ParsePaymentType, "transaction type by name"},
+    {"--ext", "ExtData", nullptr, "XML fragment of extra items (MM_ID, MM_Name)"},
+    {"--ext-file", "ExtData", nullptr, "ExtData read from a file, - for stdin", true},
 });
 
 }  // namespace

@@ -16,7 +16,6 @@ struct NamedOption {
     std::string_view option;                          // "--tender"
     std::string_view property;                        // "TenderType"
     int32_t (*lookup)(const std::string&) = nullptr;  // nullptr: the value is the text itself
-    std::span<const std::string_view> names = {};     // the names the lookup knows (help)
     std::string_view help = {};
     // The value names a file ("-" for standard input) whose content is the property's
     // text, so card data need not appear in the process list or the shell history.

@@ -6,7 +6,7 @@
 
 #include "cli/NamedOptions.h"
 #include "cli/Options.h"
-#include "core/RequestProperties.h"
+#include "velquin/Properties.h"
 
 namespace velquin::cli {
 

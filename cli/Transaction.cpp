@@ -6,11 +6,11 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Hints.h"
-#include "cli/Output.h"
 #include "cli/Request.h"
 #include "cli/SettingOptions.h"
 #include "cli/Watch.h"
 #include "core/CardMask.h"
+#include "velquin/ResultText.h"
 #include "velquin/velquin.h"
 
 namespace velquin::cli {

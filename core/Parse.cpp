@@ -1,5 +1,7 @@
 #include "core/Parse.h"
 
+#include <charconv>
+
 namespace velquin {
 
 bool isBlank(char c) {
@@ -29,6 +31,17 @@ std::optional<int32_t> parseInt32(std::string_view s) {
     if (negative) value = -value;
     if (value > 2147483647LL) return std::nullopt;
     return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> wholeNumber(std::string_view text) {
+    // from_chars takes "-" but not "+"; one "+" is allowed too, but not "+-".
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 }  // namespace velquin

@@ -15,4 +15,8 @@ std::string_view trim(std::string_view s);
 // allowed, nothing else. No value for anything else, overflow included.
 std::optional<int32_t> parseInt32(std::string_view s);
 
+// A whole text as a decimal int32 without blanks: one leading "+" or "-" allowed. What a
+// number property set by name takes.
+std::optional<int32_t> wholeNumber(std::string_view text);
+
 }  // namespace velquin

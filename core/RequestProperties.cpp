@@ -1,7 +1,9 @@
-#include "core/RequestProperties.h"
+#include "velquin/Properties.h"
 
 #include <array>
-#include <charconv>
+
+#include "core/Parse.h"
+#include "core/common.h"
 
 // Each row names its member once: the property's name is the member's own name, so the
 // table cannot drift from the public headers.
@@ -9,31 +11,21 @@
     RequestProperty<Type> {            \
 #member, &Type::member         \
     }
-// A number property that also takes the names of the request's Parse* function.
-#define VELQUIN_NAMED(Type, member, parse)   \
-    RequestProperty<Type> {                  \
-#member, &Type::member, &Type::parse \
+// A number property that also takes the names of the request's Parse* function, which
+// looks them up in the name table `names`.
+#define VELQUIN_NAMED(Type, member, parse, names)           \
+    RequestProperty<Type> {                                 \
+#member, &Type::member, &Type::parse, common::names \
     }
 
 namespace velquin {
-
-std::optional<int32_t> wholeNumber(std::string_view text) {
-    // from_chars takes "-" but not "+"; one "+" is allowed too, but not "+-".
-    const bool plus = !text.empty() && text.front() == '+';
-    if (plus) text.remove_prefix(1);
-    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
-    int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 namespace {
 
 #define P(member) VELQUIN_PROPERTY(PaymentRequest, member)
 const auto kPayment = std::to_array<RequestProperty<PaymentRequest>>({
-    VELQUIN_NAMED(PaymentRequest, TenderType, ParseTenderType),
-    VELQUIN_NAMED(PaymentRequest, TransType, ParseTransType),
+    VELQUIN_NAMED(PaymentRequest, TenderType, ParseTenderType, slTrend),
+    VELQUIN_NAMED(PaymentRequest, TransType, ParseTransType, slTrans),
     P(Amount),
     P(CashBackAmt),
     P(ClerkID),
@@ -72,9 +64,9 @@ const auto kPayment = std::to_array<RequestProperty<PaymentRequest>>({
 
 #define P(member) VELQUIN_PROPERTY(ManageRequest, member)
 const auto kManage = std::to_array<RequestProperty<ManageRequest>>({
-    VELQUIN_NAMED(ManageRequest, TransType, ParseTransType),
-    VELQUIN_NAMED(ManageRequest, EDCType, ParseEDCType),
-    VELQUIN_NAMED(ManageRequest, Trans, ParseTrans),
+    VELQUIN_NAMED(ManageRequest, TransType, ParseTransType, slManageTrans),
+    VELQUIN_NAMED(ManageRequest, EDCType, ParseEDCType, slTrend_x),
+    VELQUIN_NAMED(ManageRequest, Trans, ParseTrans, slTrans),
     P(Upload),
     P(ExtData),
     P(VarName),
@@ -185,10 +177,10 @@ const auto kManage = std::to_array<RequestProperty<ManageRequest>>({
 
 #define P(member) VELQUIN_PROPERTY(BatchRequest, member)
 const auto kBatch = std::to_array<RequestProperty<BatchRequest>>({
-    VELQUIN_NAMED(BatchRequest, TransType, ParseTransType),
-    VELQUIN_NAMED(BatchRequest, EDCType, ParseEDCType),
-    VELQUIN_NAMED(BatchRequest, PaymentType, ParsePaymentType),
-    VELQUIN_NAMED(BatchRequest, CardType, ParseCardType),
+    VELQUIN_NAMED(BatchRequest, TransType, ParseTransType, slBatchTrans),
+    VELQUIN_NAMED(BatchRequest, EDCType, ParseEDCType, slTrend_x),
+    VELQUIN_NAMED(BatchRequest, PaymentType, ParsePaymentType, slTrans),
+    VELQUIN_NAMED(BatchRequest, CardType, ParseCardType, slCardType),
     P(Timestamp),
     P(SAFIndicator),
     P(ExtData),
@@ -201,10 +193,10 @@ const auto kBatch = std::to_array<RequestProperty<BatchRequest>>({
 
 #define P(member) VELQUIN_PROPERTY(ReportRequest, member)
 const auto kReport = std::to_array<RequestProperty<ReportRequest>>({
-    VELQUIN_NAMED(ReportRequest, TransType, ParseTransType),
-    VELQUIN_NAMED(ReportRequest, EDCType, ParseEDCType),
-    VELQUIN_NAMED(ReportRequest, CardType, ParseCardType),
-    VELQUIN_NAMED(ReportRequest, PaymentType, ParsePaymentType),
+    VELQUIN_NAMED(ReportRequest, TransType, ParseTransType, slReportTrans),
+    VELQUIN_NAMED(ReportRequest, EDCType, ParseEDCType, slTrend_x),
+    VELQUIN_NAMED(ReportRequest, CardType, ParseCardType, slCardType),
+    VELQUIN_NAMED(ReportRequest, PaymentType, ParsePaymentType, slTrans),
     P(RecordNum),
     P(RefNum),
     P(AuthCode),
@@ -213,6 +205,33 @@ const auto kReport = std::to_array<RequestProperty<ReportRequest>>({
     P(ExtData),
 });
 #undef P
+
+template <class Request>
+std::string setNamed(Request& request, std::string_view name, const std::string& value) {
+    for (const RequestProperty<Request>& property : requestProperties<Request>()) {
+        if (property.name != name) continue;
+        if (auto* number = std::get_if<int32_t Request::*>(&property.member)) {
+            std::optional<int32_t> parsed = wholeNumber(value);
+            if (!parsed && property.lookup != nullptr) {
+                if (int32_t looked = property.lookup(value); looked >= 0) parsed = looked;
+                if (!parsed) {
+                    return std::string(name) + " takes a number or a known name, not \"" + value +
+                           "\"";
+                }
+            }
+            if (!parsed) {
+                return std::string(name) + " takes a whole number, not \"" + value + "\"";
+            }
+            request.*(*number) = *parsed;
+        } else if (auto* text = std::get_if<std::string Request::*>(&property.member)) {
+            request.*(*text) = value;
+        } else {
+            request.*std::get<std::optional<std::string> Request::*>(property.member) = value;
+        }
+        return "";
+    }
+    return "no property \"" + std::string(name) + "\"";
+}
 
 }  // namespace
 
@@ -231,6 +250,27 @@ std::span<const RequestProperty<BatchRequest>> requestProperties<BatchRequest>()
 template <>
 std::span<const RequestProperty<ReportRequest>> requestProperties<ReportRequest>() {
     return kReport;
+}
+
+template <>
+std::string setProperty<PaymentRequest>(PaymentRequest& request, std::string_view name,
+                                        const std::string& value) {
+    return setNamed(request, name, value);
+}
+template <>
+std::string setProperty<ManageRequest>(ManageRequest& request, std::string_view name,
+                                       const std::string& value) {
+    return setNamed(request, name, value);
+}
+template <>
+std::string setProperty<BatchRequest>(BatchRequest& request, std::string_view name,
+                                      const std::string& value) {
+    return setNamed(request, name, value);
+}
+template <>
+std::string setProperty<ReportRequest>(ReportRequest& request, std::string_view name,
+                                       const std::string& value) {
+    return setNamed(request, name, value);
 }
 
 }  // namespace velquin

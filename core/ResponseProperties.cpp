@@ -1,4 +1,4 @@
-#include "core/ResponseProperties.h"
+#include "velquin/Properties.h"
 
 #include <array>
 

@@ -89,9 +89,10 @@ struct Velquin::Impl {
     }
 };
 
-// Internal access to a Velquin object's state, for the library's own tests and tools.
+// Internal access to a Velquin object's state, for the library's own tests.
 struct VelquinAccess {
-    static Velquin::Impl& impl(Velquin& v) { return *v.m_impl; }
+    using Impl = Velquin::Impl;
+    static Impl& impl(Velquin& v) { return *v.m_impl; }
 };
 
 }  // namespace velquin

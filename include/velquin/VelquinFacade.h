@@ -80,9 +80,8 @@ class VELQUIN_EXPORT Velquin {
     // still build.
     void Dispose();
 
-    struct Impl;  // internal state, defined inside the library
-
   private:
+    struct Impl;  // internal state, defined inside the library and not exported
     friend struct VelquinAccess;
     std::unique_ptr<Impl> m_impl;
 };

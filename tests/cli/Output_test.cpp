@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/Output.h"
+#include "velquin/ResultText.h"
 
 namespace velquin::cli {
 namespace {

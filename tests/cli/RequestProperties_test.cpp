@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "cli/Request.h"
-#include "core/RequestProperties.h"
-#include "core/ResponseProperties.h"
 #include "support/TempDir.h"
+#include "velquin/Properties.h"
 
 namespace velquin::cli {
 namespace {

@@ -32,7 +32,7 @@ std::string logLineWith(const std::string& text) {
 class DispatchTest : public InTempDir {
   protected:
     Velquin pos;
-    Velquin::Impl& d = VelquinAccess::impl(pos);
+    VelquinAccess::Impl& d = VelquinAccess::impl(pos);
 
     void unpack(processType type, const std::string& reply) {
         d.initTrans();

@@ -110,7 +110,7 @@ TEST_F(VelquinTest, DeadlineFollowsTheTimeOut) {
         Velquin pos;
         pos.setCommSetting(link("USB", c.timeout));
         pos.setBatchRequest(batchClose());
-        Velquin::Impl& d = VelquinAccess::impl(pos);
+        VelquinAccess::Impl& d = VelquinAccess::impl(pos);
         pos.ProcessTrans();
         if (c.aheadTicks < 0) {
             EXPECT_EQ(d.m_end, 2147483647);
@@ -221,7 +221,7 @@ TEST_F(VelquinTest, EveryCallReturnsTheSameResultObject) {
 TEST_F(VelquinTest, AReportedStatusIsFetchedOnce) {
     Velquin pos;
     EXPECT_EQ(pos.GetReportedStatus(), -1);
-    Velquin::Impl& d = VelquinAccess::impl(pos);
+    VelquinAccess::Impl& d = VelquinAccess::impl(pos);
     d.m_reportStatusFlag = 3;
     d.m_ReportStatus = 1;
     EXPECT_EQ(pos.GetReportedStatus(), 3);
