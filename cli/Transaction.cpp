@@ -9,7 +9,7 @@
 #include "cli/Request.h"
 #include "cli/SettingOptions.h"
 #include "cli/Watch.h"
-#include "core/CardMask.h"
+#include "velquin/CardMask.h"
 #include "velquin/ResultText.h"
 #include "velquin/velquin.h"
 

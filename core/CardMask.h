@@ -3,10 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "velquin/BatchResponse.h"
-#include "velquin/ManageResponse.h"
-#include "velquin/PaymentResponse.h"
-#include "velquin/ReportResponse.h"
+#include "velquin/CardMask.h"
 
 namespace velquin {
 
@@ -20,14 +17,6 @@ std::string noneShown(std::string_view text);
 // Track data: before the first separator the account number (lastFourShown), the separator
 // and everything after it hidden; a track without the separator hidden whole.
 std::string trackShown(std::string_view text, char separator);
-
-// The card data of a response masked as the log masks it in the reply frames: account
-// numbers keep their last four characters; expiry dates, PIN blocks, EMV data, typed text
-// and the data part of tracks become "*" (in ExtData, the elements ExpDate and
-// NewAccountNo). A batch response holds no card data.
-void maskCardData(PaymentResponse& response);
-void maskCardData(ManageResponse& response);
-void maskCardData(ReportResponse& response);
-inline void maskCardData(BatchResponse&) {}
+// The responses' maskCardData is public: velquin/CardMask.h.
 
 }  // namespace velquin

@@ -1,8 +1,8 @@
 #pragma once
 
 // Everything a point-of-sale application needs: #include <velquin/velquin.h>.
-// Properties by name (velquin/Properties.h) and results as text (velquin/ResultText.h) are
-// included on their own where wanted.
+// Properties by name (velquin/Properties.h), results as text (velquin/ResultText.h) and
+// card-data masking (velquin/CardMask.h) are included on their own where wanted.
 #include "velquin/BatchRequest.h"
 #include "velquin/BatchResponse.h"
 #include "velquin/CommSetting.h"
