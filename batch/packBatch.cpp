@@ -11,10 +11,6 @@
 namespace velquin {
 namespace {
 
-constexpr int32_t kNoRequest = -998;
-constexpr int32_t kNotSet = -1002;
-constexpr int32_t kNoCommand = -1000;
-
 constexpr std::string_view kSource = "packBatch";
 constexpr std::string_view kFunction = "Velquin::packBatch::packItems";
 
@@ -92,12 +88,15 @@ std::string fieldText(Field field, const BatchRequest& request) {
 }  // namespace
 
 int32_t packBatch::pack(const BatchRequest* request, std::vector<std::string>& buf) {
-    if (request == nullptr) return fail(__LINE__, "packBatch,request is null", kNoRequest);
-    if (request->TransType <= 0) return fail(__LINE__, "packBatch,request no set", kNotSet);
+    if (request == nullptr)
+        return fail(__LINE__, "packBatch,request is null", packcode::kNoRequest);
+    if (request->TransType <= 0)
+        return fail(__LINE__, "packBatch,request no set", packcode::kNotSet);
 
     std::string command = common::getBatchCommand(request->TransType);
     const Layout* layout = layoutOf(command);
-    if (layout == nullptr) return fail(__LINE__, " packBatch,trans type error", kNoCommand);
+    if (layout == nullptr)
+        return fail(__LINE__, " packBatch,trans type error", packcode::kNoCommand);
 
     std::string body = bodyHead(command);
     for (Field field : layout->fields) {

@@ -8,6 +8,7 @@
 #include "batch/packBatch.h"
 #include "batch/unpackBatch.h"
 #include "config/PathCheck.h"
+#include "core/PackSupport.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
 #include "core/VelquinImpl.h"
@@ -26,9 +27,6 @@ namespace {
 constexpr std::string_view kPackTrans = "Velquin::Velquin::packTrans";
 constexpr std::string_view kUnpackTrans = "Velquin::Velquin::unpackTrans";
 constexpr std::string_view kVerifyPath = "Velquin::Velquin::verifyPath";
-constexpr int32_t kBadSignatureFolder = -995;
-constexpr int32_t kManageNothingToSend = -996;
-constexpr int32_t kRequestNotSet = -1002;
 
 std::string packError(int32_t code) {
     return "PACK ERROR" + std::to_string(code);
@@ -87,7 +85,7 @@ int32_t Velquin::Impl::packTrans() {
     if (m_managerequest) {
         int32_t r = packManage::pack(&*m_managerequest, m_sRequest, std::string(trim(commType)));
         if (r < 0) {
-            m_transResult.Msg = r == kManageNothingToSend ? "READERROR" : packError(r);
+            m_transResult.Msg = r == packcode::kNothingToSend ? "READERROR" : packError(r);
             logError(__LINE__, kPackTrans, "Pack managerequest error =" + std::to_string(r));
             return r;
         }
@@ -123,7 +121,7 @@ int32_t Velquin::Impl::packTrans() {
     m_ProcessType = processType::UNKNOWN;
     m_transResult.Msg = "REQUESTNOTSET ERROR";
     logError(__LINE__, kPackTrans, "REQUESTNOTSET ERROR");
-    return kRequestNotSet;
+    return packcode::kNotSet;
 }
 
 int32_t Velquin::Impl::verifyPath(const std::string& path) {
@@ -142,7 +140,7 @@ int32_t Velquin::Impl::verifyPath(const std::string& path) {
             logError(__LINE__, kVerifyPath, "The desticated folder are proctected");
             break;
     }
-    return kBadSignatureFolder;
+    return packcode::kBadSignatureFolder;
 }
 
 void Velquin::Impl::unpackTrans() {

@@ -12,6 +12,17 @@ class ExtFragment;
 // What the four family packers share: the command layout tables, the failure record, the
 // start of every body and the coded fields several families send.
 
+// What a packer returns when it gives no frames (0 is success), the same in every family so
+// the dispatcher reads them by name.
+namespace packcode {
+inline constexpr int32_t kNoRequest = -998;           // the request is null
+inline constexpr int32_t kNotSet = -1002;             // TransType (or TenderType) is not set
+inline constexpr int32_t kNoTenderCommand = -1001;    // payment: the tender has no command
+inline constexpr int32_t kNoCommand = -1000;          // the transaction type has no command
+inline constexpr int32_t kNothingToSend = -996;       // manage: the upload file gives no piece
+inline constexpr int32_t kBadSignatureFolder = -995;  // the signature folder cannot be used
+}  // namespace packcode
+
 // The fields one command carries after the version, in order.
 template <class Field>
 struct CommandLayout {

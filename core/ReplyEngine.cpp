@@ -44,4 +44,10 @@ const std::vector<std::string>& ReplySlots::parts(int32_t slot) const {
     return has(slot) ? m_parts[slot] : none;
 }
 
+std::string_view elementOfKey(std::span<const RenamedKey> renamed, std::string_view key) {
+    for (const RenamedKey& r : renamed)
+        if (r.key == key) return r.element;
+    return key;
+}
+
 }  // namespace velquin

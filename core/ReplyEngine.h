@@ -79,6 +79,15 @@ std::span<const int32_t> placementRow(const int32_t (&table)[Rows][Columns], int
     return std::span<const int32_t>(table[command], Columns);
 }
 
+// An extra item key of a reply that becomes an element of another name; any other key
+// names its element itself. Keys are compared exactly, case included.
+struct RenamedKey {
+    std::string_view key;
+    std::string_view element;
+};
+// The element name of key under a family's table of renamed keys.
+std::string_view elementOfKey(std::span<const RenamedKey> renamed, std::string_view key);
+
 // Splits text at every separator, empty pieces kept.
 std::vector<std::string> splitKeepEmpty(std::string_view text, std::string_view separator);
 

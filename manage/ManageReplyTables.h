@@ -245,12 +245,7 @@ inline constexpr Property kProperties[ITEM_COUNT] = {
     &ManageResponse::Status,
 };
 
-// Extra item keys that become an element of another name; any other key names its element
-// itself. Compared exactly, case included.
-struct RenamedKey {
-    std::string_view key;
-    std::string_view element;
-};
+// Extra item keys that become an element of another name.
 
 inline constexpr RenamedKey kRenamedKeys[] = {
     {"TABLE", "TableNum"},

@@ -13,11 +13,6 @@
 namespace velquin {
 namespace {
 
-constexpr int32_t kNoRequest = -998;
-constexpr int32_t kNotSet = -1002;
-constexpr int32_t kNoCommand = -1000;
-constexpr int32_t kNothingToSend = -996;
-
 constexpr std::string_view kSource = "packManage";
 constexpr std::string_view kFunction = "Velquin::packManage::packItems";
 constexpr std::string_view kUploadCommand = "A18";
@@ -337,17 +332,19 @@ std::string packManage::ReplaceUS(const std::string& temp) {
 
 int32_t packManage::pack(const ManageRequest* request, std::vector<std::string>& buf,
                          const std::string& commType) {
-    if (request == nullptr) return fail(__LINE__, "packManage,request is null", kNoRequest);
-    if (request->TransType <= 0) return fail(__LINE__, "packManage,request no set", kNotSet);
+    if (request == nullptr)
+        return fail(__LINE__, "packManage,request is null", packcode::kNoRequest);
+    if (request->TransType <= 0)
+        return fail(__LINE__, "packManage,request no set", packcode::kNotSet);
 
     const std::string command = common::getManageCommand(request->TransType);
     if (command.empty() || (command != kUploadCommand && layoutOf(command) == nullptr))
-        return fail(__LINE__, "packManage,trans type error", kNoCommand);
+        return fail(__LINE__, "packManage,trans type error", packcode::kNoCommand);
 
     // The offset of a piece advances by the piece size, so the two are one value.
     const size_t pieceSize = imageupload::pieceSizeFor(commType);
     const std::vector<std::string> tails = packEachTypeAsArray(command, *request, pieceSize);
-    if (tails.empty()) return fail(__LINE__, "read Data error", kNothingToSend);
+    if (tails.empty()) return fail(__LINE__, "read Data error", packcode::kNothingToSend);
 
     const std::string prefix = bodyHead(command);
     for (const std::string& tail : tails) buf.push_back(common::frame(prefix + tail));

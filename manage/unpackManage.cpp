@@ -25,12 +25,6 @@ void logError(int32_t line, std::string_view function, const std::string& msg) {
     log.writeLog(LOG_ERROR, kSource, line, function, msg);
 }
 
-std::string_view elementOfKey(std::string_view key) {
-    for (const RenamedKey& renamed : kRenamedKeys)
-        if (renamed.key == key) return renamed.element;
-    return key;
-}
-
 // The extra items (key "=" value, separated by US) as ExtData elements. Parts without "="
 // are ignored; the value is everything after the first "=". Keys come from the terminal, so
 // one that is no element name is left out rather than written into the fragment.
@@ -40,7 +34,7 @@ std::string extData(const std::string& items) {
         const size_t eq = item.find('=');
         if (eq == std::string::npos) continue;
         const std::string_view key = std::string_view(item).substr(0, eq);
-        if (!ext.add(elementOfKey(key), std::string_view(item).substr(eq + 1)))
+        if (!ext.add(elementOfKey(kRenamedKeys, key), std::string_view(item).substr(eq + 1)))
             logError(__LINE__, kUnpack,
                      "unpackManage,extra item name is no XML name: " + std::string(key));
     }

@@ -265,12 +265,8 @@ constexpr bool rowsFillTheirOwnItem() {
 }
 static_assert(rowsFillTheirOwnItem());
 
-// Keys of the additional group that give an element of another name; any other key is
-// its own element name. "ADDLRSPDATA", "APPPN" and "SIGNDATA" are treated apart.
-struct RenamedKey {
-    std::string_view key;
-    std::string_view element;
-};
+// Keys of the additional group that give an element of another name. "ADDLRSPDATA",
+// "APPPN" and "SIGNDATA" are treated apart.
 
 inline constexpr RenamedKey kRenamedKeys[] = {
     {"TABLE", "TableNum"},

@@ -14,10 +14,6 @@ namespace {
 
 using paymentgroups::PackSource;
 
-constexpr int32_t kNoRequest = -998;
-constexpr int32_t kNotSet = -1002;
-constexpr int32_t kNoTenderCommand = -1001;
-constexpr int32_t kNoTransCode = -1000;
 constexpr int32_t kUnset = -1;
 
 constexpr std::string_view kSource = "packPayment";
@@ -97,16 +93,19 @@ std::string groupText(Field group, const PackSource& src) {
 }  // namespace
 
 int32_t packPayment::pack(const PaymentRequest* request, std::vector<std::string>& buf) {
-    if (request == nullptr) return fail(__LINE__, "packPayment,request is null", kNoRequest);
+    if (request == nullptr)
+        return fail(__LINE__, "packPayment,request is null", packcode::kNoRequest);
     if (request->TransType == kUnset || request->TenderType == kUnset)
-        return fail(__LINE__, "packPayment,request no TransType or TenderType", kNotSet);
+        return fail(__LINE__, "packPayment,request no TransType or TenderType", packcode::kNotSet);
 
     std::string command = common::getPayCommand(request->TenderType);
     const Layout* layout = layoutOf(command);
-    if (layout == nullptr) return fail(__LINE__, "packPayment,tender type error", kNoTenderCommand);
+    if (layout == nullptr)
+        return fail(__LINE__, "packPayment,tender type error", packcode::kNoTenderCommand);
 
     std::string transCode = common::getPayType(request->TransType);
-    if (transCode.empty()) return fail(__LINE__, "packPayment,trans type error", kNoTransCode);
+    if (transCode.empty())
+        return fail(__LINE__, "packPayment,trans type error", packcode::kNoCommand);
 
     // The fragment is parsed once for the whole pack.
     ExtFragment ext(request->ExtData);

@@ -109,12 +109,6 @@ std::string refNumForName(const std::string& refNum) {
     return sign + digits;
 }
 
-std::string_view elementOfKey(std::string_view key) {
-    for (const RenamedKey& renamed : kRenamedKeys)
-        if (renamed.key == key) return renamed.element;
-    return key;
-}
-
 void addElement(ExtDataWriter& ext, std::string_view name, std::string_view text) {
     if (!ext.add(name, text))
         logError(__LINE__, "unpackPayment,extra item name is no XML name: " + std::string(name));
@@ -243,7 +237,7 @@ int32_t unpackPayment::unpack(int32_t iCommand, const std::vector<std::string>& 
             if (saved < 0) logError(__LINE__, "save sig error = " + std::to_string(saved));
             result->SigFileName = name;
         } else {
-            addElement(ext, elementOfKey(key), value);
+            addElement(ext, elementOfKey(kRenamedKeys, key), value);
         }
     }
 

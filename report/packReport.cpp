@@ -11,10 +11,6 @@
 namespace velquin {
 namespace {
 
-constexpr int32_t kNoRequest = -998;
-constexpr int32_t kNotSet = -1002;
-constexpr int32_t kNoCommand = -1000;
-
 constexpr std::string_view kSource = "packReport";
 constexpr std::string_view kFunction = "Velquin::packReport::packItems";
 
@@ -86,11 +82,14 @@ std::string fieldText(Field field, const ReportRequest& request) {
 }  // namespace
 
 int32_t packReport::pack(const ReportRequest* request, std::vector<std::string>& buf) {
-    if (request == nullptr) return fail(__LINE__, "packReport,request is null", kNoRequest);
-    if (request->TransType <= 0) return fail(__LINE__, "packReport,request no set", kNotSet);
+    if (request == nullptr)
+        return fail(__LINE__, "packReport,request is null", packcode::kNoRequest);
+    if (request->TransType <= 0)
+        return fail(__LINE__, "packReport,request no set", packcode::kNotSet);
 
     const Layout* layout = layoutOf(common::getReportCommand(request->TransType));
-    if (layout == nullptr) return fail(__LINE__, "packReport,trans type error", kNoCommand);
+    if (layout == nullptr)
+        return fail(__LINE__, "packReport,trans type error", packcode::kNoCommand);
 
     std::string body = bodyHead(layout->command);
     for (Field field : layout->fields) {

@@ -17,12 +17,8 @@ using namespace reporttables;
 
 const std::string kUS(1, common::US);
 
-// Element names of the additional items by key; any other key names its element itself.
-struct AdditionalName {
-    std::string_view key;
-    std::string_view element;
-};
-constexpr AdditionalName kAdditionalNames[] = {
+// Keys of the additional items that become an element of another name.
+constexpr RenamedKey kRenamedKeys[] = {
     {"TABLE", "TableNum"},
     {"GUEST", "GuestNum"},
     {"TICKET", "TicketNum"},
@@ -37,12 +33,6 @@ constexpr AdditionalName kAdditionalNames[] = {
     {"MM_NAME", "MM_Name"},
     {"HOSTECHODATA", "HostEchoData"},
 };
-
-std::string_view additionalElement(std::string_view key) {
-    for (const AdditionalName& name : kAdditionalNames)
-        if (name.key == key) return name.element;
-    return key;
-}
 
 // Characters of a UTF-8 text (the terminal's ISO-8859-1 characters may take two bytes).
 size_t characters(std::string_view text) {
@@ -128,7 +118,7 @@ class ReplyWalk {
             std::string_view key = std::string_view(item).substr(0, eq);
             // A key is the terminal's text: one that is no element name is left out rather
             // than allowed to break or inject into the fragment.
-            if (!m_ext.add(additionalElement(key), std::string_view(item).substr(eq + 1)))
+            if (!m_ext.add(elementOfKey(kRenamedKeys, key), std::string_view(item).substr(eq + 1)))
                 reportUnpackError(
                     __LINE__, "unpackReport,extra item name is no XML name: " + std::string(key));
         }

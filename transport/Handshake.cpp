@@ -11,6 +11,18 @@
 
 namespace velquin {
 
+bool holdsBody(std::string_view frame) {
+    return frame.size() >= kMinReplyFrame;
+}
+
+std::string_view bodyOfFrame(std::string_view frame) {
+    return holdsBody(frame) ? frame.substr(3, frame.size() - kMinReplyFrame) : std::string_view();
+}
+
+char packetFlag(std::string_view frame) {
+    return frame.size() > 1 ? frame[1] : '\0';
+}
+
 bool replyAccepted(std::string_view body) {
     return body.size() >= 15 && body.compare(9, 6, "000000") == 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@ namespace velquin {
 // The steps of the handshake that the links share: judging a reply body, answering with
 // ACK or NAK, the cancel frame, status reports, a connection lost during the receive, and
 // the texts and bounds of stream writes.
+
+// A reply frame as received: STX, packet flag, FS, body, ETX, LRC. A shorter one holds no
+// body and is refused.
+inline constexpr size_t kMinReplyFrame = 5;
+bool holdsBody(std::string_view frame);
+// The body of a frame that holdsBody, ISO-8859-1 bytes as received.
+std::string_view bodyOfFrame(std::string_view frame);
+// The packet flag of such a frame: '1' when more frames of the reply follow.
+char packetFlag(std::string_view frame);
 
 // Characters 9 to 14 of a reply body are its result code; "000000" accepts the frame.
 bool replyAccepted(std::string_view body);

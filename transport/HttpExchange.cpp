@@ -310,13 +310,12 @@ bool HttpFrameExchange::run(const std::string& frame) {
         }
         // A frame too short for STX, flag, FS, ETX and LRC cannot be a verified reply.
         if (common::checkLrcForRecv(text::fromLatin1(response.body)) != 0 ||
-            response.body.size() < 5) {
+            !holdsBody(response.body)) {
             m_ctx.cause("the reply from " + m_ctx.peer + " failed its LRC check");
             return fail(C::ERROR, "LRC ERROR", "LRC Verification Error");
         }
         m_ctx.logReceived(response.body);
-        std::string_view inner(response.body);
-        std::string body = text::fromLatin1(inner.substr(3, inner.size() - 5));
+        std::string body = text::fromLatin1(bodyOfFrame(response.body));
         std::vector<std::string_view> fields = splitFields(body);
         if (fields[0] == "A35") {
             // A status report while the terminal works; the reply follows on this

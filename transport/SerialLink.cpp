@@ -311,9 +311,8 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
         m_ctx.logReceived(stored);
         const int32_t inner = static_cast<int32_t>(stored.size()) - 2;  // after STX to ETX
         const bool lrcOk = common::lrc(stored.data() + 1, inner) == static_cast<int8_t>(byte);
-        const bool whole = stored.size() >= 5;  // STX, flag, FS, ETX, LRC at least
-        std::string_view body =
-            whole ? std::string_view(stored).substr(3, stored.size() - 5) : std::string_view();
+        const bool whole = holdsBody(stored);
+        std::string_view body = bodyOfFrame(stored);
         char reply = common::ACK;
         if (!lrcOk) {
             m_ctx.error(__LINE__, kRecvFirst, "LRC Verify Error");

@@ -261,14 +261,13 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
                         m_ctx.error(__LINE__, m_d.recvFunction, "check lrc error,socket send NAK ");
                         break;
                     }
-                    if (ev.bytes.size() < 5) {
+                    if (!holdsBody(ev.bytes)) {
                         // No room for STX, packet flag, FS, ETX and LRC: have it sent again.
                         if (!answer(stream, common::NAK)) return disconnected();
                         m_ctx.error(__LINE__, m_d.recvFunction, m_d.shortFrameRecord);
                         break;
                     }
-                    std::string_view inner(ev.bytes);
-                    std::string body = text::fromLatin1(inner.substr(3, inner.size() - 5));
+                    std::string body = text::fromLatin1(bodyOfFrame(ev.bytes));
                     std::vector<std::string_view> fields = splitFields(body);
                     if (fields[0] == "A35") {
                         // A status report while the terminal works: never acknowledged,
@@ -285,7 +284,7 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
                     } else {
                         m_ctx.response = std::move(body);
                     }
-                    continued = inner[1] == '1';
+                    continued = packetFlag(ev.bytes) == '1';
                     received = true;
                     ++acked;
                     break;
