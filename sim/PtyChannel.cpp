@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,26 +123,35 @@ bool PtyChannel::writeNow(std::string_view bytes) {
     return true;
 }
 
+bool PtyChannel::sleepUntil(SteadyClock::time_point when) {
+    for (;;) {
+        const auto left = when - SteadyClock::now();
+        if (left <= SteadyClock::duration::zero()) return true;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        pollfd wake{m_wake, POLLIN, 0};
+        int ready = ::ppoll(&wake, 1, &wait, nullptr);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready != 0 || m_interrupted.load()) return false;
+    }
+}
+
 bool PtyChannel::write(std::string_view bytes) {
     if (m_closed || m_interrupted.load()) return false;
     if (m_baudRate == 0) return writeNow(bytes);
-    // Each piece is handed over when its last byte would have arrived on the line.
+    // Each piece is handed over when its last byte would have arrived on the line. The
+    // schedule runs from when the line became free (now, when it was idle) and never from
+    // a wake-up, so a late wake-up delays one piece, not every piece after it.
     const double bytesPerSecond = m_baudRate / 10.0;
     const std::size_t slice = std::max<std::size_t>(
         1, static_cast<std::size_t>(bytesPerSecond * kPaceSlice.count() / 1000.0));
+    m_lineFreeAt = std::max(m_lineFreeAt, SteadyClock::now());
     while (!bytes.empty()) {
         std::string_view piece = bytes.substr(0, slice);
-        m_lineFreeAt = std::max(m_lineFreeAt, SteadyClock::now()) +
-                       std::chrono::duration_cast<SteadyClock::duration>(
-                           std::chrono::duration<double>(piece.size() / bytesPerSecond));
+        m_lineFreeAt += std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::duration<double>(piece.size() / bytesPerSecond));
         // Sleeps on the wake-up descriptor, so a stopping server is not held up.
-        for (;;) {
-            pollfd wake{m_wake, POLLIN, 0};
-            int ready = ::poll(&wake, 1, pollTimeoutMs(m_lineFreeAt));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready != 0 || m_interrupted.load()) return false;
-            if (SteadyClock::now() >= m_lineFreeAt) break;
-        }
+        if (!sleepUntil(m_lineFreeAt)) return false;
         if (!writeNow(piece)) return false;
         bytes.remove_prefix(piece.size());
     }

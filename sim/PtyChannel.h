@@ -43,6 +43,9 @@ class PtyChannel : public Channel {
     bool waitFor(short events, SteadyClock::time_point deadline, bool& timedOut);
     // Writes every byte now, waiting for room; false when the line is gone.
     bool writeNow(std::string_view bytes);
+    // Waits until when (to the nanosecond, not rounded to milliseconds); false when the
+    // channel is interrupted first.
+    bool sleepUntil(SteadyClock::time_point when);
     void release();
 
     int m_master = -1;
