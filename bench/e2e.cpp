@@ -1,24 +1,22 @@
-// End-to-end latency of a credit sale through the public facade against the terminal
-// simulator, link by link, beside the floor measured in the same run; then throughput of
-// several Velquin objects at once. Prints every figure; runs in a temporary working directory.
+// End-to-end cost of a credit sale through the public facade, each link against the floor
+// measured in the same run and interleaved with it (bench/e2e/Compare.h), the scaling rows
+// (reply size, a full log folder, several objects at once), and the targets they are held
+// to. Prints every figure; runs in a temporary working directory, on 127.0.0.1 only.
 //
 //   velquin_e2e [--count N] [--warmup N] [--links tcp,tls,...] [--scaling-count N]
 //               [--no-scaling]
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "e2e/Floor.h"
-#include "e2e/Fronts.h"
+#include "e2e/Compare.h"
 #include "e2e/Sale.h"
 #include "e2e/Scaling.h"
+#include "e2e/SerialRow.h"
 #include "e2e/Stats.h"
 #include "support/TestCerts.h"
 #include "support/WorkDir.h"
@@ -36,26 +34,9 @@ struct Options {
     std::string links;  // comma-separated names to run; "" for all
 };
 
-// One link of the run; a link whose simulator front or library side is still missing has
-// no maker and is reported as such.
-struct LinkEntry {
-    std::string name;
-    std::function<std::unique_ptr<Front>()> make;
-};
-
 TlsIdentity tlsIdentity() {
     const test::TestCerts& certs = test::testCerts();
     return {certs.forAddress.certPem, certs.forAddress.keyPem, certs.caPem};
-}
-
-std::vector<LinkEntry> linkTable() {
-    return {
-        {"tcp", makeTcpFront},
-        {"tls", [] { return makeTlsFront(tlsIdentity(), kCaFile); }},
-        {"http", makeHttpFront},
-        {"https", [] { return makeHttpsFront(tlsIdentity(), kCaFile); }},
-        {"serial", [] { return makeSerialFront(9600); }},
-    };
 }
 
 bool wanted(const Options& o, const std::string& name) {
@@ -64,19 +45,6 @@ bool wanted(const Options& o, const std::string& name) {
     return list.find("," + name + ",") != std::string::npos;
 }
 
-// Lines of the log files in the working directory: the records written so far.
-long logRecords() {
-    long lines = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("POSLog", 0) != 0) continue;
-        const std::string text = readFile(entry.path());
-        lines += std::count(text.begin(), text.end(), '\n');
-    }
-    return lines;
-}
-
-// The first three fields of /proc/loadavg: figures taken on a busy machine say so.
 std::string loadAverage() {
     std::string text = readFile("/proc/loadavg");
     std::size_t end = 0;
@@ -85,53 +53,158 @@ std::string loadAverage() {
     return text.substr(0, end);
 }
 
-void printHeader() {
-    std::printf("%-7s %5s %5s %10s %10s %10s %10s %-13s %10s %9s %8s %9s\n", "link", "sales",
-                "fail", "median_us", "p99_us", "floor_med", "floor_p99", "floor", "over_floor",
-                "cpu_us", "records", "bytes");
+// One checked target: what, the measured ratio (or µs), and the bound.
+struct Target {
+    std::string what;
+    double value = 0;
+    double bound = 0;
+    bool atMost = true;  // value must be <= bound (else >=)
+};
+std::vector<Target> g_targets;
+
+void target(std::string what, double value, double bound, bool atMost = true) {
+    g_targets.push_back({std::move(what), value, bound, atMost});
 }
 
-void runLink(const LinkEntry& link, const Options& o) {
-    if (!link.make) {
-        std::printf("%-7s not built yet\n", link.name.c_str());
-        return;
-    }
-    try {
-        std::unique_ptr<Front> front = link.make();
-        const long recordsBefore = logRecords();
-        SaleRun run = runSales(front->setting(), o.warmup, o.count);
-        const long records = logRecords() - recordsBefore;
-        const Shape shape = front->lastShape();
-        const Summary sale = summarize(run.latencyUs);
-        const Summary floor = summarize(front->floorUs(shape, o.count));
-        std::printf("%-7s %5zu %5d %10.0f %10.0f %10.0f %10.0f %-13s %10.0f %9.0f %8.1f %9zu\n",
-                    link.name.c_str(), sale.count, run.failures, sale.median, sale.p99,
-                    floor.median, floor.p99, front->floorName().c_str(), sale.median - floor.median,
-                    run.threadCpuUs / o.count, static_cast<double>(records) / (o.warmup + o.count),
-                    totalBytes(shape));
-        if (std::string note = front->note(shape); !note.empty())
-            std::printf("        %s\n", note.c_str());
-        if (run.failures > 0) std::printf("        first failure: %s\n", run.firstFailure.c_str());
-    } catch (const std::exception& e) {
-        std::printf("%-7s failed to run: %s\n", link.name.c_str(), e.what());
-    }
+double ratio(double a, double b) {
+    return b > 0 ? a / b : 0;
 }
 
-void runScalingTable(const Options& o, bool ownLogFiles) {
-    const std::vector<int> objects = {1, 2, 4, 8};
+struct LinkRow {
+    std::string name;   // for --links
+    std::string label;  // in the table
+    std::string commType;
+    FastTerminal::Options options;
+};
+
+std::vector<LinkRow> linkRows() {
+    using L = FastTerminal::Link;
+    const TlsIdentity id = tlsIdentity();
+    auto tls = [&](L link, bool tickets) {
+        FastTerminal::Options o;
+        o.link = link;
+        o.tls = true;
+        o.tickets = tickets;
+        o.identity = id;
+        return o;
+    };
+    FastTerminal::Options http;
+    http.link = L::Http;
+    return {
+        {"tcp", "tcp", "TCP", {}},
+        {"http", "http", "HTTP", http},
+        {"tls", "tls, no tickets", "SSL", tls(L::Frames, false)},
+        {"tls", "tls, tickets", "SSL", tls(L::Frames, true)},
+        {"https", "https, no tickets", "HTTPS", tls(L::Http, false)},
+        {"https", "https, tickets", "HTTPS", tls(L::Http, true)},
+    };
+}
+
+void printComparedHeader(const char* first) {
+    std::printf("%-18s %9s %9s %9s %9s %6s %8s %9s %9s %7s %5s\n", first, "median", "p99",
+                "floor_med", "floor_p99", "ratio", "cpu_us", "floor_cpu", "cpu_above", "resumed",
+                "fail");
+}
+
+void printCompared(const std::string& label, const Compared& c) {
+    std::printf("%-18s %9.0f %9.0f %9.0f %9.0f %6.2f %8.0f %9.0f %9.0f %6.0f%% %5d\n",
+                label.c_str(), c.sale.median, c.sale.p99, c.floor.median, c.floor.p99,
+                ratio(c.sale.median, c.floor.median), c.saleCpuUs, c.floorCpuUs,
+                c.saleCpuUs - c.floorCpuUs, c.resumedShare * 100, c.failures);
+    if (c.failures > 0) std::printf("    first failure: %s\n", c.firstFailure.c_str());
+}
+
+void runLinks(const Options& o) {
     std::printf(
-        "\n== scaling: Velquin objects on their own threads, each against its own "
-        "simulator over TCP, %d sales each, %s (cores: %u, load average %s)\n",
-        o.scalingCount, ownLogFiles ? "a log file per object" : "one shared log file",
-        std::thread::hardware_concurrency(), loadAverage().c_str());
-    std::printf("%-8s %12s %10s %10s %10s %6s\n", "objects", "sales_per_s", "speedup", "median_us",
-                "p99_us", "fail");
-    std::vector<ScalingPoint> points = runScaling(objects, o.warmup, o.scalingCount, ownLogFiles);
-    const double single = points.empty() ? 0 : points.front().salesPerSecond;
-    for (const ScalingPoint& p : points) {
-        std::printf("%-8d %12.0f %10.2f %10.0f %10.0f %6d\n", p.objects, p.salesPerSecond,
-                    single > 0 ? p.salesPerSecond / single : 0.0, p.latency.median, p.latency.p99,
-                    p.failures);
+        "\n== links: credit sale (TenderType 1, TransType 2, Amount \"100\"), %d sales after "
+        "%d warm-up, each beside a floor exchange against the same terminal (us)\n",
+        o.count, o.warmup);
+    printComparedHeader("link");
+    for (const LinkRow& row : linkRows()) {
+        if (!wanted(o, row.name)) continue;
+        try {
+            Compared c = compareOnLink(row.options, row.commType, kCaFile, o.warmup, o.count);
+            printCompared(row.label, c);
+            const double r = ratio(c.sale.median, c.floor.median);
+            if (row.commType == "TCP") {
+                target("TCP sale / floor", r, 1.3);
+                target("TCP library CPU above the floor's (us)", c.saleCpuUs - c.floorCpuUs, 40);
+            } else if (row.commType == "HTTP") {
+                target("HTTP sale / floor", r, 1.3);
+            } else {
+                target(row.label + " / full-handshake floor", r, row.options.tickets ? 0.7 : 1.3);
+            }
+        } catch (const std::exception& e) {
+            std::printf("%-18s failed to run: %s\n", row.label.c_str(), e.what());
+        }
+    }
+    if (wanted(o, "serial")) {
+        const int count = std::max(5, o.count / 10);  // 0.12 s a sale
+        SerialRow s = runSerialRow(9600, 2, count);
+        std::printf(
+            "%-18s %9.0f %9.0f %9.0f %9s %6.3f %8.0f   (floor: the terminal's bytes at 9600 "
+            "baud; both directions %.0f, the simulator's paced writes alone %.0f; %d sales, "
+            "%d failed)\n",
+            "serial 9600", s.sale.median, s.sale.p99, s.wireUs, "-", ratio(s.sale.median, s.wireUs),
+            s.cpuUs, s.bothWaysUs, s.pacedUs, count, s.failures);
+        target("serial 9600 sale / wire time", ratio(s.sale.median, s.wireUs), 1.02);
+    }
+}
+
+void runReplySizes(const Options& o) {
+    std::printf("\n== reply size over TCP: the reply's host message padded (us)\n");
+    printComparedHeader("reply bytes");
+    for (std::size_t kb : {1, 10, 100}) {
+        FastTerminal::Options options;
+        options.replyBytes = kb * 1000;
+        Compared c = compareOnLink(options, "TCP", "", o.warmup, o.count);
+        printCompared(std::to_string(c.replyBytes), c);
+        if (kb == 100) target("100 KB reply / floor", ratio(c.sale.median, c.floor.median), 1.5);
+    }
+}
+
+void runLogFolder(const Options& o) {
+    constexpr int kFiles = 10000;
+    std::printf("\n== log folder over TCP: empty, and with %d other files kept in it (us)\n",
+                kFiles);
+    FolderCompared f = compareLogFolders(kFiles, o.warmup, o.count);
+    std::printf("%-18s %9s %9s\n", "folder", "median", "p99");
+    std::printf("%-18s %9.0f %9.0f\n", "empty", f.empty.median, f.empty.p99);
+    std::printf("%-18s %9.0f %9.0f   ratio %.2f, %d failed\n", "10 000 files", f.full.median,
+                f.full.p99, ratio(f.full.median, f.empty.median), f.failures);
+    target("10 000 files in the log folder / empty folder", ratio(f.full.median, f.empty.median),
+           1.1);
+}
+
+void runThroughput(const Options& o) {
+    std::printf(
+        "\n== throughput over TCP: objects on their own threads, each against its own fast "
+        "terminal, %d sales each; the floor client on as many threads (cores: %u)\n",
+        o.scalingCount, std::thread::hardware_concurrency());
+    std::printf("%-8s %-10s %11s %11s %6s %9s %9s %5s\n", "objects", "log", "sales_per_s",
+                "floor_per_s", "ratio", "median_us", "p99_us", "fail");
+    for (bool own : {false, true}) {
+        for (int n : {1, 4, 16}) {
+            ScalingPoint p = runScalingPoint(n, own, o.warmup, o.scalingCount);
+            const double r = ratio(p.salesPerSecond, p.floorPerSecond);
+            std::printf("%-8d %-10s %11.0f %11.0f %6.2f %9.0f %9.0f %5d\n", n,
+                        own ? "own files" : "shared", p.salesPerSecond, p.floorPerSecond, r,
+                        p.latency.median, p.latency.p99, p.failures);
+            if (n == 16) {
+                target(std::string("16 objects, ") +
+                           (own ? "own log files" : "one shared log file") + ": throughput / floor",
+                       r, own ? 0.8 : 0.5, false);
+            }
+        }
+    }
+}
+
+void printTargets() {
+    std::printf("\n== targets\n");
+    for (const Target& t : g_targets) {
+        const bool met = t.atMost ? t.value <= t.bound : t.value >= t.bound;
+        std::printf("%-58s %8.2f  %s %.2f  %s\n", t.what.c_str(), t.value,
+                    t.atMost ? "<=" : ">=", t.bound, met ? "met" : "MISSED");
     }
 }
 
@@ -179,24 +252,25 @@ int main(int argc, char** argv) {
     WorkDir dir;
     writeDefaultLogSetting();
     writeFile(kCaFile, velquin::test::testCerts().caPem);
-
+    std::printf("== end to end (load average %s)\n", loadAverage().c_str());
     std::printf(
-        "== end to end: credit sale (TenderType 1, TransType 2, Amount \"100\") through "
-        "Velquin::ProcessTrans, %d timed after %d warm-up per link\n",
-        o.count, o.warmup);
-    std::printf(
-        "   cpu_us: CPU of the calling thread per sale; records: log records per sale; "
-        "bytes: both directions of one sale; load average %s\n",
-        loadAverage().c_str());
-    printHeader();
-    for (const LinkEntry& link : linkTable())
-        if (wanted(o, link.name)) runLink(link, o);
-    std::printf("peak memory (ru_maxrss) after the links: %ld KiB\n", peakRssKiB());
-
-    if (o.scaling) {
-        runScalingTable(o, false);
-        runScalingTable(o, true);
-        std::printf("peak memory (ru_maxrss) after scaling: %ld KiB\n", peakRssKiB());
+        "   median, p99: wall time of one sale; floor: the same bytes against the same "
+        "terminal by a bare client (TLS: a full verified handshake each time); ratio: median "
+        "over floor median; cpu_us: CPU of the calling thread per sale; cpu_above: over the "
+        "floor client's; resumed: the library's handshakes that resumed a session\n");
+    try {
+        runLinks(o);
+        if (o.scaling) {
+            runReplySizes(o);
+            runLogFolder(o);
+            runThroughput(o);
+        }
+    } catch (const std::exception& e) {
+        std::printf("failed to run: %s\n", e.what());
+        return 1;
     }
+    std::printf("\npeak memory (ru_maxrss): %ld KiB; load average now %s\n", peakRssKiB(),
+                loadAverage().c_str());
+    printTargets();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "e2e/Wire.h"
 #include "velquin/VelquinFacade.h"
 
 namespace velquin::bench {
@@ -31,10 +32,19 @@ PaymentRequest creditSale() {
 }
 
 double threadCpuUs() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    auto us = [](const timeval& t) { return t.tv_sec * 1e6 + static_cast<double>(t.tv_usec); };
-    return us(usage.ru_utime) + us(usage.ru_stime);
+    return threadCpuNowUs();
+}
+
+TimedSale timedSale(Velquin& v) {
+    TimedSale t;
+    const double cpu = threadCpuNowUs();
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessTransResult& result = v.ProcessTrans();
+    const auto end = std::chrono::steady_clock::now();
+    t.cpuUs = threadCpuNowUs() - cpu;
+    t.us = std::chrono::duration<double, std::micro>(end - start).count();
+    t.failure = failureOf(v, result);
+    return t;
 }
 
 long peakRssKiB() {

@@ -8,6 +8,10 @@
 #include "velquin/CommSetting.h"
 #include "velquin/PaymentRequest.h"
 
+namespace velquin {
+class Velquin;
+}
+
 namespace velquin::bench {
 
 // TenderType 1 (CREDIT), TransType 2 (SALE), Amount "100": the sale of every run.
@@ -19,6 +23,15 @@ struct SaleRun {
     std::string firstFailure;       // what the first failure said
     double threadCpuUs = 0;         // CPU time of the calling thread over the timed sales
 };
+
+// One sale on v, timed: wall and calling-thread CPU in µs, and what went wrong ("" when it
+// was approved end to end).
+struct TimedSale {
+    double us = 0;
+    double cpuUs = 0;
+    std::string failure;
+};
+TimedSale timedSale(Velquin& v);
 
 // Runs `warmup` untimed sales, then `count` timed ones, on one new Velquin object configured
 // with `setting`, on the calling thread.
