@@ -1,6 +1,8 @@
 #include "transport/SocketStream.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -128,6 +130,11 @@ ConnectResult connectTcp(const sockaddr_in& endpoint, const std::function<bool()
         out.error = errno;
         return out;
     }
+    // Every write is a whole frame, request text or TLS flight that the terminal waits
+    // for: Nagle's algorithm would hold a small one back until the terminal's delayed ACK
+    // of the one before (some 40 ms, e.g. a request frame right behind the TLS Finished).
+    int one = 1;
+    ::setsockopt(sock.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const auto* addr = reinterpret_cast<const sockaddr*>(&endpoint);
     if (::connect(sock.fd, addr, sizeof endpoint) != 0) {
         // EINTR leaves the connect running in the background, like EINPROGRESS.

@@ -49,7 +49,7 @@ struct ConnectResult {
     std::unique_ptr<SocketStream> stream;
 };
 
-// Opens an IPv4 TCP socket and connects it to endpoint without blocking: the wait is cut
+// Opens an IPv4 TCP socket with TCP_NODELAY and connects it to endpoint without blocking: the wait is cut
 // into slices of at most 100 protocol ms, and expired() is asked between them, so a
 // connect never outlives the transaction's deadline. The socket is closed on every way
 // out but success.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,6 +118,18 @@ TEST(SocketStream, CarriesBytesBothWaysAndSeesThePeerClose) {
     EXPECT_EQ(static_cast<int>(stream->read(buf, sizeof buf).status),
               static_cast<int>(ByteStream::Status::Closed));
     EXPECT_FALSE(stream->connected());
+}
+
+TEST(ConnectTcp, SmallWritesAreNotHeldBackForTheLastAck) {
+    // Without TCP_NODELAY a frame written right behind another small write (the TLS
+    // Finished, say) waits for the terminal's delayed ACK. Every link connects through here.
+    Listener listener;
+    std::unique_ptr<SocketStream> stream = connectTo(listener.addr());
+    ASSERT_TRUE(stream);
+    int noDelay = 0;
+    socklen_t len = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(stream->fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
+    EXPECT_NE(noDelay, 0);
 }
 
 TEST(SocketStream, AResetPeerIsAnErrorNotASignal) {
