@@ -36,6 +36,10 @@ int run(std::span<const std::string> args) {
             return runConfig(options);
         case Command::Sig2Pic:
             return runSig2Pic(options);
+        case Command::Pending:
+            return runPending(options);
+        case Command::Recover:
+            return runRecover(options);
         case Command::Payment:
         case Command::Manage:
         case Command::Batch:

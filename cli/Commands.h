@@ -16,4 +16,9 @@ int runConfig(const Options& options);
 // sig2pic: ManageRequest::ConvertSigToPic, printing its result code.
 int runSig2Pic(const Options& options);
 
+// pending: the journal's payments whose outcome is unknown.
+int runPending(const Options& options);
+// recover: asks the terminal what became of them and prints each resolution.
+int runRecover(const Options& options);
+
 }  // namespace velquin::cli

@@ -140,6 +140,32 @@ std::string sig2picHelp() {
            "--type png\n";
 }
 
+std::string pendingHelp() {
+    return "Usage: velquin-cli pending [--json] [LINK OPTIONS]\n\n"
+           "Lists the payments of the transaction journal (--journal or JOURNAL in\n"
+           "commsetting.ini) whose outcome nobody knows: the process ended before they did,\n"
+           "or they ended with the outcome Unknown. Exit status 0 when none is pending, 4\n"
+           "when some are, 2 when the journal cannot be read.\n\n" +
+           optionLine("--json", "", "a JSON array of objects instead of one line each") + "\n" +
+           linkHelp("Link options (override commsetting.ini of the working directory):") +
+           "\nExample:\n  velquin-cli pending --journal /var/lib/pos/journal.jsonl\n";
+}
+
+std::string recoverHelp() {
+    return "Usage: velquin-cli recover (--all | ECRREFNUM | --id ID) [--json] [LINK OPTIONS]\n\n"
+           "Asks the terminal, with its local detail report, what became of journal entries\n"
+           "and records each answer in the journal: Accepted or Refused (the terminal holds\n"
+           "the payment), NotProcessed (it has no record: safe to run the payment again) or\n"
+           "Unknown (the question failed; still pending). --all takes every pending entry.\n"
+           "Exit status 0 when every entry was settled, 4 when one stays Unknown, 2 on an\n"
+           "error.\n\n" +
+           optionLine("--all", "", "every pending entry") +
+           optionLine("--id", "ID", "the entry with this journal id") +
+           optionLine("--json", "", "a JSON array of objects instead of one line each") + "\n" +
+           linkHelp("Link options (override commsetting.ini of the working directory):") +
+           "\nExample:\n  velquin-cli recover --all --comm TCP --ip 127.0.0.1 --port 10009\n";
+}
+
 }  // namespace
 
 std::string overviewHelp() {
@@ -154,12 +180,15 @@ std::string overviewHelp() {
            "  report    one of the terminal's reports\n"
            "  config    write commsetting.ini and LogSetting.ini\n"
            "  sig2pic   turn a stored signature into a picture\n"
+           "  pending   list the journal's payments whose outcome is unknown\n"
+           "  recover   ask the terminal what became of them\n"
            "\n"
            "velquin-cli COMMAND --help shows every option of a command.\n"
            "velquin-cli --version prints the version.\n"
            "\n"
            "Exit status: 0 approved (result code 000000), 1 answered but not approved,\n"
-           "2 error (also a bad command line), 3 time-out.\n";
+           "2 error (also a bad command line), 3 time-out before the request went out,\n"
+           "4 outcome unknown (the request may have reached the terminal: recover first).\n";
 }
 
 std::string commandHelp(Command command) {
@@ -185,6 +214,10 @@ std::string commandHelp(Command command) {
             return configHelp();
         case Command::Sig2Pic:
             return sig2picHelp();
+        case Command::Pending:
+            return pendingHelp();
+        case Command::Recover:
+            return recoverHelp();
         case Command::Help:
         case Command::Version:
             break;

@@ -107,6 +107,13 @@ std::string checkLinkValue(std::string_view option, const std::string& value) {
         return inRange(value, 1, INT32_MAX) ? ""
                                             : refused(option, "a line speed such as 9600", value);
     }
+    if (option == "--journal-days") {
+        return inRange(value, 1, 36500) ? ""
+                                        : refused(option, "a number of days 1 to 36500", value);
+    }
+    if (option == "--cancel-grace") {
+        return inRange(value, 0, 600000) ? "" : refused(option, "milliseconds 0 to 600000", value);
+    }
     if (option == "--ca-file") {
         return readableFile(value) ? "" : refused(option, "an existing PEM file", value);
     }

@@ -7,7 +7,18 @@
 
 namespace velquin::cli {
 
-enum class Command { Help, Version, Payment, Manage, Batch, Report, Config, Sig2Pic };
+enum class Command {
+    Help,
+    Version,
+    Payment,
+    Manage,
+    Batch,
+    Report,
+    Config,
+    Sig2Pic,
+    Pending,
+    Recover
+};
 
 // A shortcut option of a transaction command that sets one request property: "--amount 100"
 // sets Amount; with a lookup, "--tender CREDIT" sets TenderType to what the request's own

@@ -20,6 +20,8 @@ constexpr auto kCommands = std::to_array<CommandName>({
     {"report", Command::Report},
     {"config", Command::Config},
     {"sig2pic", Command::Sig2Pic},
+    {"pending", Command::Pending},
+    {"recover", Command::Recover},
 });
 
 bool isTransaction(Command command) {
@@ -27,15 +29,22 @@ bool isTransaction(Command command) {
            command == Command::Report;
 }
 
+// pending and recover read the journal and reach the terminal like a transaction.
+bool isRecovery(Command command) {
+    return command == Command::Pending || command == Command::Recover;
+}
+
 // What an option is to `command`; None when `command` has no such option.
-enum class Kind { None, Help, Json, ShowCardData, Link, Log, Named, Set, Type };
+enum class Kind { None, Help, Json, ShowCardData, Link, Log, Named, Set, Type, All, Id };
 
 Kind kindOf(Command command, std::string_view option) {
-    const bool transaction = isTransaction(command);
+    const bool transaction = isTransaction(command) || isRecovery(command);
     if (option == "--help" || option == "-h") return Kind::Help;
     if (option == "--json" && transaction) return Kind::Json;
-    if (option == "--show-card-data" && transaction) return Kind::ShowCardData;
-    if (option == "--set" && transaction) return Kind::Set;
+    if (option == "--show-card-data" && isTransaction(command)) return Kind::ShowCardData;
+    if (option == "--all" && command == Command::Recover) return Kind::All;
+    if (option == "--id" && command == Command::Recover) return Kind::Id;
+    if (option == "--set" && isTransaction(command)) return Kind::Set;
     if (option == "--type" && command == Command::Sig2Pic) return Kind::Type;
     if (findLinkOption(option) != nullptr && (transaction || command == Command::Config)) {
         return Kind::Link;
@@ -87,9 +96,19 @@ class Reader {
                 m_options.showCardData = true;
                 continue;
             }
+            if (kind == Kind::All) {
+                if (joined) return "--all takes no value";
+                m_options.recoverAll = true;
+                continue;
+            }
             if (!arg.starts_with("-") || arg == "-") {
                 if (command == Command::Sig2Pic && m_options.files.size() < 2) {
                     m_options.files.push_back(arg);
+                    continue;
+                }
+                if (command == Command::Recover && m_options.recoverECRRefNum.empty() &&
+                    !arg.empty()) {
+                    m_options.recoverECRRefNum = arg;
                     continue;
                 }
                 return "unexpected argument \"" + arg + "\"";
@@ -119,6 +138,9 @@ class Reader {
                 m_options.assignments.push_back(
                     {option, std::string(findNamedOption(command, option)->property),
                      std::move(value)});
+            } else if (kind == Kind::Id) {
+                if (value.empty()) return "--id needs a journal id";
+                m_options.recoverId = value;
             } else if (kind == Kind::Set) {
                 size_t eq = value.find('=');
                 if (eq == std::string::npos || eq == 0) {
@@ -141,6 +163,13 @@ class Reader {
                     return "config needs at least one link or log option";
                 }
                 break;
+            case Command::Recover: {
+                const int chosen = int(m_options.recoverAll) +
+                                   int(!m_options.recoverECRRefNum.empty()) +
+                                   int(!m_options.recoverId.empty());
+                if (chosen != 1) return "recover needs one of --all, an ECRRefNum or --id ID";
+                break;
+            }
             case Command::Sig2Pic:
                 if (m_options.files.size() != 2) {
                     return "sig2pic needs the signature file and the picture file";

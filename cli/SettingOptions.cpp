@@ -19,6 +19,12 @@ const auto kLinkOptions = std::to_array<LinkOption>({
     {"--baud", "BAUDRATE", &CommSetting::setBaudRate, "serial line speed (default 9600)"},
     {"--ca-file", "CAFILE", &CommSetting::setCAFile,
      "extra trusted CA certificates (PEM), SSL and HTTPS"},
+    {"--journal", "JOURNAL", &CommSetting::setJournal, &Impl::journalPath,
+     "transaction journal file (payments recorded, recoverable)"},
+    {"--journal-days", "JOURNALDAYS", &CommSetting::setJournalDays, &Impl::journalDays,
+     "days settled journal entries are kept (default 30)"},
+    {"--cancel-grace", "CANCELGRACE", &CommSetting::setCancelGrace, &Impl::cancelGrace,
+     "ms to wait for the terminal after a deadline's cancel (default 5000, 0 off)"},
 });
 
 // A whole decimal int32, one leading "+" or "-" allowed.

@@ -34,6 +34,9 @@ void CommSetting::saveFile() {
         {m_DestPort, "PORT", "PORT ="},
         {m_BaudRate, "BAUDRATE", "BAUDRATE ="},
         {m_CAFile, "CAFILE", "CAFILE ="},
+        {m_Journal, "JOURNAL", "JOURNAL ="},
+        {m_JournalDays, "JOURNALDAYS", "JOURNALDAYS ="},
+        {m_CancelGrace, "CANCELGRACE", "CANCELGRACE ="},
     };
     // A property never set and empty is skipped, so the file keeps whatever it holds. All
     // keys go into the file in one replacement, so a crash never leaves a mix of old and

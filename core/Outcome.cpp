@@ -42,7 +42,8 @@ void Velquin::Impl::settleOutcome() {
             r.Detail = r.Msg + " while " + m_link.stepText;
         }
     }
-    if (m_link.requestWritten && m_paymentrequest) r.ECRRefNum = m_paymentrequest->ECRRefNum;
+    if (m_link.requestWritten && m_paymentrequest) r.ECRRefNum = m_sentECRRefNum;
+    journalEnd();
 }
 
 }  // namespace velquin

@@ -59,6 +59,9 @@ Velquin::Impl::Impl() {
     stport = ini.Read("PORT", "");
     baudRate = ini.Read("BAUDRATE", "9600");
     caFile = ini.Read("CAFILE", "");
+    journalPath = ini.Read("JOURNAL", "");
+    journalDays = ini.Read("JOURNALDAYS", "");
+    cancelGrace = ini.Read("CANCELGRACE", "");
 }
 
 void Velquin::Impl::clearRequests() {
@@ -75,6 +78,9 @@ void Velquin::Impl::initTrans() {
     m_transResult.Detail.clear();
     m_transResult.ECRRefNum.clear();
     m_link = LinkFacts{};
+    m_journalSession.reset();
+    m_journalId.clear();
+    m_sentECRRefNum.clear();
     m_sRequest.clear();
     m_sResponse.clear();
     m_end = 0;
@@ -126,7 +132,14 @@ void Velquin::Impl::runTransaction() {
         logDebug(line, kProcessTrans, "ProcessTrans End...");
     };
 
+    if (!journalReserve()) return fail(__LINE__, m_transResult.Msg);
     int32_t packed = packTrans();
+    if (m_paymentrequest) m_sentECRRefNum = m_paymentrequest->ECRRefNum;
+    if (m_callerECRRefNum) {
+        // The request stays the caller's: the next transaction gets a number of its own.
+        m_paymentrequest->ECRRefNum = *m_callerECRRefNum;
+        m_callerECRRefNum.reset();
+    }
     if (packed < 0) {
         logError(__LINE__, kProcessTrans, "packTrans error" + std::to_string(packed));
         settleOutcome();
@@ -223,6 +236,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
             device = (*n > 9 ? "\\\\.\\com" : "com") + std::to_string(*n);
         }
         logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
+        if (!journalSent()) return false;
         m_link.ran = true;
         emitConnecting("UART", device);
         doUART(ctx, device, baudRate, timeout);
@@ -247,6 +261,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
 
     logDebug(__LINE__, kProcessTrans,
              "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));
+    if (!journalSent()) return false;
     m_link.ran = true;
     emitConnecting(type, Ip + ":" + std::to_string(*port));
     if (type == "TCP") {
@@ -273,6 +288,9 @@ void Velquin::setCommSetting(const CommSetting& setting) {
     d.sttimeout = setting.getTimeOut();
     d.baudRate = setting.getBaudRate().empty() ? "9600" : setting.getBaudRate();
     d.caFile = setting.getCAFile();
+    d.journalPath = setting.getJournal();
+    d.journalDays = setting.getJournalDays();
+    d.cancelGrace = setting.getCancelGrace();
 }
 
 CommSetting Velquin::getCommSetting() const {

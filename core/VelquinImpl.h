@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Events.h"
+#include "core/Journal.h"
 #include "core/Log.h"
 #include "core/MTimer.h"
 #include "velquin/VelquinFacade.h"
@@ -21,7 +22,9 @@ enum class processType : int32_t { UNKNOWN = 0, PAYMENT = 1, MANAGE = 2, REPORT 
 struct Velquin::Impl {
     // Link settings as text, checked when a transaction uses them.
     std::string commType, Ip, stport, Portnum, sttimeout, baudRate;
-    std::string caFile;  // extra certificate authorities of the TLS links
+    std::string caFile;                    // extra certificate authorities of the TLS links
+    std::string journalPath, journalDays;  // the transaction journal; "" for none
+    std::string cancelGrace;               // ms to wait for an answer to a deadline's cancel
 
     std::optional<LogManagement> m_logmanage;
     std::optional<PaymentRequest> m_paymentrequest;
@@ -70,6 +73,18 @@ struct Velquin::Impl {
     // Validates the link settings and runs the link; false when a setting was refused
     // (Msg set).
     bool runLink(int32_t timeout);
+    // The journal of payments (core/JournalHooks.cpp). journalReserve, before packing:
+    // locks the journal and takes the transaction's id, giving the payment an ECRRefNum
+    // when it has none; journalSent, before the link: the "sent" record, durable;
+    // journalEnd, from settleOutcome: the "end" record. Each false with Msg and Detail set.
+    bool journalReserve();
+    bool journalSent();
+    void journalEnd();
+    std::unique_ptr<Journal::Session> m_journalSession;  // held from reserve to sent
+    std::string m_journalId;                             // "" when nothing was journaled
+    std::optional<std::string> m_callerECRRefNum;        // restored after packing
+    std::string m_sentECRRefNum;                         // the one packed into the request
+
     // Fills Outcome, Detail and ECRRefNum once the link and the unpack are done.
     void settleOutcome();
     // The result code of the unpacked reply, if one was unpacked.

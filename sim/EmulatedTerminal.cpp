@@ -75,11 +75,27 @@ void EmulatedTerminal::answer(const Request& request, Session& session, const Re
     bool cancelled = false;
     if (Shop::waitsForCard(request)) {
         Wait wait = waitForCard(request, session, recorder, wire);
-        if (wait == Wait::Ended) return;
+        if (wait == Wait::Ended) {
+            // The register went away without a cancel: the customer still pays, as on a
+            // real terminal. The sale is completed at once, so that a detail report asked
+            // on a new connection already finds it.
+            ShopAnswer reply = m_shop.answer(request, false);
+            session.note("the link ended during the card wait; " + reply.note);
+            return;
+        }
         cancelled = wait == Wait::Cancelled;
     }
     ShopAnswer reply = m_shop.answer(request, cancelled);
     if (!reply.note.empty()) session.note(reply.note);
+    if (faults.loseReply && Shop::isPayment(request)) {
+        if (wire == Wire::Serial) {
+            session.note("fault: reply lost (left unsent)");
+            return;
+        }
+        session.note("fault: reply lost (connection dropped)");
+        session.close();
+        return;
+    }
     sendReply(request, session, wire, reply.body, faults);
 }
 

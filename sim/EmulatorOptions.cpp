@@ -55,6 +55,9 @@ const char* const kEmulatorUsage =
     "  --drop-eot-rate P        chance of leaving out the EOT after the reply\n"
     "  --disconnect-rate P      chance of dropping the connection after the ACK\n"
     "                           (on --serial: no reply, the line stays up)\n"
+    "  --lose-reply-rate P      chance of deciding a request (approving a sale) and\n"
+    "                           then dropping the connection instead of the reply\n"
+    "                           (on --serial: staying silent)\n"
     "  --seed N                 seed of the fault draws (default: a random one, printed)\n"
     "  --fixed                  answer with the fixed default replies instead (the\n"
     "                           flags above then change nothing)\n";
@@ -70,7 +73,8 @@ FlagStatus takeEmulatorFlag(int argc, char** argv, int& i, EmulatorOptions& opti
         return FlagStatus::Taken;
     }
     if (!isOneOf({"--decline-above", "--decline-amount", "--card-delay", "--delay", "--nak-rate",
-                  "--bad-lrc-rate", "--drop-eot-rate", "--disconnect-rate", "--seed"})) {
+                  "--bad-lrc-rate", "--drop-eot-rate", "--disconnect-rate", "--lose-reply-rate",
+                  "--seed"})) {
         return FlagStatus::NotOurs;
     }
     if (i + 1 >= argc) {
@@ -103,10 +107,11 @@ FlagStatus takeEmulatorFlag(int argc, char** argv, int& i, EmulatorOptions& opti
     } else {
         std::optional<double> rate = rateValue(value);
         if (!rate) return bad("a number from 0 to 1");
-        double& target = flag == "--nak-rate"        ? options.faults.nak
-                         : flag == "--bad-lrc-rate"  ? options.faults.badLrc
-                         : flag == "--drop-eot-rate" ? options.faults.dropEot
-                                                     : options.faults.disconnect;
+        double& target = flag == "--nak-rate"          ? options.faults.nak
+                         : flag == "--bad-lrc-rate"    ? options.faults.badLrc
+                         : flag == "--drop-eot-rate"   ? options.faults.dropEot
+                         : flag == "--lose-reply-rate" ? options.faults.loseReply
+                                                       : options.faults.disconnect;
         target = *rate;
     }
     return FlagStatus::Taken;

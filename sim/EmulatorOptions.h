@@ -26,8 +26,11 @@ struct FaultRates {
     double badLrc = 0;      // spoil the LRC of the reply's first sending
     double dropEot = 0;     // leave out the EOT after the acknowledged reply
     double disconnect = 0;  // end the exchange after the ACK, without a reply
+    double loseReply = 0;   // payments: decide (approve the sale), then drop the reply
 
-    bool any() const { return nak > 0 || badLrc > 0 || dropEot > 0 || disconnect > 0; }
+    bool any() const {
+        return nak > 0 || badLrc > 0 || dropEot > 0 || disconnect > 0 || loseReply > 0;
+    }
 };
 
 struct EmulatorOptions {

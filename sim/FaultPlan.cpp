@@ -21,12 +21,14 @@ double unit(std::uint64_t& state) {
 
 Faults FaultPlan::forRequest(std::size_t index) const {
     std::uint64_t state = m_seed ^ (static_cast<std::uint64_t>(index) * 0xD1B54A32D192ED03ull);
-    // Always four draws in this order, so one rate does not shift the others' decisions.
+    // Always the same draws in this order, so one rate does not shift the others'
+    // decisions; a new fault draws after the older ones.
     Faults faults;
     faults.nak = unit(state) < m_rates.nak;
     faults.badLrc = unit(state) < m_rates.badLrc;
     faults.dropEot = unit(state) < m_rates.dropEot;
     faults.disconnect = unit(state) < m_rates.disconnect;
+    faults.loseReply = unit(state) < m_rates.loseReply;
     return faults;
 }
 

@@ -16,6 +16,7 @@ struct Faults {
     bool badLrc = false;
     bool dropEot = false;
     bool disconnect = false;
+    bool loseReply = false;
 };
 
 class FaultPlan {

@@ -32,6 +32,11 @@ std::uint64_t Shop::batchNumber() const {
     return m_batchNumber;
 }
 
+std::vector<Shop::Record> Shop::records() const {
+    std::lock_guard lock(m_mutex);
+    return m_records;
+}
+
 std::optional<std::string> Shop::variable(const std::string& name) const {
     std::lock_guard lock(m_mutex);
     auto found = m_variables.find(name);

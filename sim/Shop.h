@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/EmulatorOptions.h"
 #include "sim/Request.h"
@@ -54,6 +55,19 @@ class Shop {
     std::uint64_t batchNumber() const;
     std::optional<std::string> variable(const std::string& name) const;
 
+    // A payment the terminal processed (approved or declined; a cancelled one never was),
+    // as the local detail report (R02/R03) gives it back.
+    struct Record {
+        std::uint64_t number = 0;  // record number, from 1
+        std::string ecrRefNum;     // the request's, "" when it had none
+        std::string refNum;        // the terminal's
+        std::string tenderCode, typeCode;
+        std::string authCode;
+        bool approved = false;
+        std::string host, amount, account, trace;  // reply groups, as sent with the payment
+    };
+    std::vector<Record> records() const;
+
   private:
     // Each with m_mutex held.
     ShopAnswer payment(const Request& request, Tender tender, bool cancelled);
@@ -67,6 +81,7 @@ class Shop {
     ShopAnswer manage(const Request& request);
     ShopAnswer settle(const Request& request);  // batch commands
     ShopAnswer report(const Request& request);
+    ShopAnswer localDetail(const Request& request);  // R02
     ShopAnswer uploadPiece(const Request& request, const std::string& reply);
 
     struct Upload {
@@ -90,6 +105,7 @@ class Shop {
     LastClosed m_lastClosed;
     std::uint64_t m_lastRefNum = 0;
     std::map<std::string, std::string> m_variables;
+    std::vector<Record> m_records;
     Upload m_upload;
 };
 

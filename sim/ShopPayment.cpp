@@ -221,6 +221,20 @@ ShopAnswer Shop::approve(const Request& request, Tender tender, const std::strin
     std::string note = what + " " + typeName(type) + " of " + std::to_string(amount) + effect +
                        (declined ? " declined" : " approved") + " (ref " + std::to_string(refNum) +
                        ", batch " + batch + (signs ? ", signed" : "") + ")";
+    Record record;
+    record.number = m_records.size() + 1;
+    record.ecrRefNum = itemOf(request, traceField, 0);
+    record.refNum = std::to_string(refNum);
+    record.tenderCode = std::string(tenderCode(tender));
+    record.typeCode = type;
+    record.authCode = declined ? "" : trace;
+    record.approved = !declined;
+    record.host = g.host;
+    record.amount = g.amount;
+    record.account = check ? g.check : g.account;
+    record.trace = g.trace;
+    m_records.push_back(std::move(record));
+
     const std::string_view code = declined ? kShopDeclinedCode : kAccepted;
     const std::string_view text = declined ? kShopDeclinedText : kShopOkText;
     return {replyBody(reply, code, text, layout(reply, g)), std::move(note)};

@@ -80,6 +80,7 @@ ShopAnswer Shop::settle(const Request& request) {
 // last closed batch.
 ShopAnswer Shop::report(const Request& request) {
     const std::string command = request.command();
+    if (command == "R02") return localDetail(request);
     const std::string reply = *raisedCommand(command);
     if (command == "R00") {
         std::optional<Tender> tender = tenderOfCode(request.field(2));

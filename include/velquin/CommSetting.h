@@ -33,6 +33,17 @@ class VELQUIN_EXPORT CommSetting {
     // the system store (a terminal with a private certificate needs it); empty for none.
     const std::string& getCAFile() const { return m_CAFile.value; }
     void setCAFile(std::string v) { m_CAFile.set(std::move(v)); }
+    // Path of the transaction journal (docs/recovery.md); empty: no journal. With a journal
+    // every payment is recorded before it goes out, and one without ECRRefNum gets one.
+    const std::string& getJournal() const { return m_Journal.value; }
+    void setJournal(std::string v) { m_Journal.set(std::move(v)); }
+    // Days a settled journal entry is kept; empty means 30.
+    const std::string& getJournalDays() const { return m_JournalDays.value; }
+    void setJournalDays(std::string v) { m_JournalDays.set(std::move(v)); }
+    // Milliseconds to wait, after the deadline or a failing link, for the terminal's
+    // answer to the cancel frame sent then; empty means 5000, "0" sends no cancel.
+    const std::string& getCancelGrace() const { return m_CancelGrace.value; }
+    void setCancelGrace(std::string v) { m_CancelGrace.set(std::move(v)); }
 
     // Writes every non-empty or explicitly set property into "commsetting.ini" (section
     // "COMMUNICATE") in the working directory and clears the set marks.
@@ -48,7 +59,8 @@ class VELQUIN_EXPORT CommSetting {
             isSet = true;
         }
     };
-    Property m_CommType, m_DestIP, m_SerialPort, m_DestPort, m_TimeOut, m_BaudRate, m_CAFile;
+    Property m_CommType, m_DestIP, m_SerialPort, m_DestPort, m_TimeOut, m_BaudRate, m_CAFile,
+        m_Journal, m_JournalDays, m_CancelGrace;
 };
 
 }  // namespace velquin

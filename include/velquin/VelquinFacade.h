@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "velquin/BatchRequest.h"
 #include "velquin/BatchResponse.h"
@@ -14,6 +16,7 @@
 #include "velquin/PaymentRequest.h"
 #include "velquin/PaymentResponse.h"
 #include "velquin/ProcessTransResult.h"
+#include "velquin/Recovery.h"
 #include "velquin/ReportRequest.h"
 #include "velquin/ReportResponse.h"
 #include "velquin/export.h"
@@ -69,6 +72,20 @@ class VELQUIN_EXPORT Velquin {
     // The value of a status report the terminal sent during the transaction, once; -1 when
     // none is waiting. Safe from any thread.
     int32_t GetReportedStatus();
+
+    // The journal's payments whose outcome nobody knows: entries without an end record
+    // (the process died) or that ended Unknown, and that no recovery has settled. Needs
+    // the JOURNAL setting. On failure (no journal set, unreadable) the list is empty and
+    // `error`, when given, says why.
+    std::vector<PendingTransaction> PendingTransactions(std::string* error = nullptr);
+
+    // Asks the terminal, with a local detail report for its ECRRefNum, what became of a
+    // journal entry, and records the answer in the journal. `which` is a journal id or an
+    // ECRRefNum (any entry, also a settled one, may be asked about again); "" for every
+    // pending entry. Uses the link settings of this object; one transaction at a time,
+    // like ProcessTrans, and it leaves the responses of the last ProcessTrans alone.
+    std::vector<RecoveryResult> RecoverTransactions(const std::string& which = "",
+                                                    std::string* error = nullptr);
 
     // Receives the steps of every following ProcessTrans (see Event.h): on the thread that
     // runs ProcessTrans, in order, never after it returned. An exception thrown by the

@@ -13,6 +13,7 @@
 #include "velquin/PaymentRequest.h"
 #include "velquin/PaymentResponse.h"
 #include "velquin/ProcessTransResult.h"
+#include "velquin/Recovery.h"
 #include "velquin/ReportRequest.h"
 #include "velquin/ReportResponse.h"
 #include "velquin/SettingsError.h"

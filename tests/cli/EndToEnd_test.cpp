@@ -19,9 +19,8 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/CliChild.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace velquin::cli {
 namespace {
@@ -32,84 +31,7 @@ using sim::Step;
 // Bound of every wait; reached only when something is broken.
 constexpr auto kBound = std::chrono::seconds(30);
 
-// velquin-cli running as a child process, its stdout and stderr going to files in the
-// working directory.
-class Child {
-  public:
-    explicit Child(const std::vector<std::string>& args) {
-        static int count = 0;
-        const std::string tag = std::to_string(++count);
-        m_out = "cli-out-" + tag + ".txt";
-        m_err = "cli-err-" + tag + ".txt";
-
-        std::vector<std::string> all = {VELQUIN_CLI_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&files, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        // The child starts with nothing blocked and SIGINT at its default, as from a shell.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t interrupt;
-        sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &interrupt);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        int rc = posix_spawn(&m_pid, argv[0], &files, &attr, argv.data(), environ);
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&files);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0] << ": " << rc;
-            m_pid = -1;
-        }
-    }
-    ~Child() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    void interrupt() const {
-        if (m_pid > 0) kill(m_pid, SIGINT);
-    }
-
-    // The exit status once the child ended (128 + signal when a signal ended it), or
-    // nothing when it is still running after the bound (it is killed then).
-    std::optional<int> wait() {
-        if (m_pid <= 0) return std::nullopt;
-        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-        if (pidfd < 0) {
-            ADD_FAILURE() << "pidfd_open failed";
-            return std::nullopt;
-        }
-        pollfd p{pidfd, POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kBound).count()));
-        close(pidfd);
-        if (ready != 1) return std::nullopt;  // the destructor kills it
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    std::string out() const { return test::readFile(m_out); }
-    std::string err() const { return test::readFile(m_err); }
-
-  private:
-    pid_t m_pid = -1;
-    std::string m_out, m_err;
-};
+using test::Child;
 
 class CliEndToEnd : public test::InTempDir {
   protected:

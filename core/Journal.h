@@ -1,0 +1,91 @@
+#pragma once
+
+// The transaction journal: an append-only file of JSON lines (JournalRecord) that records
+// every payment before its first frame goes out ("sent"), when it ends ("end") and when a
+// later recovery settles it ("resolved"). Each append is made durable (fsync of the file,
+// and of its folder when the file is new) before the call returns, so a record survives
+// kill -9 and power loss; a line torn by a crash is skipped by the reader and never glued
+// to the next record. One writer at a time: every operation holds an advisory lock (flock)
+// on the file, across threads and processes. Resolved entries past their retention are
+// compacted away by rewriting the file atomically (temporary file, fsync, rename).
+//
+//     Journal journal("/var/lib/pos/journal.jsonl");
+//     Journal::Session s;
+//     if (journal.open(s, error)) { std::string id = s.nextId(); s.append(record, error); }
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/JournalRecord.h"
+
+namespace velquin {
+
+// Everything the journal holds about one transaction.
+struct JournalEntry {
+    std::string id;
+    JournalRecord sent;                     // the record before the first frame
+    std::optional<JournalRecord> end;       // when ProcessTrans ended
+    std::optional<JournalRecord> resolved;  // the latest recovery
+    std::string lastTime;                   // time of the latest record
+
+    // True while nobody knows what became of the transaction: no end record (the process
+    // died), or an end Unknown, and no recovery that settled it.
+    bool pending() const;
+};
+
+class Journal {
+  public:
+    // Resolved entries older than this many days are compacted away.
+    static constexpr int32_t kDefaultRetentionDays = 30;
+
+    explicit Journal(std::string path) : m_path(std::move(path)) {}
+
+    const std::string& path() const { return m_path; }
+
+    // The journal open and locked; released by the destructor. Not copyable.
+    class Session {
+      public:
+        Session() = default;
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+        // A new journal id, greater than every id in the journal: the UTC time as
+        // yyMMddHHmmss and a two-digit sequence ("26122413110000"); a clock that went back
+        // or many transactions in one second only count on from the last id.
+        std::string nextId();
+        // Appends `record` as one line and makes it durable; false with `error` set.
+        bool append(const JournalRecord& record, std::string& error);
+        // Every entry, in the order their first records were written.
+        std::vector<JournalEntry> entries();
+        // Rewrites the journal without the settled entries whose latest record is older
+        // than `cutoff` (a time in the journal's format) and without torn lines.
+        bool compact(std::string_view cutoff, std::string& error);
+
+      private:
+        friend class Journal;
+        std::string readAll();
+        int m_fd = -1;
+        bool m_new = false;  // created by this open: the folder must be made durable too
+        std::string m_path;
+    };
+
+    // Opens (creating it, mode 0600) and locks the journal; false with `error` set.
+    bool open(Session& session, std::string& error) const;
+
+    // Compacts at most once an hour per journal and process, with `retentionDays`.
+    void compactNow(Session& session, int32_t retentionDays) const;
+
+    // The current UTC time in the journal's format: "2026-12-24T13:11:00.123Z".
+    static std::string now();
+    // The time `days` days before now, in the same format.
+    static std::string daysAgo(int32_t days);
+
+  private:
+    std::string m_path;
+};
+
+}  // namespace velquin

@@ -1,0 +1,104 @@
+// The journal's part in a transaction: payments are recorded before their first frame
+// goes out and again when they end, so that one whose outcome nobody knows can be found
+// and settled later (core/Recovery.cpp). Other families are not journaled: they move no
+// money, and the terminal's detail report could not find them again.
+#include <optional>
+#include <string>
+
+#include "core/Parse.h"
+#include "core/ResponseJson.h"
+#include "core/VelquinImpl.h"
+#include "core/common.h"
+
+namespace velquin {
+
+namespace {
+
+// Journal ids are digits; the ECRRefNum the library gives is the id behind this prefix.
+constexpr std::string_view kECRRefPrefix = "VQ";
+
+}  // namespace
+
+bool Velquin::Impl::journalReserve() {
+    if (trim(journalPath).empty() || !m_paymentrequest) return true;
+    auto session = std::make_unique<Journal::Session>();
+    std::string error;
+    if (!Journal(std::string(trim(journalPath))).open(*session, error)) {
+        m_transResult.Msg = "JOURNAL ERROR";
+        m_transResult.Detail = error;
+        return false;
+    }
+    m_journalId = session->nextId();
+    if (m_paymentrequest->ECRRefNum.empty()) {
+        m_callerECRRefNum = m_paymentrequest->ECRRefNum;
+        m_paymentrequest->ECRRefNum = std::string(kECRRefPrefix) + m_journalId;
+    }
+    m_journalSession = std::move(session);
+    return true;
+}
+
+bool Velquin::Impl::journalSent() {
+    if (!m_journalSession) return true;
+    const PaymentRequest& req = *m_paymentrequest;
+    JournalRecord r;
+    r.set("id", m_journalId);
+    r.set("event", "sent");
+    r.set("time", Journal::now());
+    const std::string type(trim(commType));
+    r.set("link", type);
+    r.set("address", type == "UART" ? std::string(trim(Portnum)) : Ip + ":" + stport);
+    r.set("family", "payment");
+    // Every frame starts with STX and the command code.
+    r.set("command", !m_sRequest.empty() && m_sRequest[0].size() > 3 ? m_sRequest[0].substr(1, 3)
+                                                                     : std::string());
+    r.set("tender", std::string(common::nameAt(common::slTrend, req.TenderType)));
+    r.set("trans", std::string(common::nameAt(common::slTrans, req.TransType)));
+    r.set("amount", req.Amount);
+    r.set("ecrRefNum", m_sentECRRefNum);
+    std::string error;
+    bool ok = m_journalSession->append(r, error);
+    if (ok) {
+        std::optional<int32_t> days = parseInt32(journalDays);
+        Journal(std::string(trim(journalPath)))
+            .compactNow(*m_journalSession,
+                        days && *days > 0 ? *days : Journal::kDefaultRetentionDays);
+    }
+    m_journalSession.reset();  // the link runs without the lock
+    if (!ok) {
+        m_journalId.clear();
+        m_transResult.Msg = "JOURNAL ERROR";
+        m_transResult.Detail = error;
+        logError(__LINE__, "Velquin::Velquin::journal", error);
+    }
+    return ok;
+}
+
+void Velquin::Impl::journalEnd() {
+    m_journalSession.reset();
+    if (m_journalId.empty()) return;
+    JournalRecord r;
+    r.set("id", m_journalId);
+    r.set("event", "end");
+    r.set("time", Journal::now());
+    r.set("outcome", std::string(outcomeName(m_transResult.Outcome)));
+    r.set("code", std::string(codeName(m_transResult.Code)));
+    r.set("msg", m_transResult.Msg);
+    if (m_paymentresponse) {
+        r.set("resultCode", m_paymentresponse->ResultCode.value_or(""));
+        r.set("resultTxt", m_paymentresponse->ResultTxt.value_or(""));
+        r.set("refNum", m_paymentresponse->RefNum.value_or(""));
+        r.set("authCode", m_paymentresponse->AuthCode.value_or(""));
+        r.set("approvedAmount", m_paymentresponse->ApprovedAmount.value_or(""));
+    }
+    r.set("detail", m_transResult.Detail);
+    m_journalId.clear();
+    Journal::Session session;
+    std::string error;
+    if (!Journal(std::string(trim(journalPath))).open(session, error) ||
+        !session.append(r, error)) {
+        // The entry stays without its end: it is listed as pending and can be recovered.
+        logError(__LINE__, "Velquin::Velquin::journal", error);
+    }
+}
+
+}  // namespace velquin

@@ -1,0 +1,205 @@
+// Recovery of payments whose outcome nobody knows: the journal lists them, and the
+// terminal's local detail report, asked for the ECRRefNum that went out, tells what it did.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Parse.h"
+#include "core/VelquinImpl.h"
+
+namespace velquin {
+
+namespace {
+
+// The result code with which the terminal says that no stored transaction matches the
+// report's filters. Any other refusal (a report it does not support, a format error)
+// leaves the question open.
+constexpr std::string_view kNoRecordCode = "100023";
+
+// Host response codes of an approval.
+bool hostApproved(const std::string& code) {
+    return code == "00" || code == "000" || code == "0000" || code == "000000";
+}
+
+bool isZeroAmount(const std::string& amount) {
+    std::string_view t = trim(amount);
+    if (t.empty()) return true;
+    for (char c : t) {
+        if (c != '0' && c != '.') return false;
+    }
+    return true;
+}
+
+PendingTransaction pendingOf(const JournalEntry& e) {
+    PendingTransaction p;
+    p.JournalId = e.id;
+    p.Time = e.sent.get("time");
+    p.ECRRefNum = e.sent.get("ecrRefNum");
+    p.Link = e.sent.get("link");
+    p.Address = e.sent.get("address");
+    p.Command = e.sent.get("command");
+    p.TenderType = e.sent.get("tender");
+    p.TransType = e.sent.get("trans");
+    p.Amount = e.sent.get("amount");
+    p.State = e.end ? e.end->get("outcome") : "sent";
+    if (e.end) p.Detail = e.end->get("detail");
+    if (e.resolved) p.Detail = e.resolved->get("detail");
+    return p;
+}
+
+// Judges the reply of one local detail report for the entry.
+void judge(RecoveryResult& out, const PendingTransaction& entry, const ProcessTransResult& r,
+           const ReportResponse* report) {
+    using R = RecoveryResolution;
+    out.Resolution = R::Unknown;
+    if (r.Code != ProcessTransResultCode::OK || report == nullptr) {
+        out.Detail =
+            "the detail report failed: " + r.Msg + (r.Detail.empty() ? "" : ", " + r.Detail);
+        return;
+    }
+    out.ResultCode = report->ResultCode.value_or("");
+    out.ResultTxt = report->ResultTxt.value_or("");
+    if (out.ResultCode == kNoRecordCode) {
+        out.Resolution = R::NotProcessed;
+        out.Detail = "the terminal has no record with ECRRefNum " + entry.ECRRefNum;
+        return;
+    }
+    if (out.ResultCode != "000000") {
+        out.Detail =
+            "the terminal answered the detail report with " + out.ResultCode + " " + out.ResultTxt;
+        return;
+    }
+    const std::string total(trim(report->TotalRecord.value_or("")));
+    if (!total.empty() && total != "1") {
+        out.Detail = "the terminal holds " + total + " records with ECRRefNum " + entry.ECRRefNum +
+                     ": compare them by hand";
+        return;
+    }
+    const std::string ecr = report->ECRRefNum.value_or("");
+    if (!ecr.empty() && ecr != entry.ECRRefNum) {
+        out.Detail = "the terminal answered with the record of ECRRefNum " + ecr;
+        return;
+    }
+    const std::string type = report->PaymentType.value_or("");
+    if (!type.empty() && !entry.TransType.empty() && type != entry.TransType) {
+        out.Detail = "the record with this ECRRefNum is a " + type + ", not a " + entry.TransType;
+        return;
+    }
+    out.RefNum = report->RefNum.value_or("");
+    out.AuthCode = report->AuthCode.value_or("");
+    out.ApprovedAmount = report->ApprovedAmount.value_or("");
+    const std::string host = report->HostResponse.value_or("");
+    if (hostApproved(host)) {
+        out.Resolution = R::Accepted;
+        out.Detail = "the terminal holds the payment as approved";
+    } else if (!host.empty() && isZeroAmount(out.ApprovedAmount)) {
+        out.Resolution = R::Refused;
+        out.Detail = "the terminal holds the payment as declined (host response " + host + ")";
+    } else {
+        out.Detail = "the record does not say whether the payment was approved (host response \"" +
+                     host + "\", approved amount \"" + out.ApprovedAmount + "\")";
+    }
+}
+
+}  // namespace
+
+const char* resolutionName(RecoveryResolution resolution) {
+    switch (resolution) {
+        case RecoveryResolution::Accepted:
+            return "Accepted";
+        case RecoveryResolution::Refused:
+            return "Refused";
+        case RecoveryResolution::NotProcessed:
+            return "NotProcessed";
+        case RecoveryResolution::Unknown:
+            break;
+    }
+    return "Unknown";
+}
+
+std::vector<PendingTransaction> Velquin::PendingTransactions(std::string* error) {
+    std::vector<PendingTransaction> out;
+    std::string why;
+    Journal::Session session;
+    if (!Journal(std::string(trim(m_impl->journalPath))).open(session, why)) {
+        if (error != nullptr) *error = why;
+        return out;
+    }
+    for (const JournalEntry& e : session.entries()) {
+        if (e.pending()) out.push_back(pendingOf(e));
+    }
+    return out;
+}
+
+std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& which,
+                                                         std::string* error) {
+    Impl& d = *m_impl;
+    const Journal journal{std::string(trim(d.journalPath))};
+    std::vector<PendingTransaction> chosen;
+    {
+        Journal::Session session;
+        std::string why;
+        if (!journal.open(session, why)) {
+            if (error != nullptr) *error = why;
+            return {};
+        }
+        for (const JournalEntry& e : session.entries()) {
+            const bool named =
+                e.id == which || (!which.empty() && e.sent.get("ecrRefNum") == which);
+            if (which.empty() ? e.pending() : named) chosen.push_back(pendingOf(e));
+        }
+        if (!which.empty() && chosen.empty() && error != nullptr) {
+            *error = "no journal entry with the id or ECRRefNum " + which;
+        }
+    }  // the journal is not locked while the terminal is asked
+
+    std::vector<RecoveryResult> results;
+    for (const PendingTransaction& entry : chosen) {
+        RecoveryResult out;
+        out.JournalId = entry.JournalId;
+        out.ECRRefNum = entry.ECRRefNum;
+        if (entry.ECRRefNum.empty()) {
+            out.Detail = "no ECRRefNum went out with the payment: the terminal cannot be asked";
+        } else {
+            // A Velquin object of its own, so the caller's request and responses stay.
+            Velquin query;
+            Impl& q = *query.m_impl;
+            q.commType = d.commType;
+            q.Ip = d.Ip;
+            q.stport = d.stport;
+            q.Portnum = d.Portnum;
+            q.sttimeout = d.sttimeout;
+            q.baudRate = d.baudRate;
+            q.caFile = d.caFile;
+            q.cancelGrace = d.cancelGrace;
+            q.journalPath.clear();
+            q.m_logmanage = d.m_logmanage;
+            ReportRequest request;
+            request.TransType = 2;  // LOCALDETAILREPORT
+            request.ECRRefNum = entry.ECRRefNum;
+            query.setReportRequest(request);
+            const ProcessTransResult& r = query.ProcessTrans();
+            judge(out, entry, r, query.getReportResponse());
+        }
+
+        JournalRecord record;
+        record.set("id", entry.JournalId);
+        record.set("event", "resolved");
+        record.set("time", Journal::now());
+        record.set("resolution", resolutionName(out.Resolution));
+        record.set("resultCode", out.ResultCode);
+        record.set("refNum", out.RefNum);
+        record.set("authCode", out.AuthCode);
+        record.set("approvedAmount", out.ApprovedAmount);
+        record.set("detail", out.Detail);
+        Journal::Session session;
+        std::string why;
+        if (!journal.open(session, why) || !session.append(record, why)) {
+            out.Detail += " (not recorded in the journal: " + why + ")";
+        }
+        results.push_back(std::move(out));
+    }
+    return results;
+}
+
+}  // namespace velquin

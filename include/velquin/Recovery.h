@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "velquin/export.h"
+
+namespace velquin {
+
+// A payment of the journal whose outcome nobody knows (see docs/recovery.md).
+struct VELQUIN_EXPORT PendingTransaction {
+    std::string JournalId;  // the journal's id of the entry
+    std::string Time;       // when it went out, UTC ("2026-12-24T13:11:00.123Z")
+    std::string ECRRefNum;  // the cash register reference number that went out
+    std::string Link, Address, Command, TenderType, TransType, Amount;
+    // "sent": the process ended before the transaction did (no end record);
+    // "Unknown": it ended with the outcome Unknown.
+    std::string State;
+    std::string Detail;  // why the outcome is unknown, when the end record says
+};
+
+// What the terminal's local detail report said about a pending payment.
+//   Accepted      the terminal holds the payment as approved (RefNum, AuthCode,
+//                 ApprovedAmount are its record's);
+//   Refused       the terminal holds it as declined;
+//   NotProcessed  the terminal has no record with that ECRRefNum: it never took the
+//                 payment, so running it again is safe;
+//   Unknown       the question could not be answered (no link, a report the terminal does
+//                 not support, several records or a record of another type): still pending.
+enum class RecoveryResolution : int32_t {
+    Unknown = 0,
+    Accepted = 1,
+    Refused = 2,
+    NotProcessed = 3
+};
+
+struct VELQUIN_EXPORT RecoveryResult {
+    std::string JournalId;
+    std::string ECRRefNum;
+    RecoveryResolution Resolution = RecoveryResolution::Unknown;
+    std::string ResultCode, ResultTxt;  // of the detail report
+    std::string RefNum, AuthCode, ApprovedAmount;
+    std::string Detail;  // the reason in words
+};
+
+// "Unknown", "Accepted", "Refused" or "NotProcessed".
+VELQUIN_EXPORT const char* resolutionName(RecoveryResolution resolution);
+
+}  // namespace velquin

@@ -1,0 +1,124 @@
+// pending and recover from the shell: a velquin-cli killed with kill -9 while the terminal
+// waits for the card leaves a pending journal entry, and the next velquin-cli settles it
+// with what the terminal did.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "sim/EmulatedTerminal.h"
+#include "sim/TcpServer.h"
+#include "sim/Terminal.h"
+#include "support/CliChild.h"
+#include "support/TempDir.h"
+
+namespace velquin::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Child;
+
+constexpr auto kBound = std::chrono::seconds(30);
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CliRecovery : public test::InTempDir {
+  protected:
+    void start(sim::EmulatorOptions options) {
+        emulator = std::make_unique<sim::EmulatedTerminal>(options);
+        emulator->attach(terminal, sim::Wire::Stream);
+        server = std::make_unique<sim::TcpServer>(terminal);
+    }
+    void TearDown() override {
+        if (server) server->stop();
+        InTempDir::TearDown();
+    }
+    std::vector<std::string> withLink(std::vector<std::string> args) const {
+        for (std::string extra :
+             {std::string("--comm"), std::string("TCP"), std::string("--ip"),
+              std::string("127.0.0.1"), std::string("--port"), std::to_string(server->port()),
+              std::string("--timeout"), std::string("60000"), std::string("--journal"),
+              std::string("journal.jsonl")}) {
+            args.push_back(extra);
+        }
+        return args;
+    }
+    bool waitForNote(const std::string& part) const {
+        return terminal.recorder().waitFor(
+            [&](const std::vector<sim::Event>& events) {
+                for (const sim::Event& e : events) {
+                    if (e.kind == sim::Event::Kind::Note && contains(e.bytes, part)) return true;
+                }
+                return false;
+            },
+            kBound);
+    }
+
+    sim::Terminal terminal;
+    std::unique_ptr<sim::EmulatedTerminal> emulator;
+    std::unique_ptr<sim::TcpServer> server;
+};
+
+TEST_F(CliRecovery, AProcessKilledDuringTheCardWaitIsRecoveredByTheNextOne) {
+    sim::EmulatorOptions options;
+    options.cardDelay = 20s;  // far longer than the test: only the kill ends the wait
+    start(options);
+
+    Child sale(withLink({"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "700"}));
+    ASSERT_TRUE(terminal.recorder().waitForRequests(1, kBound));
+    sale.killHard();
+    ASSERT_EQ(sale.wait(), std::optional<int>(128 + SIGKILL));
+    // The terminal goes on without the register, as a real one does: the customer paid.
+    ASSERT_TRUE(waitForNote("the link ended during the card wait"));
+    ASSERT_EQ(emulator->shop().records().size(), 1u);
+    const std::string ecr = emulator->shop().records()[0].ecrRefNum;
+    ASSERT_EQ(ecr.rfind("VQ", 0), 0u) << ecr;
+
+    Child pending(withLink({"pending", "--json"}));
+    EXPECT_EQ(pending.wait(), std::optional<int>(4)) << pending.err();
+    EXPECT_TRUE(contains(pending.out(), "\"ECRRefNum\":\"" + ecr + "\"")) << pending.out();
+    EXPECT_TRUE(contains(pending.out(), "\"State\":\"sent\"")) << pending.out();
+    EXPECT_TRUE(contains(pending.out(), "\"Amount\":\"700\"")) << pending.out();
+
+    Child recover(withLink({"recover", "--all", "--json"}));
+    EXPECT_EQ(recover.wait(), std::optional<int>(0)) << recover.err();
+    const std::string out = recover.out();
+    EXPECT_TRUE(out.starts_with("[{") && out.ends_with("}]\n")) << out;
+    EXPECT_TRUE(contains(out, "\"ECRRefNum\":\"" + ecr + "\",\"Resolution\":\"Accepted\"")) << out;
+    EXPECT_TRUE(contains(out, "\"RefNum\":\"" + emulator->shop().records()[0].refNum + "\""))
+        << out;
+    EXPECT_TRUE(contains(out, "\"ApprovedAmount\":\"700\"")) << out;
+
+    Child after(withLink({"pending"}));
+    EXPECT_EQ(after.wait(), std::optional<int>(0));
+    EXPECT_EQ(after.out(), "");
+}
+
+TEST_F(CliRecovery, ALostReplyExitsWithFourAndIsRecoveredByItsECRRefNum) {
+    sim::EmulatorOptions options;
+    options.faults.loseReply = 1;
+    options.seed = 1;
+    start(options);
+    Child sale(withLink({"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "300",
+                         "--set", "ECRRefNum=POS-1"}));
+    EXPECT_EQ(sale.wait(), std::optional<int>(4)) << sale.out();
+    EXPECT_TRUE(contains(sale.out(), "Outcome: Unknown\n")) << sale.out();
+    EXPECT_TRUE(contains(sale.out(), "ECRRefNum: POS-1\n")) << sale.out();
+
+    Child recover(withLink({"recover", "POS-1"}));
+    EXPECT_EQ(recover.wait(), std::optional<int>(0)) << recover.err();
+    EXPECT_TRUE(contains(recover.out(), "ECRRefNum=POS-1 Resolution=Accepted")) << recover.out();
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"recover"}, {"recover", "--all", "POS-1"}}) {
+        Child refused(withLink(bad));
+        EXPECT_EQ(refused.wait(), std::optional<int>(2));
+        EXPECT_TRUE(contains(refused.err(), "recover needs one of")) << refused.err();
+    }
+}
+
+}  // namespace
+}  // namespace velquin::cli

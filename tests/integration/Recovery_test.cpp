@@ -1,0 +1,268 @@
+// Payments whose outcome nobody knows, end to end against the emulated terminal: the
+// journal lists them, the terminal's local detail report settles them, and every answer a
+// terminal may give to that report is read the safe way.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Journal.h"
+#include "sim/EmulatedTerminal.h"
+#include "sim/Protocol.h"
+#include "support/LinkFixtures.h"
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::Step;
+using test::LinkFront;
+using test::LinkKind;
+
+const std::string FS = "\x1c";
+const std::string US = "\x1f";
+constexpr const char* kJournal = "journal.jsonl";
+
+sim::Wire wireOf(LinkKind kind) {
+    if (kind == LinkKind::Serial) return sim::Wire::Serial;
+    if (test::isHttp(kind)) return sim::Wire::Http;
+    return sim::Wire::Stream;
+}
+
+// A front of the link with the emulated terminal behind it.
+struct Shop {
+    Shop(LinkKind kind, sim::EmulatorOptions options) : emulator(options), front(kind) {
+        emulator.attach(front.terminal(), wireOf(kind));
+    }
+    CommSetting link(const std::string& timeout = "3000") const {
+        CommSetting s = front.setting(timeout);
+        s.setJournal(kJournal);
+        return s;
+    }
+    sim::EmulatedTerminal emulator;  // outlives the front, which is stopped first
+    LinkFront front;
+};
+
+class Recovery : public test::InTempDir {
+  protected:
+    static void SetUpTestSuite() { Clock::setSpeedUp(10); }
+};
+
+TEST_F(Recovery, ALostReplyIsFoundAgainAsApproved) {
+    for (LinkKind kind : {LinkKind::Tcp, LinkKind::Serial, LinkKind::Tls, LinkKind::Http}) {
+        std::filesystem::remove(kJournal);
+        sim::EmulatorOptions options;
+        options.faults.loseReply = 1;
+        options.seed = 7;
+        Shop shop(kind, options);
+        SCOPED_TRACE(shop.front.name());
+
+        Velquin pos;
+        pos.setCommSetting(shop.link());
+        pos.setPaymentRequest(test::creditSale("1250"));
+        const ProcessTransResult& r = pos.ProcessTrans();
+        ASSERT_EQ(r.Outcome, ProcessTransOutcome::Unknown) << r.Msg << " " << r.Detail;
+        // The library gave the sale its own reference number, and it went out.
+        ASSERT_EQ(r.ECRRefNum.rfind("VQ", 0), 0u) << r.ECRRefNum;
+        std::vector<sim::Shop::Record> records = shop.emulator.shop().records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].ecrRefNum, r.ECRRefNum);
+
+        std::vector<PendingTransaction> pending = pos.PendingTransactions();
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending[0].ECRRefNum, r.ECRRefNum);
+        EXPECT_EQ(pending[0].State, "Unknown");
+        EXPECT_EQ(pending[0].TransType, "SALE");
+        EXPECT_EQ(pending[0].Amount, "1250");
+
+        std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+        ASSERT_EQ(resolved.size(), 1u);
+        EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
+        EXPECT_EQ(resolved[0].ECRRefNum, r.ECRRefNum);
+        EXPECT_EQ(resolved[0].RefNum, records[0].refNum);
+        EXPECT_EQ(resolved[0].AuthCode, records[0].authCode);
+        EXPECT_EQ(resolved[0].ApprovedAmount, "1250");
+        EXPECT_TRUE(pos.PendingTransactions().empty());
+    }
+}
+
+TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
+    sim::EmulatorOptions options;
+    options.faults.loseReply = 1;
+    options.decline.above = 1000;
+    options.seed = 7;
+    Shop shop(LinkKind::Tcp, options);
+    Velquin pos;
+    pos.setCommSetting(shop.link());
+    pos.setPaymentRequest(test::creditSale("5000"));
+    ASSERT_EQ(pos.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
+
+    // A process that died after its "sent" record and before the frame went out.
+    {
+        Journal journal(kJournal);
+        Journal::Session s;
+        std::string error;
+        ASSERT_TRUE(journal.open(s, error)) << error;
+        JournalRecord sent;
+        sent.set("id", s.nextId());
+        sent.set("event", "sent");
+        sent.set("time", Journal::now());
+        sent.set("trans", "SALE");
+        sent.set("ecrRefNum", "POS-42");
+        ASSERT_TRUE(s.append(sent, error)) << error;
+    }
+    std::vector<PendingTransaction> pending = pos.PendingTransactions();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[1].State, "sent");
+
+    std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+    ASSERT_EQ(resolved.size(), 2u);
+    EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Refused") << resolved[0].Detail;
+    EXPECT_STREQ(resolutionName(resolved[1].Resolution), "NotProcessed") << resolved[1].Detail;
+    EXPECT_TRUE(pos.PendingTransactions().empty());
+
+    // A settled entry can still be asked about by its ECRRefNum.
+    resolved = pos.RecoverTransactions("POS-42");
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_STREQ(resolutionName(resolved[0].Resolution), "NotProcessed");
+    std::string error;
+    EXPECT_TRUE(pos.RecoverTransactions("nothing-like-it", &error).empty());
+    EXPECT_NE(error.find("no journal entry"), std::string::npos);
+}
+
+// A detail report reply with one record of `type`, host code `host` and ECRRefNum `ecr`.
+std::string detailReply(const std::string& total, const std::string& type, const std::string& host,
+                        const std::string& ecr, const std::string& amount = "100") {
+    return "R03" + FS + "1.40" + FS + "000000" + FS + "OK" + FS + total + FS + "1" + FS + host +
+           US + "APPROVED" + US + "A1B2C3" + US + "H1" + FS + "01" + FS + type + FS + FS + amount +
+           FS + "1111" + FS + "77" + US + ecr + FS + FS + FS + FS;
+}
+
+TEST_F(Recovery, EveryAnswerOfTheTerminalIsReadTheSafeWay) {
+    struct Case {
+        const char* what;
+        sim::Script script;
+        RecoveryResolution resolution;
+        const char* detail;
+    };
+    auto reply = [](std::string body) { return sim::standardExchange(sim::fixedBody(body)); };
+    const std::vector<Case> cases = {
+        {"one approved record", reply(detailReply("1", "01", "00", "ECR-1")),
+         RecoveryResolution::Accepted, "approved"},
+        {"one declined record", reply(detailReply("1", "01", "05", "ECR-1", "0")),
+         RecoveryResolution::Refused, "declined"},
+        {"a record that does not say", reply(detailReply("1", "01", "", "ECR-1", "100")),
+         RecoveryResolution::Unknown, "does not say"},
+        {"several records", reply(detailReply("2", "01", "00", "ECR-1")),
+         RecoveryResolution::Unknown, "2 records"},
+        {"a record of another type", reply(detailReply("1", "02", "00", "ECR-1")),
+         RecoveryResolution::Unknown, "RETURN"},
+        {"the record of another ECRRefNum", reply(detailReply("1", "01", "00", "ECR-2")),
+         RecoveryResolution::Unknown, "ECR-2"},
+        {"no such record", reply(sim::replyBody("R03", "100023", "NOT FOUND")),
+         RecoveryResolution::NotProcessed, "no record"},
+        {"a report the terminal does not support",
+         reply(sim::replyBody("R03", "100003", "FORMAT ERROR")), RecoveryResolution::Unknown,
+         "100003"},
+        {"no answer", {Step::close()}, RecoveryResolution::Unknown, "detail report failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(kJournal);
+        {
+            Journal journal(kJournal);
+            Journal::Session s;
+            std::string error;
+            ASSERT_TRUE(journal.open(s, error)) << error;
+            JournalRecord sent;
+            sent.set("id", s.nextId());
+            sent.set("event", "sent");
+            sent.set("time", Journal::now());
+            sent.set("trans", "SALE");
+            sent.set("ecrRefNum", "ECR-1");
+            ASSERT_TRUE(s.append(sent, error)) << error;
+        }
+        LinkFront front(LinkKind::Tcp);
+        front.terminal().addScript(c.script);
+        Velquin pos;
+        CommSetting link = front.setting("3000");
+        link.setJournal(kJournal);
+        pos.setCommSetting(link);
+        std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+        ASSERT_EQ(resolved.size(), 1u);
+        EXPECT_STREQ(resolutionName(resolved[0].Resolution), resolutionName(c.resolution));
+        EXPECT_NE(resolved[0].Detail.find(c.detail), std::string::npos) << resolved[0].Detail;
+        EXPECT_EQ(pos.PendingTransactions().size(),
+                  c.resolution == RecoveryResolution::Unknown ? 1u : 0u);
+        // The report asked for the entry's reference number.
+        ASSERT_TRUE(front.recorder().waitForRequests(1, std::chrono::seconds(10)));
+        const std::string frame = front.recorder().requests().at(0);
+        EXPECT_EQ(frame.rfind("\x02R02" + FS + "1.40" + FS, 0), 0u);
+        EXPECT_NE(frame.find(FS + "ECR-1" + FS), std::string::npos);
+    }
+}
+
+TEST_F(Recovery, TheJournalGivesNumbersOnlyWhenOnAndNeverHoldsCardData) {
+    LinkFront front(LinkKind::Tcp);
+    PaymentRequest sale = test::creditSale();
+    sale.ExtData =
+        "<Account>4111111111111111</Account><CVVCode>737</CVVCode>"
+        "<ExpDate>1230</ExpDate><Track2>4111111111111111=30121010000</Track2>";
+    std::vector<std::string> refs;
+    for (bool journalOn : {false, true, true}) {
+        Velquin pos;
+        CommSetting link = front.setting();
+        if (journalOn) link.setJournal(kJournal);
+        pos.setCommSetting(link);
+        pos.setPaymentRequest(sale);
+        const ProcessTransResult& r = pos.ProcessTrans();
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted) << r.Msg;
+        refs.push_back(r.ECRRefNum);
+    }
+    // Off: the frame is as specified, with the caller's empty ECRRefNum.
+    EXPECT_EQ(refs[0], "");
+    EXPECT_EQ(refs[1].size(), 16u);
+    EXPECT_LT(refs[1], refs[2]);  // one per payment, increasing
+    ASSERT_TRUE(front.recorder().waitForRequests(3, std::chrono::seconds(10)));
+    EXPECT_NE(front.recorder().requests().at(1).find(refs[1]), std::string::npos);
+
+    const std::string text = test::readFile(kJournal);
+    for (const char* secret : {"4111111111111111", "=3012", "CVV", "Track", "Account"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+    Journal journal(kJournal);
+    Journal::Session s;
+    std::string error;
+    ASSERT_TRUE(journal.open(s, error));
+    std::vector<JournalEntry> entries = s.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const JournalEntry& e : entries) {
+        for (const auto& [key, value] : e.sent.members) {
+            EXPECT_TRUE(value != "737" && value != "1230") << key;
+        }
+    }
+    EXPECT_EQ(entries[0].sent.get("ecrRefNum"), refs[1]);
+    EXPECT_EQ(entries[0].sent.get("tender"), "CREDIT");
+    ASSERT_TRUE(entries[0].end.has_value());
+    EXPECT_EQ(entries[0].end->get("outcome"), "Accepted");
+    EXPECT_EQ(entries[0].end->get("resultCode"), "000000");
+}
+
+TEST_F(Recovery, AJournalThatCannotBeWrittenStopsThePaymentBeforeItGoesOut) {
+    LinkFront front(LinkKind::Tcp);
+    Velquin pos;
+    CommSetting link = front.setting();
+    link.setJournal("no-such-folder/journal.jsonl");
+    pos.setCommSetting(link);
+    pos.setPaymentRequest(test::creditSale());
+    const ProcessTransResult& r = pos.ProcessTrans();
+    EXPECT_EQ(r.Msg, "JOURNAL ERROR");
+    EXPECT_EQ(r.Outcome, ProcessTransOutcome::NotDelivered);
+    EXPECT_NE(r.Detail.find("No such file or directory"), std::string::npos) << r.Detail;
+    EXPECT_EQ(front.recorder().requests().size(), 0u);
+}
+
+}  // namespace
+}  // namespace velquin
