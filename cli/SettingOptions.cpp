@@ -19,11 +19,11 @@ const auto kLinkOptions = std::to_array<LinkOption>({
     {"--baud", "BAUDRATE", &CommSetting::setBaudRate, "serial line speed (default 9600)"},
     {"--ca-file", "CAFILE", &CommSetting::setCAFile,
      "extra trusted CA certificates (PEM), SSL and HTTPS"},
-    {"--journal", "JOURNAL", &CommSetting::setJournal, &Impl::journalPath,
+    {"--journal", "JOURNAL", &CommSetting::setJournal,
      "transaction journal file (payments recorded, recoverable)"},
-    {"--journal-days", "JOURNALDAYS", &CommSetting::setJournalDays, &Impl::journalDays,
+    {"--journal-days", "JOURNALDAYS", &CommSetting::setJournalDays,
      "days settled journal entries are kept (default 30)"},
-    {"--cancel-grace", "CANCELGRACE", &CommSetting::setCancelGrace, &Impl::cancelGrace,
+    {"--cancel-grace", "CANCELGRACE", &CommSetting::setCancelGrace,
      "ms to wait for the terminal after a deadline's cancel (default 5000, 0 off)"},
 });
 

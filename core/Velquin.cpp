@@ -303,6 +303,11 @@ CommSetting Velquin::getCommSetting() const {
     setting.setTimeOut(d.sttimeout);
     setting.setBaudRate(d.baudRate);
     setting.setCAFile(d.caFile);
+    // Opt-in keys: marked only when they hold a value, so that saving these settings does
+    // not add them empty to a file that never had them.
+    if (!d.journalPath.empty()) setting.setJournal(d.journalPath);
+    if (!d.journalDays.empty()) setting.setJournalDays(d.journalDays);
+    if (!d.cancelGrace.empty()) setting.setCancelGrace(d.cancelGrace);
     return setting;
 }
 

@@ -87,7 +87,7 @@ void EmulatedTerminal::answer(const Request& request, Session& session, const Re
     }
     ShopAnswer reply = m_shop.answer(request, cancelled);
     if (!reply.note.empty()) session.note(reply.note);
-    if (faults.loseReply && Shop::isPayment(request)) {
+    if (faults.loseReply && tenderOfCommand(request.command())) {
         if (wire == Wire::Serial) {
             session.note("fault: reply lost (left unsent)");
             return;

@@ -223,7 +223,7 @@ ShopAnswer Shop::approve(const Request& request, Tender tender, const std::strin
                        ", batch " + batch + (signs ? ", signed" : "") + ")";
     Record record;
     record.number = m_records.size() + 1;
-    record.ecrRefNum = itemOf(request, traceField, 0);
+    record.ecrRefNum = ecrRefNum;
     record.refNum = std::to_string(refNum);
     record.tenderCode = std::string(tenderCode(tender));
     record.typeCode = type;
@@ -231,7 +231,7 @@ ShopAnswer Shop::approve(const Request& request, Tender tender, const std::strin
     record.approved = !declined;
     record.host = g.host;
     record.amount = g.amount;
-    record.account = check ? g.check : g.account;
+    record.account = tender == Tender::Check ? g.check : g.account;
     record.trace = g.trace;
     m_records.push_back(std::move(record));
 

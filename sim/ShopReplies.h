@@ -19,8 +19,8 @@ inline constexpr std::string_view kShopAbortedCode = "100002";
 inline constexpr std::string_view kShopAbortedText = "ABORTED";
 inline constexpr std::string_view kShopFormatErrorCode = "100003";
 inline constexpr std::string_view kShopFormatErrorText = "FORMAT ERROR";
-// A void, tip adjust or post-auth whose OrigRefNum names no open payment it can follow., and the local detail report
-// that finds no stored payment matching its filters.
+// A void, tip adjust or post-auth whose OrigRefNum names no open payment it can follow., and the
+// local detail report that finds no stored payment matching its filters.
 inline constexpr std::string_view kShopNotFoundCode = "100023";
 inline constexpr std::string_view kShopNotFoundText = "NOT FOUND";
 
