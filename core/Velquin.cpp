@@ -5,7 +5,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "config/NIniFile.h"
 #include "core/Parse.h"
@@ -49,7 +52,10 @@ bool resolveIPv4(const std::string& host, std::string& address, std::string& err
 }  // namespace
 
 Velquin::Impl::Impl() {
-    if (!std::filesystem::exists(COMMSETTING_FILE)) return;
+    // A name that cannot be looked at (a link loop, a folder without search permission)
+    // counts as no file.
+    std::error_code ec;
+    if (!std::filesystem::exists(COMMSETTING_FILE, ec)) return;
     NIniFile ini(COMMSETTING_FILE);
     ini.Section = COMMSETTING_SECTION;
     sttimeout = ini.Read("TIMEOUT", "");
@@ -97,11 +103,36 @@ int32_t Velquin::Impl::isTimeout() {
 }
 
 const ProcessTransResult& Velquin::Impl::processTrans() {
-    runTransaction();
+    // The result object is the only way a transaction reports: nothing but a failed
+    // allocation leaves this call. Every known failure is handled where it happens; this
+    // catches what was not foreseen, so the application keeps running.
+    try {
+        runTransaction();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        failUnforeseen(e.what());
+    } catch (...) {
+        failUnforeseen("unknown exception");
+    }
     Event finished{.kind = EventKind::Finished};
     finished.result = &m_transResult;
     m_events.emit(std::move(finished));
     return m_transResult;
+}
+
+void Velquin::Impl::failUnforeseen(const std::string& what) {
+    m_transResult.Code = ProcessTransResultCode::ERROR;
+    m_transResult.Msg = "UNKNOWN ERROR";
+    m_transResult.Detail = what;
+    settleOutcome();
+    try {
+        if (m_log) logError(__LINE__, kProcessTrans, "ProcessTrans failed: " + what);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        // The record is lost; the result still tells the caller.
+    }
 }
 
 void Velquin::Impl::runTransaction() {

@@ -87,6 +87,9 @@ struct Velquin::Impl {
 
     // Fills Outcome, Detail and ECRRefNum once the link and the unpack are done.
     void settleOutcome();
+    // Ends a transaction that an unforeseen exception interrupted: "UNKNOWN ERROR" with the
+    // exception's text as Detail, and a record.
+    void failUnforeseen(const std::string& what);
     // The result code of the unpacked reply, if one was unpacked.
     std::optional<std::string> replyResultCode() const;
     void emitConnecting(const std::string& link, const std::string& peer);

@@ -1,10 +1,13 @@
 // Prepares the log writer of a transaction. (The links log their bytes through
 // LinkContext::logSent and logReceived.)
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "config/NIniFile.h"
 #include "core/Parse.h"
 #include "core/VelquinImpl.h"
+#include "velquin/SettingsError.h"
 
 namespace velquin {
 
@@ -12,12 +15,24 @@ void Velquin::Impl::initLog() {
     if (m_log) m_log->endTransaction();
     m_log = std::make_unique<Log>();
     Log::beginTransaction();
-    if (m_logmanage) {
-        m_log->setLogPath(m_logmanage->LogFilePath, m_logmanage->LogFileName);
-        m_log->setClientID(m_logmanage->ClientID);
-    } else if (std::filesystem::exists(LOGSETTING_FILE)) {
-        m_log->setLogPath(Log::getLogFilePath(), Log::getLogFileName());
+    // An over-long log name makes setLogPath fall back to the default name and clear the
+    // name in "LogSetting.ini". When that file cannot be rewritten the fallback still holds;
+    // the failure is a record, never an exception out of ProcessTrans.
+    std::string unsaved;
+    try {
+        std::error_code ec;
+        if (m_logmanage) {
+            m_log->setClientID(m_logmanage->ClientID);
+            m_log->setLogPath(m_logmanage->LogFilePath, m_logmanage->LogFileName);
+        } else if (std::filesystem::exists(LOGSETTING_FILE, ec)) {
+            m_log->setLogPath(Log::getLogFilePath(), Log::getLogFileName());
+        }
+    } catch (const SettingsError& e) {
+        unsaved = e.what();
     }
+    if (!unsaved.empty())
+        logError(__LINE__, "Velquin::Velquin::initLog",
+                 "LogSetting.ini cannot be rewritten, the log keeps its default name: " + unsaved);
     m_log->removeLogAsDays(Log::getLogDays());
 
     std::string type(trim(commType));

@@ -30,8 +30,15 @@ namespace velquin {
 // One transaction at a time per object; separate objects may run on separate threads.
 // CancelTrans and GetReportedStatus may be called from any thread while ProcessTrans runs.
 // Not copyable.
+//
+// Exceptions: no method reports a failure by throwing. ProcessTrans reports everything
+// through its result, and the only exception any method below may let through is
+// std::bad_alloc when memory runs out (CancelTrans, GetReportedStatus, Dispose and the
+// destructor throw nothing at all). Settings files that cannot be read count as missing.
 class VELQUIN_EXPORT Velquin {
   public:
+    // Reads "commsetting.ini" when it exists; a file that cannot be read (no permission, a
+    // FIFO, a link loop) counts as missing. Throws only std::bad_alloc.
     Velquin();
     ~Velquin();
     Velquin(const Velquin&) = delete;
@@ -60,17 +67,20 @@ class VELQUIN_EXPORT Velquin {
     const ReportResponse* getReportResponse() const;
 
     // Runs one transaction, blocking the calling thread until it ends. Returns the same
-    // object every call; its content is reset at the start of the next call.
+    // object every call; its content is reset at the start of the next call. Every failure
+    // is in the result (a "LogSetting.ini" that cannot be rewritten is a log record, the log
+    // keeping its default name; anything unforeseen gives "UNKNOWN ERROR" with the cause
+    // in Detail); throws only std::bad_alloc.
     // Its Outcome tells what may be done next: after Unknown the request may have reached
     // the terminal, so running it again may double it (see docs/recovery.md).
     const ProcessTransResult& ProcessTrans();
 
     // Asks the running transaction to cancel: the link sends the terminal's cancel command
-    // at its next opportunity. Safe from any thread.
+    // at its next opportunity. Safe from any thread; never throws.
     void CancelTrans();
 
     // The value of a status report the terminal sent during the transaction, once; -1 when
-    // none is waiting. Safe from any thread.
+    // none is waiting. Safe from any thread; never throws.
     int32_t GetReportedStatus();
 
     // The journal's payments whose outcome nobody knows: entries without an end record
