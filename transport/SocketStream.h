@@ -49,10 +49,9 @@ struct ConnectResult {
     std::unique_ptr<SocketStream> stream;
 };
 
-// Opens an IPv4 TCP socket with TCP_NODELAY and connects it to endpoint without blocking: the wait is cut
-// into slices of at most 100 protocol ms, and expired() is asked between them, so a
-// connect never outlives the transaction's deadline. The socket is closed on every way
-// out but success.
+// Opens an IPv4 TCP socket with TCP_NODELAY and connects it to endpoint without blocking: the wait
+// is cut into slices of at most 100 protocol ms, and expired() is asked between them, so a connect
+// never outlives the transaction's deadline. The socket is closed on every way out but success.
 ConnectResult connectTcp(const sockaddr_in& endpoint, const std::function<bool()>& expired);
 
 // A terminal address as the network links accept it: split at ".", every part read as a
