@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/Parse.h"
-#include "core/ResponseJson.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
+#include "velquin/ResultText.h"
 
 namespace velquin {
 
