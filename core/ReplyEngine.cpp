@@ -44,9 +44,12 @@ const std::vector<std::string>& ReplySlots::parts(int32_t slot) const {
     return has(slot) ? m_parts[slot] : none;
 }
 
-std::string_view elementOfKey(std::span<const RenamedKey> renamed, std::string_view key) {
-    for (const RenamedKey& r : renamed)
-        if (r.key == key) return r.element;
+std::string_view elementOfKey(std::span<const RenamedKey> familyKeys, std::string_view key) {
+    for (std::span<const RenamedKey> table :
+         {std::span<const RenamedKey>(kCommonRenamedKeys), familyKeys}) {
+        for (const RenamedKey& r : table)
+            if (r.key == key) return r.element;
+    }
     return key;
 }
 

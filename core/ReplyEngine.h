@@ -85,8 +85,23 @@ struct RenamedKey {
     std::string_view key;
     std::string_view element;
 };
-// The element name of key under a family's table of renamed keys.
-std::string_view elementOfKey(std::span<const RenamedKey> renamed, std::string_view key);
+// The keys every family renames alike.
+inline constexpr RenamedKey kCommonRenamedKeys[] = {
+    {"TABLE", "TableNum"},
+    {"GUEST", "GuestNum"},
+    {"TICKET", "TicketNum"},
+    {"DISAMT", "DisamtNum"},
+    {"CHGAMT", "ChgamtNum"},
+    {"SIGNSTATUS", "SignStatusNum"},
+    {"FPS", "FPSOffline"},
+    {"FPSSIGN", "FPSSignStatusNum"},
+    {"FPSRECEIPT", "FPSReceiptModeNum"},
+    {"REPORTSTATUS", "ReportStatusNum"},
+    {"TOKEN", "Token"},
+    {"MM_NAME", "MM_Name"},
+};
+// The element name of key: renamed by kCommonRenamedKeys or by the family's own table.
+std::string_view elementOfKey(std::span<const RenamedKey> familyKeys, std::string_view key);
 
 // Splits text at every separator, empty pieces kept.
 std::vector<std::string> splitKeepEmpty(std::string_view text, std::string_view separator);

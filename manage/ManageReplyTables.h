@@ -19,7 +19,7 @@ namespace velquin::managetables {
 
 // Reply slots, named like the fields of the reply record. 10 and 11 are never filled.
 namespace slot {
-enum ManageSlot : int32_t {
+enum Slot : int32_t {
     COMMAND = 0,
     VERSION = 1,
     RESPONSE_CODE = 2,
@@ -137,9 +137,11 @@ inline constexpr int32_t zor_manage[68][15] = {
     {0, 1, 2, 3, 23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // A67 TOKENADMINISTRATIVE
 };
 
-// Conversions of a mapping row.
-inline constexpr int32_t KIND_PLAIN = 0;
-inline constexpr int32_t KIND_VARIABLE = 1;  // a variable value: each US shown as "[US]"
+// How a mapping row converts its value.
+enum Kind : int32_t {
+    KIND_PLAIN = 0,
+    KIND_VARIABLE = 1,  // a variable value: each US shown as "[US]"
+};
 
 // Properties of a management response filled from the slots (every one of them holds a text
 // after an unpack). ExtData and SigFileName are filled apart.
@@ -245,22 +247,9 @@ inline constexpr Property kProperties[ITEM_COUNT] = {
     &ManageResponse::Status,
 };
 
-// Extra item keys that become an element of another name.
-
+// Extra item keys that management replies alone rename (besides kCommonRenamedKeys).
 inline constexpr RenamedKey kRenamedKeys[] = {
-    {"TABLE", "TableNum"},
-    {"GUEST", "GuestNum"},
-    {"TICKET", "TicketNum"},
-    {"DISAMT", "DisamtNum"},
-    {"CHGAMT", "ChgamtNum"},
-    {"SIGNSTATUS", "SignStatusNum"},
-    {"FPS", "FPSOffline"},
-    {"FPSSIGN", "FPSSignStatusNum"},
-    {"FPSRECEIPT", "FPSReceiptModeNum"},
-    {"REPORTSTATUS", "ReportStatusNum"},
-    {"TOKEN", "Token"},
     {"CARDHOLDER", "PLNameOnCard"},
-    {"MM_NAME", "MM_Name"},
     {"APPVERSION", "AppVersion"},
     {"APPNAME", "AppName"},
 };

@@ -15,7 +15,8 @@
 namespace velquin::paytables {
 
 // Reply slots, named like the fields of PAYZOR_struct.
-enum PaySlot : int32_t {
+namespace slot {
+enum Slot : int32_t {
     COMMAND = 0,
     VERSION = 1,
     RESPONSE_CODE = 2,
@@ -32,6 +33,7 @@ enum PaySlot : int32_t {
     CHECKS = 13,
     SLOT_COUNT = 14,
 };
+}  // namespace slot
 
 // A reply has at most this many fields (T01 uses them all).
 inline constexpr size_t kMaxFields = 13;
@@ -186,75 +188,77 @@ inline constexpr std::array<std::string_view, ITEM_COUNT> slItemNames = {
     "TicketNum",
 };
 
-// Conversion kinds of the mapping rows.
-inline constexpr int32_t KIND_PLAIN = 0;
-inline constexpr int32_t KIND_FALLBACK = 1;  // a short value gives way to a second one
-inline constexpr int32_t KIND_CARD = 2;      // two-digit card code -> card name
-inline constexpr int32_t KIND_BALANCE = 3;   // as plain
-inline constexpr int32_t KIND_SUM = 4;       // the sum of two amounts
-inline constexpr int32_t KIND_EBT = 5;       // as plain
-inline constexpr int32_t KIND_LAST = 5;
+// How a mapping row converts its value.
+enum Kind : int32_t {
+    KIND_PLAIN = 0,
+    KIND_FALLBACK = 1,  // a short value gives way to a second one
+    KIND_CARD = 2,      // two-digit card code -> card name
+    KIND_BALANCE = 3,   // as plain
+    KIND_SUM = 4,       // the sum of two amounts
+    KIND_EBT = 5,       // as plain
+    KIND_LAST = 5,
+};
 
 // pay_zor_drovo: row n fills item n. Rows with no-property 1 become ExtData elements.
 inline constexpr MappingRow pay_zor_drovo[] = {
-    {AuthCode, HOSTS, 2, KIND_PLAIN, 0, 1},
-    {ApprovedAmount, AMOUNTS, 0, KIND_PLAIN, 0, 1},
-    {AvsResponse, AVSS, 0, KIND_PLAIN, 0, 1},
-    {BogusAccountNum, ACCOUNTS, 0, KIND_FALLBACK, 0, 1, CHECKS, 2},
-    {CardType, ACCOUNTS, 6, KIND_CARD, 0, 1},
-    {CvResponse, ACCOUNTS, 8, KIND_PLAIN, 0, 1},
-    {HostCode, HOSTS, 3, KIND_PLAIN, 0, 1},
-    {HostResponse, HOSTS, 0, KIND_PLAIN, 0, 1},
-    {Message, HOSTS, 1, KIND_PLAIN, 0, 1},
-    {RefNum, TRACES, 0, KIND_PLAIN, 0, 1},
+    {AuthCode, slot::HOSTS, 2, KIND_PLAIN, 0, 1},
+    {ApprovedAmount, slot::AMOUNTS, 0, KIND_PLAIN, 0, 1},
+    {AvsResponse, slot::AVSS, 0, KIND_PLAIN, 0, 1},
+    {BogusAccountNum, slot::ACCOUNTS, 0, KIND_FALLBACK, 0, 1, slot::CHECKS, 2},
+    {CardType, slot::ACCOUNTS, 6, KIND_CARD, 0, 1},
+    {CvResponse, slot::ACCOUNTS, 8, KIND_PLAIN, 0, 1},
+    {HostCode, slot::HOSTS, 3, KIND_PLAIN, 0, 1},
+    {HostResponse, slot::HOSTS, 0, KIND_PLAIN, 0, 1},
+    {Message, slot::HOSTS, 1, KIND_PLAIN, 0, 1},
+    {RefNum, slot::TRACES, 0, KIND_PLAIN, 0, 1},
     {RawResponse, -1, -1, KIND_PLAIN, 0, 0},
-    {RemainingBalance, AMOUNTS, 6, KIND_BALANCE, 0, 1},
-    {ExtraBalance, AMOUNTS, 7, KIND_BALANCE, 0, 1},
-    {RequestedAmount, AMOUNTS, 0, KIND_SUM, 0, 1, AMOUNTS, 1},
-    {ResultCode, RESPONSE_CODE, -1, KIND_PLAIN, 0, 1},
-    {ResultTxt, RESPONSE_MSG, -1, KIND_PLAIN, 0, 1},
-    {Timestamp, TRACES, 2, KIND_PLAIN, 0, 1},
+    {RemainingBalance, slot::AMOUNTS, 6, KIND_BALANCE, 0, 1},
+    {ExtraBalance, slot::AMOUNTS, 7, KIND_BALANCE, 0, 1},
+    {RequestedAmount, slot::AMOUNTS, 0, KIND_SUM, 0, 1, slot::AMOUNTS, 1},
+    {ResultCode, slot::RESPONSE_CODE, -1, KIND_PLAIN, 0, 1},
+    {ResultTxt, slot::RESPONSE_MSG, -1, KIND_PLAIN, 0, 1},
+    {Timestamp, slot::TRACES, 2, KIND_PLAIN, 0, 1},
     {SignatureResponse, -1, -1, KIND_PLAIN, 1, 0},
-    {PLCardPresent, ACCOUNTS, 10, KIND_PLAIN, 1, 1},
+    {PLCardPresent, slot::ACCOUNTS, 10, KIND_PLAIN, 1, 1},
     {PLStreet, -1, -1, KIND_PLAIN, 1, 0},
-    {PLEntryMode, ACCOUNTS, 1, KIND_PLAIN, 1, 1},
-    {PLNameOnCard, ACCOUNTS, 7, KIND_PLAIN, 1, 1},
-    {PLZip, CHECKS, 9, KIND_PLAIN, 1, 1},
-    {PLPONumber, COMMERCIALS, 0, KIND_PLAIN, 1, 1},
-    {PLCustCode, COMMERCIALS, 1, KIND_PLAIN, 1, 1},
-    {AmountDue, AMOUNTS, 1, KIND_PLAIN, 1, 1},
-    {TipAmount, AMOUNTS, 2, KIND_PLAIN, 1, 1},
-    {CashBackAmout, AMOUNTS, 3, KIND_PLAIN, 1, 1},
-    {MerchantFee, AMOUNTS, 4, KIND_PLAIN, 1, 1},
-    {TaxAmount, AMOUNTS, 5, KIND_PLAIN, 1, 1},
-    {ExpDate, ACCOUNTS, 2, KIND_PLAIN, 1, 1},
-    {EBTFoodStampVoucher, ACCOUNTS, 3, KIND_EBT, 1, 1},
-    {VoucherNum, ACCOUNTS, 4, KIND_PLAIN, 1, 1},
-    {NewAccountNo, ACCOUNTS, 5, KIND_PLAIN, 1, 1},
-    {CVVMessage, ACCOUNTS, 9, KIND_PLAIN, 1, 1},
-    {CheckSaleType, CHECKS, 0, KIND_PLAIN, 1, 1},
-    {CheckRoutingNum, CHECKS, 1, KIND_PLAIN, 1, 1},
-    {CheckNum, CHECKS, 3, KIND_PLAIN, 1, 1},
-    {CheckType, CHECKS, 4, KIND_PLAIN, 1, 1},
-    {CheckIDType, CHECKS, 5, KIND_PLAIN, 1, 1},
-    {CheckIDValue, CHECKS, 6, KIND_PLAIN, 1, 1},
-    {Birth, CHECKS, 7, KIND_PLAIN, 1, 1},
-    {PhoneNum, CHECKS, 8, KIND_PLAIN, 1, 1},
-    {ECRRefNum, TRACES, 1, KIND_PLAIN, 1, 1},
-    {AVSMessgae, AVSS, 1, KIND_PLAIN, 1, 1},
-    {TaxExempt, COMMERCIALS, 2, KIND_PLAIN, 1, 1},
-    {TaxExemptID, COMMERCIALS, 3, KIND_PLAIN, 1, 1},
-    {MerchantTaxID, COMMERCIALS, 4, KIND_PLAIN, 1, 1},
-    {DestinationZipCode, COMMERCIALS, 5, KIND_PLAIN, 1, 1},
-    {ProductDescription, COMMERCIALS, 6, KIND_PLAIN, 1, 1},
-    {MOTOECommerceMode, MOTOS, 0, KIND_PLAIN, 1, 1},
-    {MOTOECommerceTransType, MOTOS, 1, KIND_PLAIN, 1, 1},
-    {ECommerceSecureType, MOTOS, 2, KIND_PLAIN, 1, 1},
-    {MOTOECommerceOrderNum, MOTOS, 3, KIND_PLAIN, 1, 1},
-    {Installments, MOTOS, 4, KIND_PLAIN, 1, 1},
-    {CurrentInstallment, MOTOS, 5, KIND_PLAIN, 1, 1},
-    {HostTraceNum, HOSTS, 4, KIND_PLAIN, 1, 1},
-    {BatchNum, HOSTS, 5, KIND_PLAIN, 1, 1},
+    {PLEntryMode, slot::ACCOUNTS, 1, KIND_PLAIN, 1, 1},
+    {PLNameOnCard, slot::ACCOUNTS, 7, KIND_PLAIN, 1, 1},
+    {PLZip, slot::CHECKS, 9, KIND_PLAIN, 1, 1},
+    {PLPONumber, slot::COMMERCIALS, 0, KIND_PLAIN, 1, 1},
+    {PLCustCode, slot::COMMERCIALS, 1, KIND_PLAIN, 1, 1},
+    {AmountDue, slot::AMOUNTS, 1, KIND_PLAIN, 1, 1},
+    {TipAmount, slot::AMOUNTS, 2, KIND_PLAIN, 1, 1},
+    {CashBackAmout, slot::AMOUNTS, 3, KIND_PLAIN, 1, 1},
+    {MerchantFee, slot::AMOUNTS, 4, KIND_PLAIN, 1, 1},
+    {TaxAmount, slot::AMOUNTS, 5, KIND_PLAIN, 1, 1},
+    {ExpDate, slot::ACCOUNTS, 2, KIND_PLAIN, 1, 1},
+    {EBTFoodStampVoucher, slot::ACCOUNTS, 3, KIND_EBT, 1, 1},
+    {VoucherNum, slot::ACCOUNTS, 4, KIND_PLAIN, 1, 1},
+    {NewAccountNo, slot::ACCOUNTS, 5, KIND_PLAIN, 1, 1},
+    {CVVMessage, slot::ACCOUNTS, 9, KIND_PLAIN, 1, 1},
+    {CheckSaleType, slot::CHECKS, 0, KIND_PLAIN, 1, 1},
+    {CheckRoutingNum, slot::CHECKS, 1, KIND_PLAIN, 1, 1},
+    {CheckNum, slot::CHECKS, 3, KIND_PLAIN, 1, 1},
+    {CheckType, slot::CHECKS, 4, KIND_PLAIN, 1, 1},
+    {CheckIDType, slot::CHECKS, 5, KIND_PLAIN, 1, 1},
+    {CheckIDValue, slot::CHECKS, 6, KIND_PLAIN, 1, 1},
+    {Birth, slot::CHECKS, 7, KIND_PLAIN, 1, 1},
+    {PhoneNum, slot::CHECKS, 8, KIND_PLAIN, 1, 1},
+    {ECRRefNum, slot::TRACES, 1, KIND_PLAIN, 1, 1},
+    {AVSMessgae, slot::AVSS, 1, KIND_PLAIN, 1, 1},
+    {TaxExempt, slot::COMMERCIALS, 2, KIND_PLAIN, 1, 1},
+    {TaxExemptID, slot::COMMERCIALS, 3, KIND_PLAIN, 1, 1},
+    {MerchantTaxID, slot::COMMERCIALS, 4, KIND_PLAIN, 1, 1},
+    {DestinationZipCode, slot::COMMERCIALS, 5, KIND_PLAIN, 1, 1},
+    {ProductDescription, slot::COMMERCIALS, 6, KIND_PLAIN, 1, 1},
+    {MOTOECommerceMode, slot::MOTOS, 0, KIND_PLAIN, 1, 1},
+    {MOTOECommerceTransType, slot::MOTOS, 1, KIND_PLAIN, 1, 1},
+    {ECommerceSecureType, slot::MOTOS, 2, KIND_PLAIN, 1, 1},
+    {MOTOECommerceOrderNum, slot::MOTOS, 3, KIND_PLAIN, 1, 1},
+    {Installments, slot::MOTOS, 4, KIND_PLAIN, 1, 1},
+    {CurrentInstallment, slot::MOTOS, 5, KIND_PLAIN, 1, 1},
+    {HostTraceNum, slot::HOSTS, 4, KIND_PLAIN, 1, 1},
+    {BatchNum, slot::HOSTS, 5, KIND_PLAIN, 1, 1},
 };
 static_assert(std::size(pay_zor_drovo) == 58);
 
@@ -265,32 +269,14 @@ constexpr bool rowsFillTheirOwnItem() {
 }
 static_assert(rowsFillTheirOwnItem());
 
-// Keys of the additional group that give an element of another name. "ADDLRSPDATA",
-// "APPPN" and "SIGNDATA" are treated apart.
-
+// Keys of the additional group that payment replies alone rename (besides
+// kCommonRenamedKeys). "ADDLRSPDATA", "APPPN" and "SIGNDATA" are treated apart.
 inline constexpr RenamedKey kRenamedKeys[] = {
-    {"TABLE", "TableNum"},
-    {"GUEST", "GuestNum"},
-    {"TICKET", "TicketNum"},
-    {"DISAMT", "DisamtNum"},
-    {"CHGAMT", "ChgamtNum"},
-    {"SIGNSTATUS", "SignStatusNum"},
-    {"FPS", "FPSOffline"},
-    {"FPSSIGN", "FPSSignStatusNum"},
-    {"FPSRECEIPT", "FPSReceiptModeNum"},
-    {"REPORTSTATUS", "ReportStatusNum"},
-    {"TOKEN", "Token"},
-    {"PRINTLINE1", "PrintLine1"},
-    {"PRINTLINE2", "PrintLine2"},
-    {"PRINTLINE3", "PrintLine3"},
-    {"PRINTLINE4", "PrintLine4"},
-    {"PRINTLINE5", "PrintLine5"},
-    {"MM_NAME", "MM_Name"},
-    {"EWICBENEFITEXPD", "eWICBenefitEXPD"},
-    {"EWICBALANCE", "eWICBalance"},
-    {"EWICDETAIL", "eWICDetail"},
-    {"SETTLEMENTDATE", "SettlementDate"},
-    {"HOSTECHODATA", "HostEchoData"},
+    {"PRINTLINE1", "PrintLine1"},         {"PRINTLINE2", "PrintLine2"},
+    {"PRINTLINE3", "PrintLine3"},         {"PRINTLINE4", "PrintLine4"},
+    {"PRINTLINE5", "PrintLine5"},         {"EWICBENEFITEXPD", "eWICBenefitEXPD"},
+    {"EWICBALANCE", "eWICBalance"},       {"EWICDETAIL", "eWICDetail"},
+    {"SETTLEMENTDATE", "SettlementDate"}, {"HOSTECHODATA", "HostEchoData"},
     {"PINSTATUSNUM", "PINStatusNum"},
 };
 

@@ -189,16 +189,16 @@ int32_t unpackPayment::unpack(int32_t iCommand, const std::vector<std::string>& 
         return kFailed;
     }
 
-    ReplySlots slots(SLOT_COUNT);
+    ReplySlots slots(slot::SLOT_COUNT);
     slots.place(placementRow(zor_pay, iCommand), items);
-    std::string PAYZOR_struct::*const record[SLOT_COUNT] = {
+    std::string PAYZOR_struct::*const record[slot::SLOT_COUNT] = {
         &PAYZOR_struct::command,     &PAYZOR_struct::version,     &PAYZOR_struct::responseCode,
         &PAYZOR_struct::responseMsg, &PAYZOR_struct::hosts,       &PAYZOR_struct::transType,
         &PAYZOR_struct::amounts,     &PAYZOR_struct::accounts,    &PAYZOR_struct::traces,
         &PAYZOR_struct::AVSs,        &PAYZOR_struct::commercials, &PAYZOR_struct::MOTOs,
         &PAYZOR_struct::additions,   &PAYZOR_struct::checks,
     };
-    for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) m_payzor.*record[slot] = slots.slot(slot);
+    for (int32_t s = 0; s < slot::SLOT_COUNT; ++s) m_payzor.*record[s] = slots.slot(s);
     slots.splitAll(std::string(1, common::US));
 
     ExtDataWriter ext;
@@ -221,7 +221,7 @@ int32_t unpackPayment::unpack(int32_t iCommand, const std::vector<std::string>& 
 
     std::optional<std::string> addlRspData;
     std::optional<std::string> appPn;
-    for (const std::string& extra : slots.parts(ADDITIONS)) {
+    for (const std::string& extra : slots.parts(slot::ADDITIONS)) {
         const size_t eq = extra.find('=');
         if (eq == std::string::npos) continue;
         const std::string key = extra.substr(0, eq);

@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "core/Parse.h"
-#include "report/ReportTables.h"
+#include "report/ReportReplyTables.h"
 #include "report/unpackReport.h"
 
 namespace velquin {

@@ -7,7 +7,7 @@
 #include "core/ReplyEngine.h"
 #include "core/common.h"
 #include "report/ReportLog.h"
-#include "report/ReportTables.h"
+#include "report/ReportReplyTables.h"
 #include "report/ReportTotals.h"
 
 namespace velquin {
@@ -16,23 +16,6 @@ namespace {
 using namespace reporttables;
 
 const std::string kUS(1, common::US);
-
-// Keys of the additional items that become an element of another name.
-constexpr RenamedKey kRenamedKeys[] = {
-    {"TABLE", "TableNum"},
-    {"GUEST", "GuestNum"},
-    {"TICKET", "TicketNum"},
-    {"DISAMT", "DisamtNum"},
-    {"CHGAMT", "ChgamtNum"},
-    {"SIGNSTATUS", "SignStatusNum"},
-    {"FPS", "FPSOffline"},
-    {"FPSSIGN", "FPSSignStatusNum"},
-    {"FPSRECEIPT", "FPSReceiptModeNum"},
-    {"REPORTSTATUS", "ReportStatusNum"},
-    {"TOKEN", "Token"},
-    {"MM_NAME", "MM_Name"},
-    {"HOSTECHODATA", "HostEchoData"},
-};
 
 // Characters of a UTF-8 text (the terminal's ISO-8859-1 characters may take two bytes).
 size_t characters(std::string_view text) {
@@ -65,42 +48,42 @@ class ReplyWalk {
     bool row(const MappingRow& row, std::string value) {
         if (row.slot < 0) return false;
         switch (row.kind) {
-            case PLAIN:
-            case AS_IS:
+            case KIND_PLAIN:
+            case KIND_AS_IS:
                 break;
-            case FALLBACK: {
+            case KIND_FALLBACK: {
                 if (row.slot2 < 0 || row.part2 < 0)
                     return fail(__LINE__, "unpackReport program error");
                 std::string second = m_slots.value(row.slot2, row.part2);
                 if (characters(value) < 4 && characters(second) >= 4) value = second;
                 break;
             }
-            case CARD_CODE:
+            case KIND_CARD_CODE:
                 if (!value.empty()) {
                     std::optional<std::string> name = cardName(value);
                     if (!name) return false;
                     value = *name;
                 }
                 break;
-            case LINES:
+            case KIND_LINES:
                 if (!value.empty())
                     for (const std::string& line : splitKeepEmpty(value, kUS))
                         m_ext.add("Line", line);
                 break;
-            case TOTAL:
+            case KIND_TOTAL:
                 if (!total(row, value)) return false;
                 break;
-            case PREFERRED: {
+            case KIND_PREFERRED: {
                 if (row.slot2 < 0 || row.part2 < 0)
                     return fail(__LINE__, "unpack report timestamp error");
                 std::string second = m_slots.value(row.slot2, row.part2);
                 if (!second.empty()) value = second;
                 break;
             }
-            case TENDER_CODE:
+            case KIND_TENDER_CODE:
                 if (!value.empty()) value = unpackReport::edczor2drovo(value);
                 break;
-            case TRANS_TYPE_CODE:
+            case KIND_TRANS_TYPE_CODE:
                 if (!value.empty()) value = unpackReport::paymenttypezor2drovo(value);
                 break;
             default:
@@ -112,7 +95,7 @@ class ReplyWalk {
 
     // The additional items ("KEY=value", "=" inside the value allowed) as ExtData elements.
     void additional() {
-        for (const std::string& item : m_slots.parts(ADDITIONAL)) {
+        for (const std::string& item : m_slots.parts(slot::ADDITIONAL)) {
             size_t eq = item.find('=');
             if (eq == std::string::npos) continue;
             std::string_view key = std::string_view(item).substr(0, eq);
@@ -139,9 +122,9 @@ class ReplyWalk {
     void store(const MappingRow& row, const std::string& value) {
         if (row.noProperty == 0) {
             unpackReport::setResponseValue(row.item, value, m_response);
-        } else if (!value.empty() && row.kind != LINES) {
+        } else if (!value.empty() && row.kind != KIND_LINES) {
             std::string name = unpackReport::getItemName(row.item);
-            if (row.kind == TOTAL) {
+            if (row.kind == KIND_TOTAL) {
                 m_totals.add(name, value);
                 m_sums.add(name, value);
             } else {
@@ -171,7 +154,7 @@ class ReplyWalk {
     bool total(const MappingRow& row, std::string& value) {
         std::string_view error;
         std::optional<int32_t> tender = reportTender(&error);
-        const std::string& field = m_slots.slot(TOTAL_DATA);
+        const std::string& field = m_slots.slot(slot::TOTAL_DATA);
         if (value.empty()) {
             // A report for all tenders is judged by the row's own group: the field split at
             // "=" across the "&" boundaries says nothing about it.
@@ -201,10 +184,10 @@ int32_t unpackReport::unpack(int32_t iCommand, const std::vector<std::string>& i
         return -1;
     }
 
-    ReplySlots slots(SLOT_COUNT);
+    ReplySlots slots(slot::SLOT_COUNT);
     slots.place(placementRow(zor_report, iCommand), items);
     slots.splitAll(kUS);
-    for (Slot slot : kEqualsSlots) slots.split(slot, "=");
+    for (slot::Slot s : kEqualsSlots) slots.split(s, "=");
 
     ReplyWalk walk(slots, *fresh, requestEDC);
     bool ok = walkMapping(

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "report/ReportReply.h"
-#include "report/ReportTables.h"
+#include "report/ReportReplyTables.h"
 #include "report/unpackReport.h"
 #include "support/TempDir.h"
 
