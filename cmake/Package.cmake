@@ -11,6 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "libvelquin lets a point-of-sale application run payment, device-management, batch and \
 report transactions with a payment terminal over a serial port, TCP, TLS, HTTP or HTTPS. \
 Also velquin-cli (one transaction from the shell) and velquin-sim (a terminal simulator).")
+# Without debug information or symbol tables, whatever the build type: a package is for
+# installing, and a debugging session rebuilds with -g.
+set(CPACK_STRIP_FILES ON)
 # Installed under /usr whatever prefix the build was configured with.
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 
