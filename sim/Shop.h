@@ -73,11 +73,11 @@ class Shop {
     ShopAnswer payment(const Request& request, Tender tender, bool cancelled);
     // A void, tip adjust or post-auth of the earlier payment its OrigRefNum names.
     ShopAnswer follow(const Request& request, Tender tender, const std::string& type);
-    // Decides `request` for `amount`: an approved one goes into the batch. `effect` says
-    // in the note what it did to an earlier payment.
+    // Decides `request` for `amount` (with `tip` in it): an approved one goes into the
+    // batch. `effect` says in the note what it did to an earlier payment.
     ShopAnswer approve(const Request& request, Tender tender, const std::string& type,
-                       std::uint64_t amount, const std::string& last4, bool declined, bool signs,
-                       const std::string& effect);
+                       std::uint64_t amount, std::uint64_t tip, const std::string& last4,
+                       bool declined, bool signs, const std::string& effect);
     ShopAnswer manage(const Request& request);
     ShopAnswer settle(const Request& request);  // batch commands
     ShopAnswer report(const Request& request);

@@ -103,16 +103,21 @@ ShopAnswer Shop::payment(const Request& request, Tender tender, bool cancelled) 
     if (namesEarlier(type)) return follow(request, tender, type);
 
     std::optional<std::uint64_t> amount = cardAmount(request, type);
-    if (!amount) {
+    // A sale charges its amount and the tip given with it (TipAmt), reported as one.
+    const std::string tipText = type == kSaleType ? itemOf(request, kAmountField, kTipItem) : "";
+    std::optional<std::uint64_t> tip =
+        tipText.empty() ? std::optional<std::uint64_t>(0) : parseAmount(tipText);
+    if (!amount || !tip) {
         return {replyBody(reply, kShopFormatErrorCode, kShopFormatErrorText),
                 what + " refused: the amount is not 1 to 12 digits"};
     }
+    *amount += *tip;
     const bool declined = m_rules.decline.declines(*amount);
     // The check request carries the account as item 2 of its check group; the others
     // as item 0 of the account group. Replies show only its last four characters.
     const std::string last4 = lastFour(itemOf(request, 4, tender == Tender::Check ? 2 : 0));
     const bool signs = !declined && m_rules.signPayments && reply == "T01";
-    return approve(request, tender, type, *amount, last4, declined, signs, "");
+    return approve(request, tender, type, *amount, *tip, last4, declined, signs, "");
 }
 
 ShopAnswer Shop::follow(const Request& request, Tender tender, const std::string& type) {
@@ -176,7 +181,7 @@ ShopAnswer Shop::follow(const Request& request, Tender tender, const std::string
             effect = " for ref " + std::to_string(original->refNum);
         }
     }
-    return approve(request, tender, type, *amount, std::string(kShopCardLast4),
+    return approve(request, tender, type, *amount, /*tip=*/0, std::string(kShopCardLast4),
                    /*declined=*/false, /*signs=*/false, effect);
 }
 
@@ -193,6 +198,7 @@ ShopAnswer Shop::approve(const Request& request, Tender tender, const std::strin
                      .tender = tender,
                      .type = type,
                      .amount = amount,
+                     .tip = tip,
                      .ecrRefNum = ecrRefNum,
                      .timestamp = timestamp});
     }

@@ -199,7 +199,13 @@ TEST_F(EmulatedTerminalTest, VoidTipAdjustAndPostAuthFollowAnEarlierPaymentWitho
     options.signPayments = true;
     start(options);
     const PaymentResponse first = pay(kCredit, kSale, "1000");
-    const PaymentResponse second = pay(kCredit, kSale, "250");
+    PaymentRequest tipped;
+    tipped.TenderType = kCredit;
+    tipped.TransType = kSale;
+    tipped.Amount = "230";
+    tipped.TipAmt = "20";  // charged with the amount: 250 in all
+    const PaymentResponse second = pay(tipped);
+    EXPECT_EQ(second.ApprovedAmount, "250");
     const PaymentResponse auth = pay(kCredit, kAuth, "5000");
     ASSERT_TRUE(first.RefNum && second.RefNum && auth.RefNum);
 
