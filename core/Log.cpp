@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,40 +117,74 @@ std::chrono::year_month_day today() {
                                        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
 }
 
-// "yyyy-MM-dd HH:mm:ss:fff" in local time.
-std::string timeStamp() {
+// Appends "yyyy-MM-dd HH:mm:ss:fff" in local time; the part up to the seconds is formatted
+// once per second and thread.
+void appendTimeStamp(std::string& out) {
+    thread_local std::time_t cachedSecond = -1;
+    thread_local char cached[80];
     auto now = std::chrono::system_clock::now();
     auto seconds = std::chrono::floor<std::chrono::seconds>(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
-    std::tm local = localNow(seconds);
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d:%03d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(ms));
-    return buf;
+    const std::time_t second = std::chrono::system_clock::to_time_t(seconds);
+    if (second != cachedSecond) {
+        std::tm local = localNow(seconds);
+        std::snprintf(cached, sizeof cached, "%04d-%02d-%02d %02d:%02d:%02d:", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        cachedSecond = second;
+    }
+    out += cached;
+    const int m = static_cast<int>(ms);
+    out += static_cast<char>('0' + m / 100);
+    out += static_cast<char>('0' + m / 10 % 10);
+    out += static_cast<char>('0' + m % 10);
 }
 
-// The settings are read for nearly every record, so what was read is kept as long as the
-// file is the same one with the same size and modification time: a changed, replaced or
-// removed file is read again at once.
+long threadId() {
+    thread_local const long id = static_cast<long>(::gettid());
+    return id;
+}
+
+// Retention sweeps done by this process: folder, name pattern, days and date. A transaction
+// sweeps only when its combination is not here yet, so a folder is swept once a day.
+class SweepsDone {
+  public:
+    // True the first time for key; false after that.
+    bool first(const std::string& key) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_done.size() > 256) m_done.clear();
+        return m_done.insert(key).second;
+    }
+    void forget(const std::string& key) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done.erase(key);
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::set<std::string> m_done;
+};
+
+SweepsDone g_sweeps;
+
+// The settings, kept as long as the file is the same one with the same size and modification
+// time: a changed, replaced or removed file is read again at the next look.
 class LogSettingsCache {
   public:
-    std::string read(const std::string& key, const char* defaultValue) {
+    LogSettings read() {
         FileState now = stateOf(LOGSETTING_FILE);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!(now == m_state)) {
-            m_values.clear();
-            m_state = now;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_valid && now == m_state) return m_values;
         }
-        std::string cacheKey = key + '\n' + defaultValue;
-        auto it = m_values.find(cacheKey);
-        if (it != m_values.end()) return it->second;
-        NIniFile ini(LOGSETTING_FILE);
-        ini.Section = LOGSETTING_SECTION;
-        std::string value = now.exists ? ini.Read(key, defaultValue) : defaultValue;
+        LogSettings values = parse(now.exists);
         // A file that changed while it was read is not remembered.
-        if (stateOf(LOGSETTING_FILE) == now) m_values.emplace(std::move(cacheKey), value);
-        return value;
+        if (stateOf(LOGSETTING_FILE) == now) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_state = now;
+            m_values = values;
+            m_valid = true;
+        }
+        return values;
     }
 
   private:
@@ -172,21 +207,32 @@ class LogSettingsCache {
                 int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
                 int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
     }
+    static LogSettings parse(bool exists) {
+        LogSettings values;
+        values.exists = exists;
+        if (!exists) return values;
+        NIniFile ini(LOGSETTING_FILE);
+        ini.Section = LOGSETTING_SECTION;
+        auto number = [&](const char* key, const char* text, int32_t fallback) {
+            return parseInt32(ini.Read(key, text)).value_or(fallback);
+        };
+        values.mode = number("LOGSWITCH", "1", 1) == 1;
+        values.level = number("LOGLEVEL", "1", 1);
+        values.days = number("LOGDAYS", "30", 30);
+        values.fileName = ini.Read("LOGFILENAME", "");
+        if (values.fileName.find_first_of("/:*?\"<>|") != std::string::npos)
+            values.fileName.clear();
+        values.filePath = ini.Read("LOGFILEPATH", "");
+        return values;
+    }
 
     std::mutex m_mutex;
+    bool m_valid = false;
     FileState m_state;
-    std::map<std::string, std::string> m_values;
+    LogSettings m_values;
 };
 
 LogSettingsCache g_settings;
-
-std::string readSetting(const std::string& key, const char* defaultValue) {
-    return g_settings.read(key, defaultValue);
-}
-
-int32_t intSetting(const std::string& key, const char* defaultText, int32_t defaultValue) {
-    return parseInt32(readSetting(key, defaultText)).value_or(defaultValue);
-}
 
 struct NameParts {
     std::string stem;
@@ -229,10 +275,24 @@ void appendBracket(std::string& out, unsigned char byte) {
     out += ']';
 }
 
+// Appends text with its control bytes as "[xx]": runs of printable text are copied whole.
+void appendEscaped(std::string& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20) continue;
+        out.append(text, start, i - start);
+        appendBracket(out, b);
+        start = i + 1;
+    }
+    out.append(text, start, text.size() - start);
+}
+
 }  // namespace
 
 Log::Log()
     : logFile(std::string(kDefaultBase) + dateStamp() + kDefaultExt),
+      m_settings(readSettings()),
       m_masker(std::make_unique<LogMasker>()) {}
 
 Log::~Log() {
@@ -241,12 +301,13 @@ Log::~Log() {
     } catch (...) {
         // A lost count is no reason to fail; the records themselves are written.
     }
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                    std::string_view msg) {
     try {
-        if (!getLogMode() || logType > getLogLevel()) return;
+        if (!m_settings.mode || logType > m_settings.level) return;
 
         // Escaped first, so the masker sees exactly the text that reaches the file (and
         // sees every frame, also one that is not written, to follow a reply's frames).
@@ -267,28 +328,27 @@ void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::st
 
 void Log::write(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                 std::string_view text, bool budgeted) {
-    const long threadId = static_cast<long>(::gettid());
     const bool error = logType == LOG_ERROR;
 
     std::string record;
     record.reserve(text.size() + 160);
     record += '{';
-    if (m_clientID) record += escapeControls(*m_clientID);
+    if (m_clientID) appendEscaped(record, *m_clientID);
     record += "}[";
-    record += timeStamp();
+    appendTimeStamp(record);
     record += ']';
     record += error ? "ERROR:" : "DEBUG:";
     record += '[';
-    record += escapeControls(file);
+    appendEscaped(record, file);
     record += '-';
     record += std::to_string(line);
     record += " ] ";
-    record += escapeControls(function);
+    appendEscaped(record, function);
     record += " [ ";
-    record += std::to_string(threadId);
+    record += std::to_string(threadId());
     record += error ? " ]" : " ] ";
     record += " {";
-    if (m_com) record += escapeControls(*m_com);
+    if (m_com) appendEscaped(record, *m_com);
     record += "} : ";
     record += text;
     record += "\r\n";
@@ -311,10 +371,51 @@ void Log::write(int32_t logType, std::string_view file, int32_t line, std::strin
         }
     }
     if (m_partOf != logFile) {
+        closeFile();
         m_partOf = logFile;
         m_part = 0;
     }
-    appendRecord(logFile, record, &m_part);
+    if (!appendToOpenFile(record)) appendRecord(logFile, record, &m_part);
+}
+
+// The file stays open for the writer's life (one transaction): a record costs one write,
+// which O_APPEND puts whole at the end of the file, also between the records of other
+// writers and processes. Its length is looked at again only once this writer's count says
+// it may be full; then the day goes on in its next part.
+bool Log::appendToOpenFile(std::string_view record) {
+    if (m_fd < 0 && !openFile()) return false;
+    if (m_size > LOG_FILE_LIMIT) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) == 0) m_size = st.st_size;
+        if (m_size > LOG_FILE_LIMIT && m_part < kMaxLogFileParts) {
+            closeFile();
+            ++m_part;
+            if (!openFile()) return false;
+        }
+    }
+    if (writeLogRecord(m_fd, record)) m_size += static_cast<int64_t>(record.size());
+    return true;
+}
+
+bool Log::openFile() {
+    for (;;) {
+        int64_t size = 0;
+        int fd = openLogFile(logFilePart(logFile, m_part), &size);
+        if (fd < 0) return false;
+        if (size > LOG_FILE_LIMIT && m_part < kMaxLogFileParts) {
+            ::close(fd);
+            ++m_part;
+            continue;
+        }
+        m_fd = fd;
+        m_size = size;
+        return true;
+    }
+}
+
+void Log::closeFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 void Log::flushRepeats() {
@@ -382,27 +483,44 @@ std::string Log::getCurrentCom() {
     return t_currentCommType;
 }
 
+LogSettings Log::readSettings() {
+    return g_settings.read();
+}
+
 bool Log::getLogMode() {
-    return intSetting("LOGSWITCH", "1", 1) == 1;
+    return readSettings().mode;
 }
 
 int32_t Log::getLogLevel() {
-    return intSetting("LOGLEVEL", "1", 1);
+    return readSettings().level;
 }
 
 int32_t Log::getLogDays() {
-    return intSetting("LOGDAYS", "30", 30);
+    return readSettings().days;
 }
 
 std::string Log::getLogFileName() {
-    std::string name = readSetting("LOGFILENAME", "");
-    if (name.find_first_of("/:*?\"<>|") != std::string::npos) return "";
-    return name;
+    return readSettings().fileName;
 }
 
 std::string Log::getLogFilePath() {
-    std::string path = readSetting("LOGFILEPATH", "");
+    std::string path = readSettings().filePath;
     return verifyPath(path) == 0 ? path : "";
+}
+
+void Log::sweepOncePerDay(int32_t days) {
+    try {
+        if (days == 0) return;
+        std::error_code ec;
+        const std::string folder =
+            std::filesystem::absolute(m_logPath.empty() ? "." : m_logPath, ec).string();
+        const std::string key =
+            folder + '\n' + m_settings.fileName + '\n' + std::to_string(days) + '\n' + dateStamp();
+        if (!g_sweeps.first(key)) return;
+        removeLogAsDays(days);
+    } catch (...) {
+        // The sweep never fails a transaction.
+    }
 }
 
 void Log::removeLogAsDays(int32_t days) {
@@ -411,7 +529,7 @@ void Log::removeLogAsDays(int32_t days) {
         if (days == 0) return;
 
         NameParts pattern{kDefaultBase, kDefaultExt};
-        std::string name = getLogFileName();
+        std::string name = readSettings().fileName;
         if (!name.empty()) pattern = splitName(name);
 
         std::filesystem::path folder = ".";
@@ -462,14 +580,7 @@ std::string Log::bracketText(std::string_view bytes) {
 std::string Log::escapeControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20) {
-            appendBracket(out, b);
-        } else {
-            out += c;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 

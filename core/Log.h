@@ -11,16 +11,31 @@ namespace velquin {
 
 class LogMasker;
 
+// What "LogSetting.ini" (section "LOGSETTING") says, with the fallbacks for missing and
+// unusable values: on, level 1, 30 days, no name (a name holding one of / : * ? " < > | is
+// none), no folder (unchecked here; getLogFilePath checks it).
+struct LogSettings {
+    bool exists = false;
+    bool mode = true;
+    int32_t level = 1;
+    int32_t days = 30;
+    std::string fileName;
+    std::string filePath;
+};
+
 // Levels of a record.
 inline constexpr int32_t LOG_ERROR = 0;
 inline constexpr int32_t LOG_DEBUG = 1;
 
 // The diagnostic log writer. One record per line, appended to a daily file
 // ("POSLog" + yyyyMMdd + ".txt" in the working directory unless configured), with card data
-// in logged frames masked. Switch, level and retention come from "LogSetting.ini", read
-// anew on every call. A writer is used by one thread at a time; several writers (threads
-// or processes) may share a file: each record is appended whole under an exclusive lock.
-// Logging never fails the caller: a file that cannot be written loses the record.
+// in logged frames masked. Switch, level and retention come from "LogSetting.ini", looked
+// at once when the writer is made (a writer serves one transaction). The file is opened at
+// the first record and stays open while the writer lives; each record is one O_APPEND
+// write, in the file when writeLog returns. A writer is used by one thread at a time;
+// several writers (threads or processes) may share a file: a record is never interleaved
+// with another, as the kernel appends each write whole (on a local file system). Logging
+// never fails the caller: a file that cannot be written loses the record.
 class Log {
   public:
     Log();
@@ -62,7 +77,15 @@ class Log {
     // Link type of the transaction running on the calling thread ("" when none).
     static std::string getCurrentCom();
 
-    // Settings from "LogSetting.ini", section "LOGSETTING", read anew on every call.
+    // The settings as they were when this writer was made: a writer serves one transaction,
+    // so a change of "LogSetting.ini" takes effect with the next transaction.
+    const LogSettings& settings() const { return m_settings; }
+    // Whether this writer writes records at all (the switch).
+    bool enabled() const { return m_settings.mode; }
+    // One look at "LogSetting.ini" (kept while the file's identity, size and times stay).
+    static LogSettings readSettings();
+
+    // The same, one setting at a time (each one look at the file).
     // Missing, empty or non-integer values give on, 1 and 30; a file name holding one of
     // / : * ? " < > | and a folder that fails the folder check give "".
     static bool getLogMode();
@@ -75,6 +98,9 @@ class Log {
     // folder whose date is more than days days before today; 0 keeps everything, a negative
     // value removes every dated file. Never throws; safe to call from several threads.
     void removeLogAsDays(int32_t days);
+    // removeLogAsDays, at most once a day for this folder, name and days in this process:
+    // the other transactions of the day pay nothing for a large folder.
+    void sweepOncePerDay(int32_t days);
 
     // Piece index (from 0) of msg split at tagValue; the last piece (not followed by
     // tagValue) counts only when emptyValue is 1; "" when the piece does not exist.
@@ -107,6 +133,13 @@ class Log {
     void write(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                std::string_view text, bool budgeted);
     void flushRepeats();
+    bool appendToOpenFile(std::string_view record);
+    bool openFile();
+    void closeFile();
+
+    LogSettings m_settings;
+    int m_fd = -1;       // logFile part m_part, open while this writer lives
+    int64_t m_size = 0;  // its length as far as this writer knows
 
     Run m_run;  // the last record written and how often it came in a row
     std::string m_logPath;

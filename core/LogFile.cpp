@@ -13,9 +13,9 @@
 #include "core/Clock.h"
 
 namespace velquin {
-namespace {
+namespace {}  // namespace
 
-bool writeAll(int fd, std::string_view record) {
+bool writeLogRecord(int fd, std::string_view record) {
     const char* p = record.data();
     size_t left = record.size();
     while (left > 0) {
@@ -29,6 +29,8 @@ bool writeAll(int fd, std::string_view record) {
     }
     return true;
 }
+
+namespace {
 
 std::optional<int> digits(std::string_view s) {
     int value = 0;
@@ -63,7 +65,7 @@ std::string logFilePart(const std::string& path, int part) {
     return path.substr(0, dot) + "_" + std::to_string(part) + path.substr(dot);
 }
 
-int openLogFile(const std::string& path) {
+int openLogFile(const std::string& path, int64_t* size) {
     // O_NOFOLLOW: a symbolic link planted as the file name must not lead the writes into
     // another file; links in the folder part of the path are followed as usual. O_NONBLOCK:
     // opening a FIFO or device named as the log must not wait for a reader.
@@ -81,6 +83,7 @@ int openLogFile(const std::string& path) {
         errno = EPERM;
         return -1;
     }
+    if (size) *size = st.st_size;
     return fd;
 }
 
@@ -92,7 +95,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
     int part = partWritten ? std::max(*partWritten, 0) : 0;
     for (;;) {
         const std::string name = logFilePart(path, part);
-        int fd = openLogFile(name);
+        int fd = openLogFile(name, nullptr);
         if (fd < 0) {
             lockedSince = -1;
             int64_t now = Clock::nowMs();
@@ -125,7 +128,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
                     ++part;
                     continue;
                 }
-                bool ok = writeAll(fd, record);
+                bool ok = writeLogRecord(fd, record);
                 if (rc == 0) ::flock(fd, LOCK_UN);
                 ::close(fd);
                 if (partWritten) *partWritten = part;

@@ -34,6 +34,13 @@ enum class LogAppendResult {
 // the date right after the base name, so the retention sweep removes them with the day.
 std::string logFilePart(const std::string& path, int part);
 
+// Opens a log file for appending (created with mode 0640 when missing), and gives its length
+// in size when not null; -1 for a symbolic link as the file name, a FIFO, a device, a
+// directory or a file with a second hard link, as for a file that cannot be opened.
+int openLogFile(const std::string& path, int64_t* size);
+// Writes the whole record to fd (retrying short writes); false when the write failed.
+bool writeLogRecord(int fd, std::string_view record);
+
 // Appends record (complete, line end included) to path under an exclusive flock, so the
 // records of several threads and processes never interleave. The file is created with mode
 // 0640 when missing. A file longer than LOG_FILE_LIMIT is left as it is and the record goes

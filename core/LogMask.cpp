@@ -18,7 +18,8 @@ constexpr std::string_view kStx = "[02]";
 constexpr std::string_view kSendPrefix = "Send Message";
 constexpr std::string_view kReceivePrefix = "Receive Message";
 constexpr std::string_view kReceiveHead = "Receive Message =";  // 17 characters
-constexpr std::string_view kSendHead = "Send Message =";
+constexpr std::string_view kSendNak = "Send Message =[15]";
+constexpr std::string_view kSendAck = "Send Message =[06]";
 
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -212,12 +213,12 @@ bool LogMasker::isContinuation(std::string_view rest) const {
 }
 
 std::string LogMasker::mask(std::string_view message) {
-    if (message == std::string(kSendHead) + "[15]") {
+    if (message == kSendNak) {
         if (m_canUndo) restore(m_beforeLastFrame);
         m_canUndo = false;
         return std::string(message);
     }
-    if (message == std::string(kSendHead) + "[06]") m_canUndo = false;
+    if (message == kSendAck) m_canUndo = false;
 
     if (message.starts_with(kReceiveHead)) {
         const std::string_view rest = message.substr(kReceiveHead.size());

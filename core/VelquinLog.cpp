@@ -1,8 +1,6 @@
 // Prepares the log writer of a transaction. (The links log their bytes through
 // LinkContext::logSent and logReceived.)
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "config/NIniFile.h"
 #include "core/Parse.h"
@@ -20,12 +18,13 @@ void Velquin::Impl::initLog() {
     // the failure is a record, never an exception out of ProcessTrans.
     std::string unsaved;
     try {
-        std::error_code ec;
         if (m_logmanage) {
             m_log->setClientID(m_logmanage->ClientID);
             m_log->setLogPath(m_logmanage->LogFilePath, m_logmanage->LogFileName);
-        } else if (std::filesystem::exists(LOGSETTING_FILE, ec)) {
-            m_log->setLogPath(Log::getLogFilePath(), Log::getLogFileName());
+        } else if (m_log->settings().exists) {
+            const std::string& folder = m_log->settings().filePath;
+            m_log->setLogPath(Log::verifyPath(folder) == 0 ? folder : "",
+                              m_log->settings().fileName);
         }
     } catch (const SettingsError& e) {
         unsaved = e.what();
@@ -33,7 +32,7 @@ void Velquin::Impl::initLog() {
     if (!unsaved.empty())
         logError(__LINE__, "Velquin::Velquin::initLog",
                  "LogSetting.ini cannot be rewritten, the log keeps its default name: " + unsaved);
-    m_log->removeLogAsDays(Log::getLogDays());
+    m_log->sweepOncePerDay(m_log->settings().days);
 
     std::string type(trim(commType));
     if (type == "TCP" || type == "HTTP" || type == "SSL" || type == "HTTPS") {

@@ -56,7 +56,7 @@ std::string LinkContext::stepText() const {
 namespace {
 
 void logBytes(Log& log, std::string_view head, std::string_view bytes) {
-    if (!Log::getLogMode()) return;
+    if (!log.enabled()) return;
     std::string text(head);
     text += Log::bracketText(bytes);
     log.writeLog(LOG_DEBUG, "Velquin", __LINE__, "Velquin::Velquin::ConvertMessage", text);

@@ -128,7 +128,9 @@ TEST_F(DispatchTest, SummaryRecordsNameTheOperation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        // Each case is a transaction of its own: a fresh file and a fresh writer for it.
         std::filesystem::remove(todaysLogFile());
+        d.m_log = std::make_unique<Log>();
         d.m_paymentrequest = sale;
         d.m_managerequest = init;
         d.m_batchrequest = close;

@@ -118,6 +118,30 @@ TEST_F(LogRetention, SweepsTheWritersFolderOnly) {
     EXPECT_TRUE(fs::exists(dated(31)));  // the working directory is not swept
 }
 
+// The transactions of a day sweep a folder once: a file that turns old later that day
+// waits for tomorrow's first transaction, unless the days or the folder differ.
+TEST_F(LogRetention, TransactionsSweepAFolderOnceADay) {
+    fs::create_directory("logs");
+    writeFile("logs/" + dated(40), "x");
+    {
+        Log first;
+        first.setLogPath("logs", "");
+        first.sweepOncePerDay(30);
+    }
+    EXPECT_FALSE(fs::exists("logs/" + dated(40)));
+    writeFile("logs/" + dated(41), "x");
+    writeFile(dated(42), "x");
+    Log next;
+    next.setLogPath("logs", "");
+    next.sweepOncePerDay(30);
+    EXPECT_TRUE(fs::exists("logs/" + dated(41)));  // swept today already
+    next.sweepOncePerDay(35);                      // other days: swept again
+    EXPECT_FALSE(fs::exists("logs/" + dated(41)));
+    Log here;
+    here.sweepOncePerDay(30);  // another folder
+    EXPECT_FALSE(fs::exists(dated(42)));
+}
+
 TEST_F(LogRetention, MissingFolderEndsTheSweep) {
     Log log;
     log.setLogPath("no-such-folder", "");

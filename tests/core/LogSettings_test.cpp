@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "support/TempDir.h"
+#include "velquin/velquin.h"
 
 namespace velquin {
 namespace {
@@ -64,21 +65,58 @@ TEST_F(LogSettings, SwitchAndLevelDecideWhatIsWritten) {
 
 // The settings are read for every record: a change between two records takes effect at
 // once, also when the file keeps its size, and so does removing it.
-TEST_F(LogSettings, AChangedFileTakesEffectAtTheNextRecord) {
-    Log log;
+// A writer serves one transaction and keeps the settings it was made with; the next
+// writer (the next transaction) sees a changed, removed or new file.
+TEST_F(LogSettings, AChangedFileTakesEffectByTheNextWriter) {
     writeSettings("LOGLEVEL=1\r\n");
-    log.writeLog(LOG_DEBUG, "t", 1, "f", "first");
-    writeSettings("LOGLEVEL=0\r\n");  // same size, rewritten in place
-    log.writeLog(LOG_DEBUG, "t", 2, "f", "second");
+    {
+        Log log;
+        log.writeLog(LOG_DEBUG, "t", 1, "f", "first");
+        writeSettings("LOGLEVEL=0\r\n");  // same size, rewritten in place
+        log.writeLog(LOG_DEBUG, "t", 2, "f", "second, the transaction's settings");
+    }
+    Log().writeLog(LOG_DEBUG, "t", 3, "f", "dropped, level 0");
     std::filesystem::remove("LogSetting.ini");
-    log.writeLog(LOG_DEBUG, "t", 3, "f", "third");
+    Log().writeLog(LOG_DEBUG, "t", 4, "f", "fourth, no file");
     writeSettings("LOGSWITCH=0\r\n");
-    log.writeLog(LOG_ERROR, "t", 4, "f", "fourth");
+    Log().writeLog(LOG_ERROR, "t", 5, "f", "dropped, switched off");
 
     auto lines = readLines(todaysLogFile());
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find(": first"), std::string::npos);
-    EXPECT_NE(lines[1].find(": third"), std::string::npos);
+    EXPECT_NE(lines[1].find(": second"), std::string::npos);
+    EXPECT_NE(lines[2].find(": fourth"), std::string::npos);
+}
+
+// The same through the public entry: a transaction that ends before any link (an unusable
+// time-out) still writes its records, as the settings of its start say.
+TEST_F(LogSettings, AChangedFileTakesEffectByTheNextTransaction) {
+    Velquin pos;
+    CommSetting link;
+    link.setCommType("TCP");
+    link.setDestIP("127.0.0.1");
+    link.setDestPort("1");
+    link.setTimeOut("0");
+    pos.setCommSetting(link);
+    BatchRequest close;
+    close.TransType = 1;
+    close.EDCType = 0;
+    pos.setBatchRequest(close);
+    auto transact = [&] {
+        EXPECT_EQ(pos.ProcessTrans().Msg, "TIMEOUT SET ERROR");
+        return readLines(todaysLogFile()).size();
+    };
+
+    const size_t all = transact();
+    ASSERT_GT(all, 2u);
+    writeSettings("LOGLEVEL=0\r\n");
+    const size_t errorsOnly = transact() - all;
+    EXPECT_GE(errorsOnly, 1u);
+    EXPECT_LT(errorsOnly, all);
+    writeSettings("LOGSWITCH=0\r\n");
+    EXPECT_EQ(transact(), all + errorsOnly);
+    std::filesystem::remove("LogSetting.ini");
+    EXPECT_EQ(transact(), all + errorsOnly + all);
 }
 
 TEST_F(LogSettings, GettersFallBackOnUnusableValues) {
