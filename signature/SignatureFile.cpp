@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <random>
 
 namespace velquin::sigfile {
 
@@ -45,6 +48,20 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The local time (yyyyMMddHHmmss) and 8 random hex digits: a name ending that neither an
+// earlier transaction nor a concurrent one will have used.
+std::string uniqueEnding() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    static thread_local std::mt19937 random{std::random_device{}()};
+    char tail[16] = {};
+    std::snprintf(tail, sizeof tail, "%08x", static_cast<unsigned>(random()));
+    return std::string(stamp) + "_" + tail;
+}
+
 }  // namespace
 
 std::string safeBaseName(std::string_view name) {
@@ -62,11 +79,12 @@ Stored storeSignature(const std::string& path, std::string_view baseName,
                       const Recorder& record) {
     const std::string base = safeBaseName(baseName);
     Stored stored;
-    auto fail = [&](int32_t line, std::string reported) {
+    // Nothing was written, so no name is reported: a name would be another reply's file.
+    auto fail = [&](int32_t line) {
         record(line, std::string(kInvalid));
         stored.result = kBadFolder;
         stored.filePath.clear();
-        stored.reportedName = std::move(reported);
+        stored.reportedName.clear();
         return stored;
     };
 
@@ -74,36 +92,40 @@ Stored storeSignature(const std::string& path, std::string_view baseName,
     if (path.empty()) {
         folder = std::string(kDefaultFolder);
         const std::string parent = folder.substr(0, folder.find('/'));
-        if (!makeFolder(parent) || !makeFolder(folder)) return fail(__LINE__, base);
+        if (!makeFolder(parent) || !makeFolder(folder)) return fail(__LINE__);
     } else {
-        if (!isFolder(path)) return fail(__LINE__, base);
+        if (!isFolder(path)) return fail(__LINE__);
         folder = path;
     }
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
 
-    std::string name;
-    std::string file;
-    for (int32_t ending = -1; ending < kMaxEndings; ++ending) {
-        name = ending < 0 ? base : base + "_" + std::to_string(ending);
-        file = prefix + name;
+    // The bare name, then "_0" to "_999", then names no earlier transaction can have taken.
+    auto nameFor = [&](int32_t attempt) {
+        if (attempt < 0) return base;
+        if (attempt < kMaxEndings) return base + "_" + std::to_string(attempt);
+        return base + "_" + uniqueEnding();
+    };
+    for (int32_t attempt = -1; attempt < kMaxEndings + kUniqueAttempts; ++attempt) {
+        const std::string name = nameFor(attempt);
+        const std::string file = prefix + name;
         if (!companionSuffix.empty() && exists(file + std::string(companionSuffix))) continue;
         // O_EXCL: never over an existing file, nor through a symbolic link.
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return fail(__LINE__, file);
+            return fail(__LINE__);
         }
         bool written = writeAll(fd, signature);
         if (::close(fd) != 0) written = false;
         if (!written) {
             ::unlink(file.c_str());  // ours, created above: no half signature stays behind
-            return fail(__LINE__, file);
+            return fail(__LINE__);
         }
         stored.filePath = file;
         stored.reportedName = path.empty() ? file : name;
         return stored;
     }
-    return fail(__LINE__, file);
+    return fail(__LINE__);
 }
 
 }  // namespace velquin::sigfile

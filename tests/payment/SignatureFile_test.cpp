@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,7 +126,7 @@ TEST_F(SignatureFileTest, RemovedFolderIsLoggedAndTheUnpackSucceeds) {
     fs::remove("gone");
     takeRecords();
     ASSERT_EQ(unpackSigned("S", "12", "gone"), 0);
-    EXPECT_EQ(response->SigFileName, "S_0012");
+    EXPECT_EQ(response->SigFileName, "");  // nothing was written: no name
     EXPECT_EQ(response->RefNum, "12");
     EXPECT_EQ(response->ExtData, "<TableNum>4</TableNum>");
     EXPECT_EQ(takeRecords(),
@@ -224,16 +226,25 @@ TEST_F(SignatureFileTest, NeverWritesOverAnExistingFile) {
     EXPECT_TRUE(fs::is_symlink("sigs/U"));
 }
 
-TEST_F(SignatureFileTest, EveryEndingTakenFails) {
+// Once every numbered ending is taken, a further name of time and random digits is used:
+// the reply never reports an earlier transaction's file as its own.
+TEST_F(SignatureFileTest, EveryNumberedEndingTakenGivesAFurtherUniqueName) {
     fs::create_directory("sigs");
     writeFile("sigs/S", "");
     for (int32_t i = 0; i < sigfile::kMaxEndings; ++i) writeFile("sigs/S_" + std::to_string(i), "");
     takeRecords();
-    std::string name = "S";
-    EXPECT_EQ(unpackPayment::saveSig("sigs", kSignature, name), -995);
-    EXPECT_EQ(name, "sigs/S_" + std::to_string(sigfile::kMaxEndings - 1));
-    EXPECT_EQ(takeRecords(), std::vector<std::string>{"The sig save path invalid"});
-    EXPECT_EQ(namesIn("sigs").size(), static_cast<size_t>(sigfile::kMaxEndings) + 1);
+    std::set<std::string> names;
+    for (int round = 0; round < 3; ++round) {
+        std::string name = "S";
+        ASSERT_EQ(unpackPayment::saveSig("sigs", kSignature, name), 0);
+        EXPECT_TRUE(std::regex_match(name, std::regex("S_[0-9]{14}_[0-9a-f]{8}"))) << name;
+        EXPECT_EQ(readFile("sigs/" + name), kSignature);
+        EXPECT_TRUE(fs::exists("sigs/" + name + ".PNG"));
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(takeRecords(), std::vector<std::string>{});
+    EXPECT_EQ(readFile("sigs/S_" + std::to_string(sigfile::kMaxEndings - 1)), "");
 }
 
 TEST_F(SignatureFileTest, DefaultFolderThatCannotBeMade) {
@@ -245,13 +256,13 @@ TEST_F(SignatureFileTest, DefaultFolderThatCannotBeMade) {
         takeRecords();
         std::string name = "S_0012";
         EXPECT_EQ(unpackPayment::saveSig("", kSignature, name), -995);
-        EXPECT_EQ(name, "S_0012");
+        EXPECT_EQ(name, "");
         EXPECT_EQ(takeRecords(), std::vector<std::string>{"The sig save path invalid"});
         EXPECT_EQ(readFile(blocker), "a file, not a folder");
     }
 }
 
-TEST_F(SignatureFileTest, FileThatCannotBeCreatedReportsItsPath) {
+TEST_F(SignatureFileTest, FileThatCannotBeCreatedReportsNoName) {
     // A folder whose path is usable but leaves no room for the file name (PATH_MAX): the
     // folder passes, creating the file fails with a reason other than "exists".
     std::string folder = "f";
@@ -262,7 +273,7 @@ TEST_F(SignatureFileTest, FileThatCannotBeCreatedReportsItsPath) {
     takeRecords();
     std::string name = base;
     EXPECT_EQ(unpackPayment::saveSig(folder, kSignature, name), -995);
-    EXPECT_EQ(name, folder + "/" + base);
+    EXPECT_EQ(name, "");
     EXPECT_EQ(takeRecords(), std::vector<std::string>{"The sig save path invalid"});
     EXPECT_TRUE(fs::is_empty(folder));
 }
