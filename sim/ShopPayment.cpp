@@ -186,8 +186,8 @@ ShopAnswer Shop::follow(const Request& request, Tender tender, const std::string
 }
 
 ShopAnswer Shop::approve(const Request& request, Tender tender, const std::string& type,
-                         std::uint64_t amount, const std::string& last4, bool declined, bool signs,
-                         const std::string& effect) {
+                         std::uint64_t amount, std::uint64_t tip, const std::string& last4,
+                         bool declined, bool signs, const std::string& effect) {
     const std::string reply = *raisedCommand(request.command());
     const std::uint64_t refNum = ++m_lastRefNum;
     const std::string trace = zeroPadded(refNum, 6);

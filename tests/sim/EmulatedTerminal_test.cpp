@@ -218,9 +218,9 @@ TEST_F(EmulatedTerminalTest, VoidTipAdjustAndPostAuthFollowAnEarlierPaymentWitho
     const Follow table[] = {
         {"void of the first sale", kVoid, *first.RefNum, "", "", "000000", "1000"},
         {"a voided sale cannot be voided again", kVoidSale, *first.RefNum, "", "", "100023", ""},
-        {"tip adjust of the second sale", kAdjust, *second.RefNum, "", "50", "000000", "300"},
-        {"a second adjust replaces the tip", kAdjust, *second.RefNum, "", "75", "000000", "325"},
-        {"a tip given as the amount", kAdjust, *second.RefNum, "80", "", "000000", "330"},
+        {"tip adjust of the second sale", kAdjust, *second.RefNum, "", "50", "000000", "280"},
+        {"a second adjust replaces the tip", kAdjust, *second.RefNum, "", "75", "000000", "305"},
+        {"a tip given as the amount", kAdjust, *second.RefNum, "80", "", "000000", "310"},
         {"an adjust names its sale", kAdjust, "", "", "5", "100023", ""},
         {"an adjust of an authorisation", kAdjust, *auth.RefNum, "", "5", "100023", ""},
         {"a malformed tip", kAdjust, *second.RefNum, "", "0.75", "100003", ""},
@@ -255,26 +255,27 @@ TEST_F(EmulatedTerminalTest, VoidTipAdjustAndPostAuthFollowAnEarlierPaymentWitho
     }
     EXPECT_EQ(statusReports, 3u) << "only the two sales and the authorisation waited";
 
-    // The second sale with its tip and the post-auth stay; the void took the first out.
+    // The second sale (230 and the last tip, 80) and the post-auth stay; the void took the
+    // first out.
     ReportResponse totals = localTotals(1);
     EXPECT_EQ(totals.CreditCount, "2");
-    EXPECT_EQ(totals.CreditAmount, "5330");
+    EXPECT_EQ(totals.CreditAmount, "5310");
     EXPECT_NE(totals.TransTotal->find("<CreditPostAuthAmount>5000</CreditPostAuthAmount>"),
               std::string::npos)
         << *totals.TransTotal;
     ReportResponse host = report(4);  // HOSTREPORT
     EXPECT_EQ(host.ResultCode, "000000");
-    EXPECT_NE(host.ExtData->find("<Line>BATCH 1</Line><Line>CREDIT 2 5330</Line>"),
+    EXPECT_NE(host.ExtData->find("<Line>BATCH 1</Line><Line>CREDIT 2 5310</Line>"),
               std::string::npos)
         << *host.ExtData;
 
     BatchResponse closed = closeBatch();
     EXPECT_EQ(closed.CreditCount, "2");
-    EXPECT_EQ(closed.CreditAmount, "5330");
+    EXPECT_EQ(closed.CreditAmount, "5310");
     ReportResponse history = report(5);  // HISTORYREPORT: the batch just closed
     EXPECT_EQ(history.ResultCode, "000000");
     EXPECT_EQ(history.CreditCount, "2");
-    EXPECT_EQ(history.CreditAmount, "5330");
+    EXPECT_EQ(history.CreditAmount, "5310");
     EXPECT_EQ(history.BatchNum, "1");
     EXPECT_NE(history.Timestamp, "");
 
