@@ -16,6 +16,7 @@
 #include "core/VelquinImpl.h"
 #include "core/common.h"
 #include "transport/Links.h"
+#include "transport/Resolver.h"
 
 namespace velquin {
 
@@ -23,31 +24,6 @@ namespace {
 
 constexpr std::string_view kProcessTrans = "Velquin::Velquin::ProcessTrans";
 constexpr int32_t kNoLimit = 2147483647;
-
-size_t countParts(std::string_view text, char separator) {
-    size_t parts = 1;
-    for (char c : text) parts += c == separator;
-    return parts;
-}
-
-// First IPv4 address of a host name in dotted form, or the resolver's error text.
-bool resolveIPv4(const std::string& host, std::string& address, std::string& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-        error = rc != 0 ? gai_strerror(rc) : "No address associated with hostname";
-        return false;
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    address = text;
-    return true;
-}
 
 }  // namespace
 
@@ -221,7 +197,7 @@ void Velquin::Impl::emitConnecting(const std::string& link, const std::string& p
 }
 
 bool Velquin::Impl::runLink(int32_t timeout) {
-    auto refuse = [this](const char* msg) {
+    auto refuse = [this](const std::string& msg) {
         m_transResult.Msg = msg;
         return false;
     };
@@ -255,6 +231,8 @@ bool Velquin::Impl::runLink(int32_t timeout) {
 
     if (type == "UART") {
         std::string port(trim(Portnum));
+        // A NUL byte would cut the device name short: some other device.
+        if (port.find('\0') != std::string::npos) return refuse("SERIALPORT SET ERROR");
         std::string device;
         if (!port.empty() && port.front() == '/') {
             // Linux serial devices have no COM number: an absolute device path is used as is.
@@ -278,13 +256,23 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         return refuse("Communicate type not set");
 
     if (Ip.empty()) return refuse("IP NOT SET");
-    if (type == "TCP" && countParts(Ip, '.') != 4) {
-        std::string address, error;
-        if (!resolveIPv4(Ip, address, error)) {
-            m_transResult.Msg = error;
-            return false;
+    // A host name becomes its first address, for this and later transactions; a mistyped
+    // address ("10.1") is never resolved: the link refuses it as "IP FORMAT ERROR".
+    if (type == "TCP" && addressForm(Ip) == AddressForm::HostName) {
+        Resolution found = resolveHostName(Ip, [&ctx] { return ctx.isTimeout() < 0; });
+        if (found.status == Resolution::Status::TimedOut) {
+            // Nothing went out: the transaction ends as a time-out, as it would in the link.
+            ctx.cause("resolve " + Ip + ": no answer before the time-out");
+            logError(__LINE__, kProcessTrans, "TimeOut");
+            return true;
         }
-        Ip = address;
+        if (found.status != Resolution::Status::Ok) {
+            ctx.cause("resolve " + Ip + ": " + found.error);
+            return refuse(found.error);
+        }
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &found.addr, text, sizeof text);
+        Ip = text;
     }
     if (stport.empty()) return refuse("PORT NOT SET");
     std::optional<int32_t> port = parseInt32(stport);

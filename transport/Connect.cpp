@@ -1,12 +1,13 @@
 #include "transport/Connect.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "transport/Resolver.h"
 
 namespace velquin {
 
@@ -19,10 +20,6 @@ bool refuse(LinkContext& ctx, std::string_view function, const char* msg, const 
     return false;
 }
 
-size_t countParts(std::string_view text, char separator) {
-    return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), separator));
-}
-
 // "connect 127.0.0.1:10010: Connection refused": the cause of a failed connect.
 std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
     std::string why = c.status == ConnectResult::Status::Failed
@@ -32,22 +29,22 @@ std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
 }
 
 // The checks both targets share. The address, or nullopt after the refusal; with
-// namesAllowed, a text that is not four dotted parts comes back as it is (status
-// BadFormat) to be resolved as a host name.
+// namesAllowed, a host name (addressForm) comes back as it is (status BadFormat) to be
+// resolved. A mistyped address is refused before anything could resolve or reach it.
 std::optional<Ipv4Address> checkAddress(LinkContext& ctx, std::string_view function,
                                         const std::string& ip, int32_t port,
                                         const char* portFormatMsg, bool namesAllowed) {
-    Ipv4Address address = normaliseIPv4(ip);
-    const bool isName = namesAllowed && address.status == Ipv4Address::Status::BadFormat &&
-                        countParts(ip, '.') != 4;
-    if (address.status == Ipv4Address::Status::Absent) {
+    const AddressForm form = addressForm(ip);
+    const bool isName = namesAllowed && form == AddressForm::HostName;
+    if (form == AddressForm::Absent) {
         refuse(ctx, function, "IP ERROR", "IP Error");
         return std::nullopt;
     }
-    if (address.status != Ipv4Address::Status::Ok && !isName) {
+    if (form != AddressForm::Dotted && !isName) {
         refuse(ctx, function, "IP FORMAT ERROR", "IP Format Error");
         return std::nullopt;
     }
+    Ipv4Address address = isName ? Ipv4Address{} : normaliseIPv4(ip);
     // Never the low 16 bits of a larger number: that would be some other terminal.
     if (port < 0 || port > 65535) {
         refuse(ctx, function, portFormatMsg, "Port Format Error");
@@ -112,21 +109,19 @@ bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::st
         out.peer.host = address->text;
         return true;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = ::getaddrinfo(ip.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-        refuse(ctx, function, "CONNECT ERROR", "CONNECT ERROR");
-        const std::string why =
-            rc != 0 ? ::gai_strerror(rc) : "No address associated with hostname";
-        ctx.cause("resolve " + ip + ": " + why);
-        ctx.error(__LINE__, function, "Error Message: " + why);
+    Resolution found = resolveHostName(ip, [&ctx] { return ctx.isTimeout() < 0; });
+    if (found.status == Resolution::Status::TimedOut) {
+        ctx.error(__LINE__, function, "TimeOut");  // isTimeout set Code TimeOut
+        ctx.cause("resolve " + ip + ": no answer before the time-out");
         return false;
     }
-    out.endpoint = endpointOf(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, port);
-    ::freeaddrinfo(found);
+    if (found.status != Resolution::Status::Ok) {
+        refuse(ctx, function, "CONNECT ERROR", "CONNECT ERROR");
+        ctx.cause("resolve " + ip + ": " + found.error);
+        ctx.error(__LINE__, function, "Error Message: " + found.error);
+        return false;
+    }
+    out.endpoint = endpointOf(found.addr, port);
     out.address = ip;
     out.peer.host = ip;
     return true;

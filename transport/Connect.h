@@ -46,10 +46,11 @@ struct TlsTarget {
 };
 
 // Checks ip and port before any connection as resolveTcpTarget does (with "PORT FORAMT
-// ERROR"), except that a text that is not four dotted parts is a host name, resolved here
-// to its first IPv4 address ("CONNECT ERROR" with the resolver's text when it does not
-// resolve): certificates name terminals by name as well as by address. The CA file is
-// ctx.caFile.
+// ERROR"), except that a host name (addressForm) is resolved here to its first IPv4 address
+// within the deadline ("CONNECT ERROR" with the resolver's text when it does not resolve;
+// the record "TimeOut" and Code TimeOut when the deadline passes first): certificates name
+// terminals by name as well as by address. A mistyped address ("10.1") is "IP FORMAT
+// ERROR" and never resolved. The CA file is ctx.caFile.
 bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
                       int32_t port, TlsTarget& out);
 

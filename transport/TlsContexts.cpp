@@ -44,6 +44,10 @@ std::string cannotLoad(const std::string& path, const std::string& why) {
 // Opens path without blocking (a FIFO would block a plain open until a writer came) and
 // refuses anything that is not a regular file. False with the reason in error.
 bool openCaFile(const std::string& path, CaFile& out, std::string& error) {
+    if (path.find('\0') != std::string::npos) {
+        error = cannotLoad(path, "the name holds a NUL byte");  // it would name another file
+        return false;
+    }
     out.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (out.fd < 0) {
         error = cannotLoad(path, std::system_category().message(errno));

@@ -1,0 +1,149 @@
+// What the four network links make of the IP setting before anything leaves the machine:
+// a mistyped address is refused on every link and never reaches a resolver, a NUL byte
+// inside is no shorter address, and resolving a host name ends at the deadline. The
+// system resolver is replaced by a fake for all of it: no test contacts a name server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "transport/Resolver.h"
+#include "velquin/velquin.h"
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBound = 20s;  // only reached when the bound under test does not hold
+
+// Stands in for the system resolver: records what it is asked and, unless it is told to
+// hang, fails every name. A hanging one waits until release() (or the bound).
+class FakeResolver {
+  public:
+    explicit FakeResolver(bool hang = false) : m_hang(hang) {
+        setResolveFunction([this](const std::string& name) { return resolve(name); });
+    }
+    ~FakeResolver() {
+        release();
+        setResolveFunction({});
+        // The link stopped waiting at its deadline; the resolver thread ends here.
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, kBound, [this] { return m_running == 0; });
+    }
+
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+    bool running() {
+        std::lock_guard lock(m_mutex);
+        return m_running > 0;
+    }
+
+  private:
+    Resolution resolve(const std::string& name) {
+        std::unique_lock lock(m_mutex);
+        m_asked.push_back(name);
+        ++m_running;
+        if (m_hang) m_changed.wait_for(lock, kBound, [this] { return m_released; });
+        --m_running;
+        m_changed.notify_all();
+        Resolution r;
+        r.error = "Name or service not known";
+        return r;
+    }
+
+    const bool m_hang;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_asked;
+    int m_running = 0;
+    bool m_released = false;
+};
+
+class AddressTest : public test::InTempDir {
+  protected:
+    // A batch close over `type` to `ip`; nothing listens on the loopback port, so a link
+    // that connected anyway would fail with CONNECT ERROR instead of what is expected.
+    const ProcessTransResult& run(Velquin& pos, const char* type, const std::string& ip,
+                                  const char* timeout = "5000") {
+        CommSetting link;
+        link.setCommType(type);
+        link.setDestIP(ip);
+        link.setDestPort("1");
+        link.setTimeOut(timeout);
+        pos.setCommSetting(link);
+        BatchRequest close;
+        close.TransType = 1;  // BATCHCLOSE
+        pos.setBatchRequest(close);
+        return pos.ProcessTrans();
+    }
+};
+
+const char* const kNetworkLinks[] = {"TCP", "SSL", "HTTP", "HTTPS"};
+
+TEST_F(AddressTest, AMistypedAddressIsRefusedOnEveryLinkBeforeAnyResolver) {
+    FakeResolver resolver;
+    const std::vector<std::string> mistyped = {
+        "256.1.1.1", "1.2.3.4.5",
+        // Three numeric parts: a resolver would read them as shorthand for another host.
+        // The fake resolver stands in, and it must never be asked.
+        "1.2.3", std::string("127.0.0.1\0.5", 12),  // a NUL byte inside
+    };
+    for (const char* type : kNetworkLinks) {
+        for (const std::string& ip : mistyped) {
+            SCOPED_TRACE(std::string(type) + " " + ip);
+            Velquin pos;
+            const ProcessTransResult& result = run(pos, type, ip);
+            EXPECT_EQ(result.Code, ProcessTransResultCode::ERROR);
+            EXPECT_EQ(result.Msg, "IP FORMAT ERROR");
+            EXPECT_EQ(result.Outcome, ProcessTransOutcome::NotDelivered);
+        }
+    }
+    EXPECT_TRUE(resolver.asked().empty()) << resolver.asked().front();
+}
+
+TEST_F(AddressTest, AHostNameGoesToTheResolverAndItsFailureIsReported) {
+    FakeResolver resolver;
+    for (const char* type : {"TCP", "SSL", "HTTPS"}) {
+        SCOPED_TRACE(type);
+        Velquin pos;
+        const ProcessTransResult& result = run(pos, type, "a..b");
+        EXPECT_EQ(result.Code, ProcessTransResultCode::ERROR);
+        EXPECT_NE(result.Detail.find("resolve a..b: Name or service not known"), std::string::npos)
+            << result.Detail;
+    }
+    EXPECT_EQ(resolver.asked(), (std::vector<std::string>{"a..b", "a..b", "a..b"}));
+    // The HTTP link takes addresses only, as the terminal's URL is written with one.
+    Velquin pos;
+    EXPECT_EQ(run(pos, "HTTP", "a..b").Msg, "IP FORMAT ERROR");
+}
+
+TEST_F(AddressTest, ResolvingEndsAtTheDeadline) {
+    for (const char* type : {"TCP", "SSL", "HTTPS"}) {
+        SCOPED_TRACE(type);
+        FakeResolver resolver(/*hang=*/true);
+        Velquin pos;
+        const ProcessTransResult& result = run(pos, type, "a..b", "300");
+        // The resolver still hangs: the deadline, not the resolver, ended the wait.
+        EXPECT_TRUE(resolver.running());
+        EXPECT_EQ(result.Code, ProcessTransResultCode::TimeOut);
+        EXPECT_EQ(result.Outcome, ProcessTransOutcome::NotDelivered);
+        EXPECT_NE(result.Detail.find("resolve a..b: no answer before the time-out"),
+                  std::string::npos)
+            << result.Detail;
+    }
+}
+
+}  // namespace
+}  // namespace velquin
