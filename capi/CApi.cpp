@@ -225,6 +225,11 @@ const char* velquin_result_detail(const velquin_client* c) {
     return c->result->Detail.c_str();
 }
 
+const char* velquin_result_ecr_refnum(const velquin_client* c) {
+    if (c == nullptr || c->result == nullptr) return "";
+    return c->result->ECRRefNum.c_str();
+}
+
 const char* velquin_get(const velquin_client* c, const char* property) {
     if (c == nullptr) return nullptr;
     if (property == nullptr) {

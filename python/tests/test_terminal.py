@@ -1,0 +1,187 @@
+"""The velquin package against velquin-sim over loopback TCP."""
+
+import logging
+import os
+import signal
+import threading
+
+import pytest
+
+import velquin
+
+TIMEOUT_MS = 20000  # bound of every transaction here
+
+
+def terminal(sim, **kw):
+    return velquin.Terminal(comm="TCP", ip="127.0.0.1", port=sim.port, timeout=TIMEOUT_MS, **kw)
+
+
+def test_credit_sale_is_approved(start_sim):
+    sim = start_sim()
+    with terminal(sim) as term:
+        r = term.payment(tender="CREDIT", trans="SALE", amount=100, ECRRefNum="A-1")
+    assert (r.code, r.msg, r.outcome, r.detail) == ("OK", "SUCC", "Accepted", "")
+    assert r.approved
+    assert r.response["ResultCode"] == "000000"
+    assert r.response["ApprovedAmount"] == "100"
+    assert r.ecr_ref_num == "A-1"
+    assert "Code" not in r.response and "ECRRefNum" not in r.response
+
+
+def test_declined_sale(start_sim):
+    sim = start_sim("--decline-above", "10000")
+    with terminal(sim) as term:
+        r = term.payment(tender="CREDIT", trans="SALE", amount=20000)
+    assert (r.code, r.outcome) == ("OK", "Refused")
+    assert not r.approved
+    assert (r.response["ResultCode"], r.response["ResultTxt"]) == ("100001", "DECLINE")
+
+
+def test_batch_report_and_variables(start_sim):
+    sim = start_sim()
+    with terminal(sim) as term:
+        assert term.payment(tender="CREDIT", trans="SALE", amount=250).approved
+        report = term.report(trans="LOCALTOTALREPORT", edc="CREDIT")
+        assert report.approved, report
+        assert term.manage(trans="SETVAR", VarName="x", VarValue="42").approved
+        got = term.manage(trans="GETVAR", VarName="x")
+        assert got.response["VarValue"] == "42"
+        closed = term.batch(trans="BATCHCLOSE", edc="ALL")
+        assert closed.approved, closed
+
+
+def test_events_arrive_in_order_on_the_calling_thread(start_sim):
+    sim = start_sim("--card-delay", "1200")
+    seen = []
+    threads = set()
+
+    def on_event(e):
+        seen.append(e)
+        threads.add(threading.get_ident())
+
+    with terminal(sim, on_event=on_event) as term:
+        r = term.payment(tender="CREDIT", trans="SALE", amount=100, ECRRefNum="E-1")
+    assert r.approved
+    kinds = [e.kind for e in seen]
+    assert kinds[0] == "Connecting"
+    assert seen[0].data == {"link": "TCP", "peer": f"127.0.0.1:{sim.port}"}
+    assert kinds[-1] == "Finished"
+    assert seen[-1].data["outcome"] == "Accepted" and seen[-1].data["ECRRefNum"] == "E-1"
+    assert "StatusReport" in kinds and kinds.index("StatusReport") < kinds.index("ReplyReceived")
+    assert all(e.data == {"status": 1} for e in seen if e.kind == "StatusReport")
+    reply = seen[kinds.index("ReplyReceived")]
+    assert reply.data == {"command": "T01", "resultCode": "000000"}
+    assert [e.ms for e in seen] == sorted(e.ms for e in seen)
+    assert threads == {threading.get_ident()}
+
+
+def test_a_failing_event_handler_does_not_stop_the_sale(start_sim, caplog):
+    sim = start_sim()
+
+    def on_event(e):
+        raise RuntimeError("display gone")
+
+    with caplog.at_level(logging.ERROR, logger="velquin"):
+        with terminal(sim, on_event=on_event) as term:
+            assert term.payment(tender="CREDIT", trans="SALE", amount=100).approved
+    assert "display gone" in caplog.text
+
+
+def cancel_on_first_status(term, how):
+    """An on_event handler that cancels through `how` when the card wait begins."""
+    fired = threading.Event()
+
+    def on_event(e):
+        if e.kind == "StatusReport" and not fired.is_set():
+            fired.set()
+            threading.Thread(target=how).start()
+
+    return on_event
+
+
+def test_cancel_from_another_thread_during_the_card_wait(start_sim):
+    sim = start_sim("--card-delay", "8000")
+    seen = []
+    with terminal(sim) as term:
+        cancel = cancel_on_first_status(term, term.cancel)
+        term.on_event = lambda e: (seen.append(e.kind), cancel(e))
+        r = term.payment(tender="CREDIT", trans="SALE", amount=100)
+    assert (r.code, r.outcome) == ("OK", "Refused")
+    assert (r.response["ResultCode"], r.response["ResultTxt"]) == ("100002", "ABORTED")
+    assert "CancelSent" in seen and seen.index("CancelSent") < seen.index("ReplyReceived")
+
+
+def test_ctrl_c_cancels_the_transaction_and_then_raises(start_sim):
+    sim = start_sim("--card-delay", "8000")
+    with terminal(sim) as term:
+        term.on_event = cancel_on_first_status(term, lambda: os.kill(os.getpid(), signal.SIGINT))
+        with pytest.raises(KeyboardInterrupt):
+            term.payment(tender="CREDIT", trans="SALE", amount=100)
+        assert term.last_result.response["ResultCode"] == "100002"
+        # The Terminal is usable afterwards.
+        term.on_event = None
+        assert term.payment(tender="CREDIT", trans="SALE", amount=100).approved
+
+
+@pytest.mark.parametrize(
+    "call, reason",
+    [
+        (lambda t: t.payment(Bogus="1"), 'no property "Bogus"'),
+        (lambda t: t.payment(tender="PLASTIC"), 'TenderType takes a number or a known name'),
+        (lambda t: t.payment(amount=None, TransType="2x"), "TransType"),
+        (lambda t: t.batch(trans="BATCHCLOSE", Amount="1"), 'no property "Amount"'),
+    ],
+    ids=["unknown property", "unknown tender name", "not a number", "property of another family"],
+)
+def test_bad_request_properties_raise_value_error(start_sim, call, reason):
+    sim = start_sim()
+    with terminal(sim) as term:
+        with pytest.raises(ValueError, match=reason):
+            call(term)
+
+
+@pytest.mark.parametrize(
+    "settings, reason",
+    [
+        ({"comm": "PIGEON"}, "CommType takes UART, TCP"),
+        ({"port": "ten"}, "PORT takes a whole number"),
+        ({"timeout": "soon"}, "TIMEOUT takes a whole number"),
+        ({"log": {"LOGSWITCH": "maybe"}}, "LOGSWITCH takes 0"),
+        ({"log": {"LOGCOLOUR": "1"}}, 'no log setting "LOGCOLOUR"'),
+    ],
+)
+def test_bad_settings_raise_value_error(settings, reason):
+    with pytest.raises(ValueError, match=reason):
+        velquin.Terminal(**settings)
+
+
+def test_two_terminals_on_two_threads(start_sim):
+    sim = start_sim("--card-delay", "200")
+    results = {}
+    errors = []
+
+    def run(name):
+        try:
+            refs = []
+            with terminal(sim, on_event=lambda e: e.kind == "Finished" and refs.append(e)) as term:
+                for i in range(3):
+                    r = term.payment(tender="CREDIT", trans="SALE", amount=100 + i, ECRRefNum=f"{name}-{i}")
+                    results.setdefault(name, []).append(r)
+            assert [e.data["ECRRefNum"] for e in refs] == [f"{name}-{i}" for i in range(3)]
+        except Exception as error:  # reported by the main thread
+            errors.append(error)
+
+    threads = [threading.Thread(target=run, args=(name,)) for name in ("a", "b")]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=60)
+    assert not any(t.is_alive() for t in threads)
+    assert not errors, errors
+    for name in ("a", "b"):
+        assert [r.approved for r in results[name]] == [True] * 3
+        assert [r.response["ApprovedAmount"] for r in results[name]] == ["100", "101", "102"]
+
+
+def test_version():
+    assert velquin.version().count(".") == 2

@@ -1,0 +1,281 @@
+"""The Terminal class: one libvelquin client, its transactions and their events."""
+
+import ctypes
+import json
+import logging
+import queue
+import threading
+from dataclasses import dataclass, field
+
+from . import _library
+
+_lib = None
+_lib_lock = threading.Lock()
+_log = logging.getLogger("velquin")
+
+
+def _c():
+    """The C library, loaded on first use."""
+    global _lib
+    with _lib_lock:
+        if _lib is None:
+            _lib = _library.load()
+        return _lib
+
+
+def version():
+    """The library's version, "1.1.4"."""
+    return _c().velquin_version().decode()
+
+
+def _text(value):
+    """A keyword value as the C API takes it: numbers in decimal, booleans as 1/0."""
+    if isinstance(value, bool):
+        value = int(value)
+    return str(value).encode()
+
+
+# Short keyword names per family, as velquin-cli's options; every request property may also
+# be given by its own name (TenderType=..., ECRRefNum=...).
+_ALIASES = {
+    "payment": {"tender": "TenderType", "trans": "TransType", "amount": "Amount", "ext": "ExtData"},
+    "manage": {
+        "trans": "TransType",
+        "edc": "EDCType",
+        "paytype": "Trans",
+        "amount": "Amount",
+        "ext": "ExtData",
+    },
+    "batch": {
+        "trans": "TransType",
+        "edc": "EDCType",
+        "card": "CardType",
+        "paytype": "PaymentType",
+        "ext": "ExtData",
+    },
+    "report": {
+        "trans": "TransType",
+        "edc": "EDCType",
+        "card": "CardType",
+        "paytype": "PaymentType",
+        "ext": "ExtData",
+    },
+}
+
+# Link settings as Terminal keywords -> keys of commsetting.ini.
+_COMM = {
+    "comm": "CommType",
+    "ip": "IP",
+    "port": "PORT",
+    "timeout": "TIMEOUT",
+    "serial": "SERIALPORT",
+    "baud": "BAUDRATE",
+    "cafile": "CAFILE",
+    "journal": "JOURNAL",
+}
+
+# Members of the response JSON that describe the result, not the terminal's reply (and
+# ECRRefNum for payments, whose response has no such property).
+_RESULT_MEMBERS = ("Code", "Msg", "Outcome", "Detail")
+
+
+@dataclass(frozen=True)
+class Event:
+    """One step of a transaction: kind ("Connecting", "StatusReport", "Finished", ...),
+    milliseconds since the transaction started, and the kind's own fields in data."""
+
+    kind: str
+    ms: int
+    data: dict = field(default_factory=dict)
+
+
+@dataclass(frozen=True)
+class Result:
+    """What a transaction gave: code ("OK", "ERROR", "TimeOut"), msg, outcome ("Accepted",
+    "Refused", "NotDelivered", "Unknown"), detail, and the response properties that have a
+    value."""
+
+    code: str
+    msg: str
+    outcome: str
+    detail: str
+    ecr_ref_num: str
+    response: dict
+
+    @property
+    def approved(self):
+        """True when the terminal approved: its result code is "000000"."""
+        return self.response.get("ResultCode") == "000000"
+
+
+class Terminal:
+    """One connection profile to a terminal, with its own libvelquin client.
+
+    Link settings start from ./commsetting.ini (when there is one) and are replaced by the
+    keywords given: comm, ip, port, timeout (ms), serial, baud, cafile, journal. log takes a
+    dict of LogSetting.ini keys (LOGFILEPATH, ...). on_event receives every Event of a
+    transaction on the calling thread, in order, before the call returns.
+
+    One transaction at a time per Terminal (calls from several threads wait for each other);
+    separate Terminals run in parallel. cancel() and reported_status() work from any thread.
+    """
+
+    def __init__(self, *, on_event=None, log=None, **settings):
+        lib = _c()
+        self._lib = lib
+        self._handle = lib.velquin_client_new()
+        if not self._handle:
+            raise MemoryError("velquin_client_new failed")
+        self._lock = threading.Lock()
+        self.on_event = on_event
+        self.last_result = None
+        self._events = None  # queue of the running transaction
+        self._callback = _library.EVENT_CALLBACK(self._take_event)
+        lib.velquin_set_event_callback(self._handle, self._callback, None)
+        try:
+            for name, value in settings.items():
+                if name not in _COMM:
+                    raise TypeError(f"Terminal() got an unexpected keyword argument {name!r}")
+                if value is not None:
+                    self._check(lib.velquin_set_comm(self._handle, _COMM[name].encode(), _text(value)))
+            for key, value in (log or {}).items():
+                self._check(lib.velquin_set_log(self._handle, key.encode(), _text(value)))
+        except BaseException:
+            self.close()
+            raise
+
+    # -- families -------------------------------------------------------------------------
+
+    def payment(self, **properties):
+        """A payment: tender, trans, amount, ext or any PaymentRequest property."""
+        return self._run("payment", properties)
+
+    def manage(self, **properties):
+        """A management request: trans, edc, paytype, amount, ext or any ManageRequest property."""
+        return self._run("manage", properties)
+
+    def batch(self, **properties):
+        """A batch request: trans, edc, card, paytype, ext or any BatchRequest property."""
+        return self._run("batch", properties)
+
+    def report(self, **properties):
+        """A report: trans, edc, card, paytype, ext or any ReportRequest property."""
+        return self._run("report", properties)
+
+    # -- any thread -----------------------------------------------------------------------
+
+    def cancel(self):
+        """Asks the running transaction to cancel. Any thread."""
+        if self._handle:
+            self._lib.velquin_cancel(self._handle)
+
+    def reported_status(self):
+        """A waiting status report of the terminal, once; -1 when none. Any thread."""
+        return self._lib.velquin_reported_status(self._handle) if self._handle else -1
+
+    # -- lifetime -------------------------------------------------------------------------
+
+    def close(self):
+        """Frees the client. Not while a transaction runs."""
+        handle, self._handle = self._handle, None
+        if handle:
+            self._lib.velquin_client_free(handle)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        self.close()
+
+    # -- inside ---------------------------------------------------------------------------
+
+    def _check(self, rc):
+        if rc < 0:
+            raise ValueError(self._lib.velquin_last_error(self._handle).decode())
+        return rc
+
+    def _take_event(self, _user, event_json):
+        # On the thread running velquin_process: hand the event to the calling thread.
+        events = self._events
+        if events is not None:
+            events.put(json.loads(event_json.decode()))
+
+    def _deliver(self, raw):
+        if self.on_event is None:
+            return
+        kind = raw.pop("kind")
+        ms = raw.pop("ms")
+        try:
+            self.on_event(Event(kind, ms, raw))
+        except Exception:  # the transaction goes on; the handler's fault is logged
+            _log.exception("velquin: the event handler failed on %s", kind)
+
+    def _run(self, family, properties):
+        if not self._handle:
+            raise ValueError("the Terminal is closed")
+        lib, handle = self._lib, self._handle
+        aliases = _ALIASES[family]
+        with self._lock:
+            self._check(lib.velquin_begin(handle, family.encode()))
+            for name, value in properties.items():
+                if value is None:
+                    continue
+                name = aliases.get(name, name)
+                self._check(lib.velquin_set(handle, name.encode(), _text(value)))
+            self.last_result = None
+            result = self._process(family)
+            self.last_result = result
+            return result
+
+    def _process(self, family):
+        """Runs velquin_process on a worker thread so that this thread stays responsive:
+        it delivers the events and turns Ctrl-C into a cancel, then re-raises it."""
+        lib, handle = self._lib, self._handle
+        events = queue.Queue()
+        done = object()
+        self._events = events
+
+        def work():
+            try:
+                lib.velquin_process(handle)
+            finally:
+                events.put(done)
+
+        worker = threading.Thread(target=work, name="velquin-process", daemon=True)
+        worker.start()
+        interrupted = None
+        while True:
+            try:
+                item = events.get(timeout=0.1)
+                if item is done:
+                    break
+                self._deliver(item)
+            except queue.Empty:
+                continue
+            except KeyboardInterrupt as error:
+                # Cancel, let the terminal answer, and raise once the transaction ended.
+                lib.velquin_cancel(handle)
+                interrupted = error
+        worker.join()
+        self._events = None
+        result = self._collect(family)
+        if interrupted is not None:
+            self.last_result = result
+            raise interrupted
+        return result
+
+    def _collect(self, family):
+        lib, handle = self._lib, self._handle
+        whole = json.loads(lib.velquin_response_json(handle).decode())
+        result_members = _RESULT_MEMBERS + (("ECRRefNum",) if family == "payment" else ())
+        return Result(
+            code=whole.get("Code", "ERROR"),
+            msg=lib.velquin_result_msg(handle).decode(),
+            outcome=lib.velquin_result_outcome(handle).decode(),
+            detail=lib.velquin_result_detail(handle).decode(),
+            ecr_ref_num=lib.velquin_result_ecr_refnum(handle).decode(),
+            response={k: v for k, v in whole.items() if k not in result_members},
+        )
