@@ -8,7 +8,6 @@
 #include "capi/Client.h"
 #include "capi/EventJson.h"
 #include "capi/Settings.h"
-#include "config/NIniFile.h"
 #include "velquin/Properties.h"
 #include "velquin/ResultText.h"
 #include "velquin/velquin_c.h"
@@ -79,7 +78,7 @@ extern "C" {
 velquin_client* velquin_client_new(void) {
     try {
         auto* c = new velquin_client;
-        c->comm = capi::readCommSettings();
+        c->comm = c->pos.getCommSetting();
         c->log = capi::readLogSettings();
         return c;
     } catch (...) {
@@ -112,12 +111,12 @@ int velquin_set_log(velquin_client* c, const char* key, const char* value) {
         return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
     return guarded(c, [&] {
         LogManagement changed = c->log;
-        std::string text = value;
+        LogManagement::Key which{};
         bool unknownKey = false;
-        std::string why = capi::setLogKey(changed, key, text, &unknownKey);
+        std::string why = capi::setLogKey(changed, key, value, &which, &unknownKey);
         if (!why.empty()) return refuse(c, unknownKey ? VELQUIN_E_NAME : VELQUIN_E_VALUE, why);
         c->log = changed;
-        c->logKeys.emplace_back(key, text);
+        c->logKeys.push_back(which);
         c->pos.setLogManageMent(c->log);
         return succeed(c);
     });
@@ -127,9 +126,7 @@ int velquin_save_log(velquin_client* c) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
     return guarded(c, [&] {
         // Only the keys given are written: the others keep what the file says.
-        NIniFile ini(LOGSETTING_FILE);
-        ini.Section = LOGSETTING_SECTION;
-        for (const auto& [key, value] : c->logKeys) ini.Write(key, value);
+        c->log.saveFile(c->logKeys);
         c->logKeys.clear();
         return succeed(c);
     });

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -13,11 +12,11 @@ struct velquin_client {
     using Request = std::variant<std::monostate, velquin::PaymentRequest, velquin::ManageRequest,
                                  velquin::BatchRequest, velquin::ReportRequest>;
 
-    velquin::Velquin pos;        // reads commsetting.ini
-    velquin::CommSetting comm;   // what the next transaction uses
-    velquin::LogManagement log;  // likewise, once a log setting was given
-    std::vector<std::pair<std::string, std::string>> logKeys;  // for velquin_save_log
-    Request request;                                           // begun with velquin_begin
+    velquin::Velquin pos;                              // reads commsetting.ini
+    velquin::CommSetting comm;                         // what the next transaction uses
+    velquin::LogManagement log;                        // likewise, once a log setting was given
+    std::vector<velquin::LogManagement::Key> logKeys;  // given so far, for velquin_save_log
+    Request request;                                   // begun with velquin_begin
     size_t processed = 0;  // request index of the last velquin_process, 0 none
     const velquin::ProcessTransResult* result = nullptr;
 

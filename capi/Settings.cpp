@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <filesystem>
 
-#include "config/NIniFile.h"
 #include "core/Log.h"
 #include "core/Parse.h"
 
@@ -18,18 +16,17 @@ enum class Kind { Text, Number, LinkType };
 struct CommKey {
     std::string_view key;
     void (CommSetting::*set)(std::string);
-    const char* fileDefault;  // what the facade assumes when the file lacks the key
     Kind kind;
 };
 
 const auto kCommKeys = std::to_array<CommKey>({
-    {"CommType", &CommSetting::setCommType, "UART", Kind::LinkType},
-    {"TIMEOUT", &CommSetting::setTimeOut, "", Kind::Number},
-    {"SERIALPORT", &CommSetting::setSerialPort, "COM1", Kind::Text},
-    {"IP", &CommSetting::setDestIP, "", Kind::Text},
-    {"PORT", &CommSetting::setDestPort, "", Kind::Number},
-    {"BAUDRATE", &CommSetting::setBaudRate, "9600", Kind::Number},
-    {"CAFILE", &CommSetting::setCAFile, "", Kind::Text},
+    {"CommType", &CommSetting::setCommType, Kind::LinkType},
+    {"TIMEOUT", &CommSetting::setTimeOut, Kind::Number},
+    {"SERIALPORT", &CommSetting::setSerialPort, Kind::Text},
+    {"IP", &CommSetting::setDestIP, Kind::Text},
+    {"PORT", &CommSetting::setDestPort, Kind::Number},
+    {"BAUDRATE", &CommSetting::setBaudRate, Kind::Number},
+    {"CAFILE", &CommSetting::setCAFile, Kind::Text},
 });
 
 std::string upper(std::string text) {
@@ -43,17 +40,6 @@ std::string notANumber(std::string_view key, const std::string& value) {
 }
 
 }  // namespace
-
-CommSetting readCommSettings() {
-    CommSetting setting;
-    if (!std::filesystem::exists(COMMSETTING_FILE)) return setting;
-    NIniFile ini(COMMSETTING_FILE);
-    ini.Section = COMMSETTING_SECTION;
-    for (const CommKey& key : kCommKeys) {
-        (setting.*key.set)(ini.Read(std::string(key.key), key.fileDefault));
-    }
-    return setting;
-}
 
 std::string setCommKey(CommSetting& setting, std::string_view key, const std::string& value,
                        bool* unknownKey) {
@@ -87,10 +73,12 @@ LogManagement readLogSettings() {
     return log;
 }
 
-std::string setLogKey(LogManagement& log, std::string_view key, std::string& value,
-                      bool* unknownKey) {
+std::string setLogKey(LogManagement& log, std::string_view key, const std::string& value,
+                      LogManagement::Key* which, bool* unknownKey) {
+    using Key = LogManagement::Key;
     *unknownKey = false;
     if (key == "LOGSWITCH") {
+        *which = Key::LogSwitchMode;
         if (value != "0" && value != "1") {
             return "LOGSWITCH takes 0 (off) or 1 (on), not \"" + value + "\"";
         }
@@ -98,18 +86,20 @@ std::string setLogKey(LogManagement& log, std::string_view key, std::string& val
     } else if (key == "LOGLEVEL" || key == "LOGDAYS") {
         std::optional<int32_t> number = wholeNumber(value);
         if (!number) return notANumber(key, value);
+        *which = key == "LOGLEVEL" ? Key::LogLevel : Key::LogDays;
         (key == "LOGLEVEL" ? log.LogLevel : log.LogDays) = *number;
-        value = std::to_string(*number);
     } else if (key == "LOGFILENAME") {
         // The log writer ignores such a name; refusing it says so at once.
         if (value.find_first_of("/:*?\"<>|") != std::string::npos) {
             return "LOGFILENAME takes a file name without / : * ? \" < > |, not \"" + value + "\"";
         }
+        *which = Key::LogFileName;
         log.LogFileName = value;
     } else if (key == "LOGFILEPATH") {
         if (LogManagement::verifyPath(value) != 0) {
             return "LOGFILEPATH takes an existing, writable folder, not \"" + value + "\"";
         }
+        *which = Key::LogFilePath;
         log.LogFilePath = value;
     } else {
         *unknownKey = true;

@@ -8,10 +8,6 @@
 
 namespace velquin::capi {
 
-// The link settings of "commsetting.ini" as the facade reads them (its defaults for missing
-// keys); all empty when there is no such file.
-CommSetting readCommSettings();
-
 // Sets the link setting `key` (a key of "commsetting.ini") of `setting` to `value`. Returns
 // "" or why it was refused; *unknownKey says whether the key itself was the problem.
 std::string setCommKey(CommSetting& setting, std::string_view key, const std::string& value,
@@ -21,8 +17,9 @@ std::string setCommKey(CommSetting& setting, std::string_view key, const std::st
 LogManagement readLogSettings();
 
 // Checks `value` for the log setting `key` (a key of "LogSetting.ini") and applies it to
-// `log`; `value` becomes the text to write to the file. Returns "" or why it was refused.
-std::string setLogKey(LogManagement& log, std::string_view key, std::string& value,
-                      bool* unknownKey);
+// `log`; *which names the setting for LogManagement::saveFile. Returns "" or why it was
+// refused.
+std::string setLogKey(LogManagement& log, std::string_view key, const std::string& value,
+                      LogManagement::Key* which, bool* unknownKey);
 
 }  // namespace velquin::capi

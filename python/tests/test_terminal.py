@@ -118,9 +118,9 @@ def test_ctrl_c_cancels_the_transaction_and_then_raises(start_sim):
         with pytest.raises(KeyboardInterrupt):
             term.payment(tender="CREDIT", trans="SALE", amount=100)
         assert term.last_result.response["ResultCode"] == "100002"
-        # The Terminal is usable afterwards.
+        # The Terminal is usable afterwards (a batch close: no card wait).
         term.on_event = None
-        assert term.payment(tender="CREDIT", trans="SALE", amount=100).approved
+        assert term.batch(trans="BATCHCLOSE", edc="ALL").approved
 
 
 @pytest.mark.parametrize(

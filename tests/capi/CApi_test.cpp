@@ -1,0 +1,140 @@
+// The C API's refusals and return codes, and one sale against the simulator through it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/TcpServer.h"
+#include "sim/Terminal.h"
+#include "support/TempDir.h"
+#include "velquin/velquin_c.h"
+
+namespace {
+
+struct Client {
+    velquin_client* c = velquin_client_new();
+    ~Client() { velquin_client_free(c); }
+};
+
+class CApi : public velquin::test::InTempDir {};
+
+TEST_F(CApi, RefusalsSayWhichArgumentAndWhy) {
+    Client client;
+    velquin_client* c = client.c;
+    ASSERT_NE(c, nullptr);
+    // In order, on one client: each call's code and what velquin_last_error says after it.
+    struct Row {
+        const char* label;
+        int (*call)(velquin_client*);
+        int expected;
+        const char* error;
+    } rows[] = {
+        {"set before begin", [](velquin_client* c) { return velquin_set(c, "Amount", "1"); },
+         VELQUIN_E_STATE, "no request: call velquin_begin first"},
+        {"process before begin", [](velquin_client* c) { return velquin_process(c); },
+         VELQUIN_E_STATE, "no request: call velquin_begin first"},
+        {"unknown family", [](velquin_client* c) { return velquin_begin(c, "refund"); },
+         VELQUIN_E_NAME, "no family \"refund\" (payment, manage, batch, report)"},
+        {"payment begun", [](velquin_client* c) { return velquin_begin(c, "payment"); }, 0, ""},
+        {"unknown property", [](velquin_client* c) { return velquin_set(c, "Amout", "1"); },
+         VELQUIN_E_NAME, "no property \"Amout\""},
+        {"property of another family",
+         [](velquin_client* c) { return velquin_set(c, "VarName", "x"); }, VELQUIN_E_NAME,
+         "no property \"VarName\""},
+        {"unknown name", [](velquin_client* c) { return velquin_set(c, "TenderType", "PLASTIC"); },
+         VELQUIN_E_VALUE, "TenderType takes a number or a known name, not \"PLASTIC\""},
+        {"name taken", [](velquin_client* c) { return velquin_set(c, "TenderType", "CREDIT"); }, 0,
+         ""},
+        {"NULL value", [](velquin_client* c) { return velquin_set(c, "Amount", nullptr); },
+         VELQUIN_E_ARGUMENT, "NULL property or value"},
+        {"unknown link key", [](velquin_client* c) { return velquin_set_comm(c, "SPEED", "1"); },
+         VELQUIN_E_NAME,
+         "no link setting \"SPEED\" (CommType, TIMEOUT, SERIALPORT, IP, PORT, BAUDRATE, CAFILE)"},
+        {"port not a number", [](velquin_client* c) { return velquin_set_comm(c, "PORT", "80a"); },
+         VELQUIN_E_VALUE, "PORT takes a whole number, not \"80a\""},
+        {"link type in any case",
+         [](velquin_client* c) { return velquin_set_comm(c, "CommType", "tcp"); }, 0, ""},
+        {"unknown link type",
+         [](velquin_client* c) { return velquin_set_comm(c, "CommType", "X25"); }, VELQUIN_E_VALUE,
+         "CommType takes UART, TCP, SSL, HTTP or HTTPS, not \"X25\""},
+        {"log level not a number",
+         [](velquin_client* c) { return velquin_set_log(c, "LOGLEVEL", "high"); }, VELQUIN_E_VALUE,
+         "LOGLEVEL takes a whole number, not \"high\""},
+        {"log folder missing",
+         [](velquin_client* c) { return velquin_set_log(c, "LOGFILEPATH", "no/such/folder"); },
+         VELQUIN_E_VALUE, "LOGFILEPATH takes an existing, writable folder, not \"no/such/folder\""},
+        {"unknown log key", [](velquin_client* c) { return velquin_set_log(c, "LOGCOLOR", "1"); },
+         VELQUIN_E_NAME,
+         "no log setting \"LOGCOLOR\" (LOGSWITCH, LOGLEVEL, LOGDAYS, LOGFILENAME, LOGFILEPATH)"},
+        {"log days taken", [](velquin_client* c) { return velquin_set_log(c, "LOGDAYS", "7"); }, 0,
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.call(c), row.expected);
+        EXPECT_STREQ(velquin_last_error(c), row.error);
+    }
+    EXPECT_EQ(velquin_process(nullptr), VELQUIN_E_ARGUMENT);
+    EXPECT_STREQ(velquin_last_error(nullptr), "NULL client");
+    EXPECT_EQ(velquin_get(c, "ResultCode"), nullptr);  // nothing processed yet
+    EXPECT_STREQ(velquin_response_json(c), "{}");
+    EXPECT_STREQ(velquin_result_msg(c), "");
+    EXPECT_EQ(velquin_reported_status(c), -1);
+    velquin_cancel(nullptr);
+    velquin_client_free(nullptr);
+}
+
+TEST_F(CApi, SaleThroughTheCInterface) {
+    velquin::sim::Terminal terminal;
+    velquin::sim::TcpServer server(terminal);
+    Client client;
+    velquin_client* c = client.c;
+    const std::string port = std::to_string(server.port());
+    ASSERT_EQ(velquin_set_comm(c, "CommType", "TCP"), 0);
+    ASSERT_EQ(velquin_set_comm(c, "IP", "127.0.0.1"), 0);
+    ASSERT_EQ(velquin_set_comm(c, "PORT", port.c_str()), 0);
+    ASSERT_EQ(velquin_set_comm(c, "TIMEOUT", "20000"), 0);
+    std::vector<std::string> events;
+    velquin_set_event_callback(
+        c,
+        [](void* user, const char* json) {
+            static_cast<std::vector<std::string>*>(user)->push_back(json);
+        },
+        &events);
+    ASSERT_EQ(velquin_begin(c, "payment"), 0);
+    ASSERT_EQ(velquin_set(c, "TenderType", "CREDIT"), 0);
+    ASSERT_EQ(velquin_set(c, "TransType", "SALE"), 0);
+    ASSERT_EQ(velquin_set(c, "Amount", "100"), 0);
+    ASSERT_EQ(velquin_set(c, "ECRRefNum", "R-7"), 0);
+
+    ASSERT_EQ(velquin_process(c), VELQUIN_OK) << velquin_result_msg(c);
+    EXPECT_STREQ(velquin_result_msg(c), "SUCC");
+    EXPECT_STREQ(velquin_result_outcome(c), "Accepted");
+    EXPECT_STREQ(velquin_result_detail(c), "");
+    EXPECT_STREQ(velquin_result_ecr_refnum(c), "R-7");
+    EXPECT_STREQ(velquin_get(c, "ResultCode"), "000000");
+    EXPECT_STREQ(velquin_get(c, "ApprovedAmount"), "100");
+    EXPECT_EQ(velquin_get(c, "NoSuchThing"), nullptr);
+    EXPECT_STREQ(velquin_last_error(c), "no property \"NoSuchThing\"");
+    const std::string json = velquin_response_json(c);
+    EXPECT_EQ(json.rfind("{\"Code\":\"OK\",\"Msg\":\"SUCC\",\"Outcome\":\"Accepted\"", 0), 0u)
+        << json;
+    EXPECT_NE(json.find("\"ResultCode\":\"000000\""), std::string::npos);
+
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().rfind("{\"kind\":\"Connecting\",\"ms\":", 0), 0u);
+    const std::string peer = ",\"link\":\"TCP\",\"peer\":\"127.0.0.1:" + port + "\"}";
+    EXPECT_TRUE(events.front().ends_with(peer)) << events.front();
+    EXPECT_EQ(events.back().rfind("{\"kind\":\"Finished\"", 0), 0u);
+    EXPECT_NE(events.back().find("\"outcome\":\"Accepted\",\"detail\":\"\",\"ECRRefNum\":\"R-7\""),
+              std::string::npos)
+        << events.back();
+
+    // Removing the callback: the next transaction reports nothing.
+    velquin_set_event_callback(c, nullptr, nullptr);
+    events.clear();
+    EXPECT_EQ(velquin_process(c), VELQUIN_OK);
+    EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
