@@ -213,6 +213,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
                     .ackFlag = m_ackFlag,
                     .caFile = caFile,
                     .events = &m_events};
+    ctx.link = std::string(trim(commType));
 
     // Whatever link runs, what it leaves for the Outcome is taken when this returns.
     struct TakeFacts {

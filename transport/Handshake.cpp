@@ -69,9 +69,8 @@ bool sendCancelIfAsked(LinkContext& ctx, const CancelWriter& write, const Cancel
                   std::string(how.failedRecord) + (how.reasonInRecord ? streamErrorText(r) : ""));
         if (how.failureEndsReceive) return false;
     }
-    ctx.cancelFlag = 2;
+    ctx.cancelSent();
     ctx.logSent(cancel);
-    ctx.emit(EventKind::CancelSent);
     return true;
 }
 

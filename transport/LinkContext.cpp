@@ -14,9 +14,51 @@ int32_t LinkContext::isTimeout() {
 }
 
 void LinkContext::step(LinkStep next) {
-    if (next == LinkStep::Sending) requestWritten = true;
-    if (next == LinkStep::AwaitingReply) ++framesAcknowledged;
+    const LinkStep previous = current;
     current = next;
+    // Frames go out one after the other, each acknowledged before the next: the number
+    // acknowledged so far is the index of the frame in hand.
+    auto frameEvent = [this](EventKind kind) {
+        Event event{.kind = kind};
+        event.frame = framesAcknowledged + 1;
+        event.frames = static_cast<int32_t>(frames.size());
+        emit(std::move(event));
+    };
+    switch (next) {
+        case LinkStep::Opening:
+            break;
+        case LinkStep::Sending:
+            requestWritten = true;
+            nakReported = false;
+            if (previous == LinkStep::Opening) {
+                Event connected{.kind = EventKind::Connected};
+                connected.link = link;
+                connected.peer = peer;
+                emit(std::move(connected));
+            }
+            break;
+        case LinkStep::AwaitingAck:
+            if (previous == LinkStep::Sending) frameEvent(EventKind::RequestSent);
+            break;
+        case LinkStep::AwaitingReply:
+            if (previous == LinkStep::Sending) frameEvent(EventKind::RequestSent);
+            if (previous == LinkStep::AwaitingAck) frameEvent(EventKind::RequestAcknowledged);
+            ++framesAcknowledged;
+            break;
+    }
+}
+
+void LinkContext::nakReceived() {
+    nakReported = true;
+    Event event{.kind = EventKind::Nak};
+    event.frame = framesAcknowledged + 1;
+    event.frames = static_cast<int32_t>(frames.size());
+    emit(std::move(event));
+}
+
+void LinkContext::cancelSent() {
+    cancelFlag = 2;
+    emit(EventKind::CancelSent);
 }
 
 void LinkContext::cause(std::string_view text) {
@@ -26,6 +68,7 @@ void LinkContext::cause(std::string_view text) {
 void LinkContext::noAck(char last) {
     if (last == 0x15) {  // NAK
         refusedByNak = true;
+        if (!nakReported) nakReceived();
         cause("the terminal at " + peer + " answered the request with NAK");
     } else if (last == 0) {
         cause("no ACK from " + peer + " for the request");

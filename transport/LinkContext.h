@@ -34,27 +34,21 @@ struct LinkContext {
     // PEM file of extra certificate authorities for the TLS links; "" for the system
     // store alone.
     std::string caFile = {};
-    // Where the link reports its steps (connected, frames sent and acknowledged, status
-    // reports, cancel); none in tests that drive a link alone.
+    // Where the link's steps are reported (Connected, RequestSent, RequestAcknowledged and
+    // Nak come from step() and noAck(); status reports and the cancel from the shared
+    // helpers); none in tests that drive a link alone.
     EventSink* events = nullptr;
+    std::string link = {};  // "UART", "TCP", ...: for the Connected event
 
     void emit(Event event) {
         if (events != nullptr) events->emit(std::move(event));
     }
     void emit(EventKind kind) { emit(Event{.kind = kind}); }
-    // RequestSent, RequestAcknowledged or Nak of frames[index].
-    void emitFrame(EventKind kind, size_t index) {
-        Event event{.kind = kind};
-        event.frame = static_cast<int32_t>(index + 1);
-        event.frames = static_cast<int32_t>(frames.size());
-        emit(std::move(event));
-    }
-    void emitConnected(std::string link, std::string peer) {
-        Event event{.kind = EventKind::Connected};
-        event.link = std::move(link);
-        event.peer = std::move(peer);
-        emit(std::move(event));
-    }
+    // The terminal answered the frame being sent with NAK (the serial link, which sends it
+    // again, reports each one; noAck reports the last one if nobody did).
+    void nakReceived();
+    // The cancel frame went out: cancelFlag 2 and the CancelSent event.
+    void cancelSent();
 
     // What the terminal may have seen, for the result's Outcome. requestWritten: some byte of
     // a request frame may have gone out (set by step(Sending)); framesAcknowledged: frames
@@ -66,8 +60,11 @@ struct LinkContext {
     LinkStep current = LinkStep::Opening;
     // The terminal's address ("127.0.0.1:10010", "/dev/pts/3") for Detail texts.
     std::string peer = {};
+    bool nakReported = false;  // a Nak event went out for the current sending
 
-    // Marks the step the link enters.
+    // Marks the step the link enters, and reports what entering it means: Sending right
+    // after Opening: Connected; AwaitingAck, or AwaitingReply straight from Sending (no ACK
+    // over HTTP): RequestSent; AwaitingReply after AwaitingAck: RequestAcknowledged.
     void step(LinkStep next);
     // The result's Detail, unless a cause was given already: the first cause is the root.
     void cause(std::string_view text);

@@ -139,19 +139,17 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
         return;
     }
     // From here on the port closes on every way out, at the latest with m_uart.
-    m_ctx.emitConnected("UART", device);
     if (m_ctx.isTimeout() < 0) {
         closePort();
         m_ctx.error(__LINE__, kDoUART, "TimeOut");
         return;
     }
-    for (size_t index = 0; index < m_ctx.frames.size(); ++index) {
-        const std::string& frame = m_ctx.frames[index];
+    for (const std::string& frame : m_ctx.frames) {
         m_ctx.reportStatusFlag = -1;
         m_ctx.cancelFlag = 0;
         m_ctx.response.clear();
 
-        int32_t sent = UARTSend(frame, index);
+        int32_t sent = UARTSend(frame);
         if (sent < 0) {
             m_ctx.error(__LINE__, kDoUART, "UARTSend error = " + std::to_string(sent));
             closePort();
@@ -180,7 +178,7 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
     m_ctx.result.Msg = "SUCC";
 }
 
-int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
+int32_t SerialLink::UARTSend(const std::string& frame) {
     purge();
     bool everyNak = true;  // every sending so far was answered with NAK
     for (int sending = 0; sending < kSendings; ++sending) {
@@ -203,7 +201,6 @@ int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
         }
         m_ctx.logSent(frame);
         m_ctx.step(LinkStep::AwaitingAck);
-        m_ctx.emitFrame(EventKind::RequestSent, index);
 
         const int32_t start = ticks();
         char last = 0;
@@ -232,13 +229,12 @@ int32_t SerialLink::UARTSend(const std::string& frame, size_t index) {
             return -1;
         }
         if (haveByte && last == common::ACK) {
-            m_ctx.emitFrame(EventKind::RequestAcknowledged, index);
             m_ctx.step(LinkStep::AwaitingReply);
             return 0;
         }
         everyNak = everyNak && haveByte && last == common::NAK;
         if (haveByte && last == common::NAK) {
-            m_ctx.emitFrame(EventKind::Nak, index);
+            m_ctx.nakReceived();
             m_ctx.error(__LINE__, kUARTSend, "Uart recv nak, re-send");
         } else {
             m_ctx.error(__LINE__, kUARTSend,

@@ -31,8 +31,8 @@ class SerialLink {
   private:
     static constexpr size_t kCarrySize = 10240;
 
-    // 0 acknowledged, -1 failure, -2 the deadline had passed. index: of frame in ctx.frames.
-    int32_t UARTSend(const std::string& frame, size_t index);
+    // 0 acknowledged, -1 failure, -2 the deadline had passed.
+    int32_t UARTSend(const std::string& frame);
     // 0 whole reply in m_body; -1, -2 or -3 on failure.
     int32_t UARTRecv(int32_t timeout);
     // First packet into packet (flag to ETX). 0; -1 deadline, read error, cancel or
