@@ -63,8 +63,9 @@ def test_events_arrive_in_order_on_the_calling_thread(start_sim):
         r = term.payment(tender="CREDIT", trans="SALE", amount=100, ECRRefNum="E-1")
     assert r.approved
     kinds = [e.kind for e in seen]
-    assert kinds[0] == "Connecting"
+    assert kinds[:4] == ["Connecting", "Connected", "RequestSent", "RequestAcknowledged"]
     assert seen[0].data == {"link": "TCP", "peer": f"127.0.0.1:{sim.port}"}
+    assert seen[2].data == {"frame": 1, "frames": 1}
     assert kinds[-1] == "Finished"
     assert seen[-1].data["outcome"] == "Accepted" and seen[-1].data["ECRRefNum"] == "E-1"
     assert "StatusReport" in kinds and kinds.index("StatusReport") < kinds.index("ReplyReceived")

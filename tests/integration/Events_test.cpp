@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/Clock.h"
+#include "sim/HttpServer.h"
+#include "sim/HttpSteps.h"
 #include "sim/Script.h"
 #include "sim/SerialFront.h"
 #include "sim/TcpServer.h"
@@ -100,6 +103,89 @@ TEST_F(EventsTest, SerialLinkReportsEveryStepInOrder) {
     for (size_t i = 1; i < seen.times.size(); ++i) EXPECT_GE(seen.times[i], seen.times[i - 1]);
     // The status report is still there for the caller who polls.
     EXPECT_EQ(pos.GetReportedStatus(), 2);
+}
+
+CommSetting networkLink(const char* type, uint16_t port) {
+    CommSetting link;
+    link.setCommType(type);
+    link.setDestIP("127.0.0.1");
+    link.setDestPort(std::to_string(port));
+    link.setTimeOut("20000");
+    return link;
+}
+
+TEST_F(EventsTest, NetworkLinksReportTheirSteps) {
+    // The 9 s ACK wait that a NAK ends in runs 10 times faster.
+    Clock::setSpeedUp(10);
+    struct Row {
+        const char* label;
+        const char* type;
+        sim::Script script;  // empty: the default responder
+        bool cancelWhenAcknowledged;
+        std::vector<std::string> after;  // the events after Connecting and Connected
+    } rows[] = {
+        {"TCP with a status report",
+         "TCP",
+         {Step::ack(), Step::status(3), Step::delay(300ms), Step::reply(sim::accepted()),
+          Step::waitAck(), Step::eot()},
+         false,
+         {"RequestSent 1/1", "RequestAcknowledged 1/1", "StatusReport 3",
+          "ReplyReceived T01 000000", "Finished SUCC"}},
+        {"TCP refused with NAK",
+         "TCP",
+         {Step::nak()},
+         false,
+         {"RequestSent 1/1", "Nak 1/1", "Finished SEND DATA RECV ACK ERROR"}},
+        {"TCP cancelled while the reply is awaited",
+         "TCP",
+         {Step::ack(), Step::delay(500ms), Step::reply(sim::accepted()), Step::waitAck(),
+          Step::eot()},
+         true,
+         {"RequestSent 1/1", "RequestAcknowledged 1/1", "CancelSent", "ReplyReceived T01 000000",
+          "Finished SUCC"}},
+        {"HTTP: no ACK, the answer acknowledges",
+         "HTTP",
+         {},
+         false,
+         {"RequestSent 1/1", "ReplyReceived T01 000000", "Finished SUCC"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        sim::Terminal terminal;
+        std::unique_ptr<sim::TcpServer> tcp;
+        std::unique_ptr<sim::HttpServer> http;
+        uint16_t port = 0;
+        if (std::string(row.type) == "HTTP") {
+            terminal.setResponder(sim::httpResponder);
+            http = std::make_unique<sim::HttpServer>(terminal);
+            port = http->port();
+        } else {
+            tcp = std::make_unique<sim::TcpServer>(terminal);
+            port = tcp->port();
+        }
+        if (!row.script.empty()) terminal.addScript(row.script);
+        Velquin pos;
+        pos.setCommSetting(networkLink(row.type, port));
+        PaymentRequest sale;
+        sale.TenderType = PaymentRequest::ParseTenderType("CREDIT");
+        sale.TransType = PaymentRequest::ParseTransType("SALE");
+        sale.Amount = "100";
+        pos.setPaymentRequest(sale);
+        Seen seen;
+        pos.setEventHandler([&](const Event& e) {
+            seen.events.push_back(describe(e));
+            if (row.cancelWhenAcknowledged && e.kind == EventKind::RequestAcknowledged) {
+                pos.CancelTrans();
+            }
+        });
+        pos.ProcessTrans();
+        const std::string peer = "127.0.0.1:" + std::to_string(port);
+        std::vector<std::string> expected = {std::string("Connecting ") + row.type + " " + peer,
+                                             std::string("Connected ") + row.type + " " + peer};
+        expected.insert(expected.end(), row.after.begin(), row.after.end());
+        EXPECT_EQ(seen.events, expected);
+    }
+    Clock::setSpeedUp(1);
 }
 
 TEST_F(EventsTest, AThrowingHandlerDoesNotBreakTheTransaction) {
