@@ -27,6 +27,9 @@ const auto kCommKeys = std::to_array<CommKey>({
     {"PORT", &CommSetting::setDestPort, Kind::Number},
     {"BAUDRATE", &CommSetting::setBaudRate, Kind::Number},
     {"CAFILE", &CommSetting::setCAFile, Kind::Text},
+    {"JOURNAL", &CommSetting::setJournal, Kind::Text},
+    {"JOURNALDAYS", &CommSetting::setJournalDays, Kind::Number},
+    {"CANCELGRACE", &CommSetting::setCancelGrace, Kind::Number},
 });
 
 std::string upper(std::string text) {
@@ -60,7 +63,8 @@ std::string setCommKey(CommSetting& setting, std::string_view key, const std::st
     }
     *unknownKey = true;
     return "no link setting \"" + std::string(key) +
-           "\" (CommType, TIMEOUT, SERIALPORT, IP, PORT, BAUDRATE, CAFILE)";
+           "\" (CommType, TIMEOUT, SERIALPORT, IP, PORT, BAUDRATE, CAFILE, JOURNAL, "
+           "JOURNALDAYS, CANCELGRACE)";
 }
 
 LogManagement readLogSettings() {

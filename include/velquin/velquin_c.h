@@ -50,8 +50,9 @@ VELQUIN_C_API velquin_client* velquin_client_new(void);
 VELQUIN_C_API void velquin_client_free(velquin_client* c);
 
 /* Sets one link setting, keyed as in commsetting.ini: CommType (UART, TCP, SSL, HTTP,
- * HTTPS), TIMEOUT (milliseconds, -1 for none), SERIALPORT, IP, PORT, BAUDRATE, CAFILE,
- * JOURNAL. The other settings keep what commsetting.ini gave or an earlier call set. */
+ * HTTPS, in any case), TIMEOUT (milliseconds, -1 for none), SERIALPORT, IP, PORT, BAUDRATE,
+ * CAFILE, JOURNAL (path of the transaction journal), JOURNALDAYS, CANCELGRACE. The other
+ * settings keep what commsetting.ini gave or an earlier call set. */
 VELQUIN_C_API int velquin_set_comm(velquin_client* c, const char* key, const char* value);
 /* Sets one log setting, keyed as in LogSetting.ini: LOGSWITCH (0/1), LOGLEVEL, LOGDAYS,
  * LOGFILENAME, LOGFILEPATH. Used from the next transaction on. The file name and folder act

@@ -72,6 +72,8 @@ _COMM = {
     "baud": "BAUDRATE",
     "cafile": "CAFILE",
     "journal": "JOURNAL",
+    "journal_days": "JOURNALDAYS",
+    "cancel_grace": "CANCELGRACE",
 }
 
 # Members of the response JSON that describe the result, not the terminal's reply (and
@@ -112,7 +114,8 @@ class Terminal:
     """One connection profile to a terminal, with its own libvelquin client.
 
     Link settings start from ./commsetting.ini (when there is one) and are replaced by the
-    keywords given: comm, ip, port, timeout (ms), serial, baud, cafile, journal. log takes a
+    keywords given: comm, ip, port, timeout (ms), serial, baud, cafile, journal, journal_days,
+    cancel_grace. log takes a
     dict of LogSetting.ini keys (LOGFILEPATH, ...). on_event receives every Event of a
     transaction on the calling thread, in order, before the call returns.
 
