@@ -124,6 +124,7 @@ class Terminal:
     """
 
     def __init__(self, *, on_event=None, log=None, **settings):
+        self._handle = None
         lib = _c()
         self._lib = lib
         self._handle = lib.velquin_client_new()
