@@ -7,7 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/SettingOptions.h"
-#include "core/Json.h"
+#include "velquin/ResultText.h"
 #include "velquin/velquin.h"
 
 namespace velquin::cli {

@@ -15,6 +15,14 @@ namespace velquin {
 // A transaction's result and response as text: what velquin-cli prints and the C API gives.
 // Pure functions of their arguments, safe from any thread.
 
+// `text` as a JSON string literal, quotes included. Quote, backslash and control characters
+// are escaped; valid UTF-8 passes unchanged, and every byte that is not part of a valid UTF-8
+// sequence becomes U+FFFD, so the result is always valid JSON whatever the terminal sent.
+VELQUIN_EXPORT std::string jsonString(std::string_view text);
+// `text` on one line for a readable summary: CR, LF, tab and backslash as \r, \n, \t, \\,
+// other control characters as \xNN. Everything else unchanged.
+VELQUIN_EXPORT std::string oneLine(std::string_view text);
+
 // "OK", "ERROR" or "TimeOut".
 VELQUIN_EXPORT std::string_view codeName(ProcessTransResultCode code);
 // "Accepted", "Refused", "NotDelivered" or "Unknown".
