@@ -55,7 +55,9 @@ int32_t SerialLink::uart_read(char* buf, int32_t expLen, int32_t timems) {
     const int32_t start = ticks();
     const int32_t window = timems / 100;
     int32_t given = 0;
-    while (given < expLen && ticks() - start < window) {
+    // Every wait of the link reads through here, so none outlasts the transaction's
+    // deadline: the caller finds the deadline passed at its next check.
+    while (given < expLen && ticks() - start < window && ticks() <= m_ctx.end) {
         if (m_uart_bufferLen > 0) {
             size_t n = std::min<size_t>(m_uart_bufferLen, static_cast<size_t>(expLen - given));
             std::copy_n(m_uart_buffer.data() + m_uart_bufferPos, n, buf + given);
@@ -207,7 +209,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         bool haveByte = false;
         bool readError = false;
         ReceivedUnits unexpected(m_ctx);
-        while (ticks() - start < kAckWaitTicks) {
+        while (ticks() - start < kAckWaitTicks && ticks() <= m_ctx.end) {
             char byte = 0;
             int32_t n = uart_read(&byte, 1, kByteWaitMs);
             if (n < 0) {

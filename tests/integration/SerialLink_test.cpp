@@ -518,6 +518,7 @@ class SerialLinkFramesTest : public SerialLinkTest {
         ProcessTransResult result;
         std::string response;
         int32_t ackFlag = 0;
+        int32_t ticksPastDeadline = 0;  // when the link returned
     };
     // deadlineMs < 0: the deadline is timeoutMs away, as the facade sets it.
     Run run(const std::vector<std::string>& frames, int32_t timeoutMs = 60000,
@@ -530,6 +531,7 @@ class SerialLinkFramesTest : public SerialLinkTest {
                                           deadlineMs < 0 ? timeoutMs : deadlineMs);
         doUART(ctx, device(), "9600", timeoutMs);
         out.ackFlag = harness.ackFlag;
+        out.ticksPastDeadline = harness.timer.ticks() - ctx.end;
         return out;
     }
 
@@ -617,6 +619,33 @@ TEST_F(SerialLinkFramesTest, PacketAndReplySizesAreBounded) {
             EXPECT_EQ(r.response.substr(0, head.size()), head);
         }
         EXPECT_EQ(linkErrors(), row.errors);
+    }
+}
+
+TEST_F(SerialLinkFramesTest, NoWaitOfTheLinkOutlastsTheDeadline) {
+    // The answer wait (3 s) and the gap after joined packets (3 s) are longer than what is
+    // left of the deadline (1 s); each must end with the deadline, not with its own window.
+    struct Row {
+        const char* label;
+        sim::Script script;
+        const char* msg;
+    };
+    const std::vector<Row> rows = {
+        {"no answer to the request frame", {Step::delay(5s)}, "SEND DATA TIMEOUT"},
+        {"silence after two joined packets",
+         {Step::ack(), Step::reply(sim::accepted(), sim::moreToFollow()), Step::waitAck(),
+          Step::reply(sim::accepted(), sim::moreToFollow()), Step::waitAck(), Step::delay(5s)},
+         "SESSION END"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        freshTerminal();
+        terminal->addScript(row.script);
+        Run r = run({common::frame(body("B00"))}, 60000, 1000);
+        EXPECT_STREQ(codeName(r.result.Code), "TimeOut");
+        EXPECT_EQ(r.result.Msg, row.msg);
+        // Protocol ticks, not wall time: a window of its own would overrun by 20 or more.
+        EXPECT_LE(r.ticksPastDeadline, 5);
     }
 }
 
