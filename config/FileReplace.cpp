@@ -92,20 +92,6 @@ pid_t ownerOf(std::string_view name, std::string_view base) {
     return static_cast<pid_t>(pid);
 }
 
-// Removes temporary files that a process killed in the middle of a save left in folder:
-// those of a process that no longer exists.
-void removeLeftovers(const std::string& folder, const std::string& base) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = ownerOf(entry->d_name, base);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (or not ours to judge)
-        ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 // A new file in folder for the replacement text. Where the file system allows it the file
 // has no name until it is complete (O_TMPFILE), so a crash while writing leaves nothing;
 // otherwise, or when named is set on entry, it is created under a fresh temporary name.
@@ -294,9 +280,22 @@ ReplaceResult replaceThrough(Temporary kind, const std::string& target, std::str
 
 }  // namespace
 
+void removeLeftovers(const std::string& target) {
+    const std::string folder = folderOf(target);
+    const std::string base = baseOf(target);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = ownerOf(entry->d_name, base);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive (or not ours to judge)
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
                           std::optional<unsigned> mode) {
-    removeLeftovers(folderOf(target), baseOf(target));
     bool retry = false;
     ReplaceResult result = replaceThrough(Temporary::Anonymous, target, bytes, mode, retry);
     if (retry) result = replaceThrough(Temporary::Named, target, bytes, mode, retry);

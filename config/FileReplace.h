@@ -39,8 +39,8 @@ struct ReplaceResult {
 // folder (nameless until complete where the file system allows O_TMPFILE), are flushed to
 // disk and renamed over target. mode gives the permission bits to keep; without it a new
 // file gets 0644 (the umask applies); an existing file keeps its owner. On failure target is
-// untouched and no temporary file stays; temporary files that a killed process left behind
-// are removed by the next replacement in the folder.
+// untouched and no temporary file stays (except one a process killed in the instant between
+// naming and renaming leaves, see removeLeftovers).
 //
 // Where replacing cannot work but writing into the file can, target is rewritten in place
 // instead (rewriteInPlace): when it has further hard links, when its owner cannot be given
@@ -50,6 +50,11 @@ struct ReplaceResult {
 // Safe to call from several threads (temporary names are unique per call).
 ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
                           std::optional<unsigned> mode);
+
+// Removes the temporary files of earlier replacements of target that processes which no
+// longer exist left in its folder. Reads the whole folder, so the settings files call it
+// before each save and the signature pictures (folders of many files) do not.
+void removeLeftovers(const std::string& target);
 
 // Writes bytes over the existing regular file target (not through a symbolic link) and cuts
 // it to their length, a shorter text being padded with line ends until the cut.

@@ -112,6 +112,7 @@ int write_profile_strings(const char* section, const std::vector<IniEntry>& entr
     const std::string bytes = ini::encodeLineEnds(text);
     if (bytes.size() > ini::MAX_TEXT) raiseWrite(name, EFBIG);
 
+    ini::removeLeftovers(target);
     const ini::ReplaceResult result = ini::replaceFile(target, bytes, mode);
     if (result.stage == ini::ReplaceResult::OpenFailed) raiseOpen(name, result.error);
     if (result.stage == ini::ReplaceResult::WriteFailed) raiseWrite(name, result.error);
