@@ -462,11 +462,10 @@ void Log::setLogPath(const std::string& path, const std::string& fileName) {
         logFile = std::string(kDefaultBase) + date + kDefaultExt;
         m_logPath.clear();
         // Clear the settings that built the over-long name, so later writers do not repeat
-        // it. A failed write reaches the caller.
+        // it, both in one replacement of the file. A failed write reaches the caller.
         NIniFile ini(LOGSETTING_FILE);
         ini.Section = LOGSETTING_SECTION;
-        ini.Write("LOGFILENAME", "");
-        ini.Write("LOGFILEPATH", "");
+        ini.Write({{"LOGFILENAME", ""}, {"LOGFILEPATH", ""}});
     }
 }
 
