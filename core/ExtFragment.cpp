@@ -1,7 +1,6 @@
 #include "core/ExtFragment.h"
 
 #include "core/Log.h"
-#include "core/XmlContent.h"
 
 namespace velquin {
 
@@ -23,12 +22,19 @@ ExtFragment& ExtFragment::operator=(ExtFragment&&) noexcept = default;
 
 void ExtFragment::parse(std::string_view ext) {
     m_hasValue = true;
-    std::vector<xml::Node> nodes;
-    m_error = xml::parseContent(ext, nodes);
-    if (!m_error.empty()) return;
-    for (size_t position = 0; position < nodes.size(); ++position) {
-        xml::Node& node = nodes[position];
-        if (node.element) m_children[node.name].push_back({position, std::move(node.inner)});
+    m_error = xml::parseContent(ext, m_nodes);
+    if (!m_error.empty()) {
+        m_nodes.clear();
+        return;
+    }
+    // After taking a match the reader stands on the node right after it, and the next step
+    // passes over that node unexamined: a match directly after a taken one does not count.
+    // The value is the last one taken.
+    for (size_t position = 0; position < m_nodes.size(); ++position) {
+        const xml::Node& node = m_nodes[position];
+        if (!node.element) continue;
+        auto [taken, first] = m_taken.try_emplace(node.name, position);
+        if (!first && position != taken->second + 1) taken->second = position;
     }
 }
 
@@ -39,16 +45,8 @@ std::string ExtFragment::get(std::string_view name) const {
         log.writeLog(LOG_ERROR, "common", __LINE__, "Velquin::common::readFromExt", m_error);
         return "";
     }
-    auto found = m_children.find(std::string(name));
-    if (found == m_children.end()) return "";
-    // After taking a match the reader stands on the node right after it, and the next step
-    // passes over that node unexamined: a match directly after a taken one does not count.
-    // The value is the last one taken.
-    const Child* taken = nullptr;
-    for (const Child& child : found->second) {
-        if (taken == nullptr || child.position != taken->position + 1) taken = &child;
-    }
-    return taken->inner;
+    auto found = m_taken.find(name);
+    return found == m_taken.end() ? "" : m_nodes[found->second].inner;
 }
 
 }  // namespace velquin

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/XmlContent.h"
 
 namespace velquin {
 
@@ -49,17 +50,12 @@ class ExtFragment {
   private:
     void parse(std::string_view ext);
 
-    // A direct child element of the wrapper, its position among all child nodes and its
-    // content.
-    struct Child {
-        size_t position;
-        std::string inner;
-    };
-
     bool m_hasValue = false;
     std::string m_error;
-    // The child elements by name, in document order: a get() looks at its own name only.
-    std::unordered_map<std::string, std::vector<Child>> m_children;
+    // The wrapper's child nodes, and by element name the one a get() returns (the rule
+    // above, applied once while indexing). The names point into m_nodes.
+    std::vector<xml::Node> m_nodes;
+    std::unordered_map<std::string_view, size_t> m_taken;
 };
 
 }  // namespace velquin

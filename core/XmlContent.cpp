@@ -243,8 +243,9 @@ class Reader {
             return fail("']]>' in text", start + bad);
         m_scratch.clear();
         while (m_pos < end) {
-            size_t amp = m_in.find('&', m_pos);
-            if (amp == std::string_view::npos || amp >= end) amp = end;
+            // Searched within this text only: the rest of the input is not looked at.
+            size_t amp = raw.find('&', m_pos - start);
+            amp = amp == std::string_view::npos ? end : start + amp;
             m_scratch.append(m_in.substr(m_pos, amp - m_pos));
             m_pos = amp;
             if (m_pos < end && !readReference(m_scratch)) return;
@@ -330,7 +331,10 @@ class Reader {
         ++m_pos;
         std::string_view name = readName();
         if (name.empty()) return;
-        std::string tag = "<" + std::string(name);
+        // Inside a top-level element the tag is written anew into its content; at the top
+        // level only checked.
+        std::string* o = m_open.empty() ? nullptr : out();
+        if (o) o->append("<").append(name);
         std::vector<std::string_view> seen;
         for (;;) {
             const bool spaced = skipSpace();
@@ -351,19 +355,17 @@ class Reader {
             if (m_pos >= m_in.size() || (m_in[m_pos] != '"' && m_in[m_pos] != '\''))
                 return fail("Quoted attribute value expected", m_pos);
             if (!readAttributeValue()) return;
-            appendAttribute(tag, attribute, m_scratch);
+            if (o) appendAttribute(*o, attribute, m_scratch);
         }
         const bool selfClosing = m_in[m_pos] == '/';
         m_pos += selfClosing ? 2 : 1;
 
-        const bool topLevel = m_open.empty();
         beginTopLevelNode(true, name);
-        std::string* o = topLevel ? nullptr : out();
         if (selfClosing) {
-            if (o) o->append(tag).append("/>");
+            if (o) o->append("/>");
             return;
         }
-        if (o) o->append(tag).append(">");
+        if (o) *o += '>';
         m_open.push_back({name, o ? o->size() : 0});
     }
 
