@@ -8,6 +8,7 @@
 #include "batch/packBatch.h"
 #include "batch/unpackBatch.h"
 #include "config/PathCheck.h"
+#include "core/Messages.h"
 #include "core/PackSupport.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
@@ -29,7 +30,7 @@ constexpr std::string_view kUnpackTrans = "Velquin::Velquin::unpackTrans";
 constexpr std::string_view kVerifyPath = "Velquin::Velquin::verifyPath";
 
 std::string packError(int32_t code) {
-    return "PACK ERROR" + std::to_string(code);
+    return msg::kPackError + std::to_string(code);
 }
 
 // The two digits after the command letter ("T01" -> 1); none when item 0 is no command code.
@@ -85,7 +86,7 @@ int32_t Velquin::Impl::packTrans() {
     if (m_managerequest) {
         int32_t r = packManage::pack(&*m_managerequest, m_sRequest, std::string(trim(commType)));
         if (r < 0) {
-            m_transResult.Msg = r == packcode::kNothingToSend ? "READERROR" : packError(r);
+            m_transResult.Msg = r == packcode::kNothingToSend ? msg::kReadError : packError(r);
             logError(__LINE__, kPackTrans, "Pack managerequest error =" + std::to_string(r));
             return r;
         }
@@ -119,7 +120,7 @@ int32_t Velquin::Impl::packTrans() {
         return r;
     }
     m_ProcessType = processType::UNKNOWN;
-    m_transResult.Msg = "REQUESTNOTSET ERROR";
+    m_transResult.Msg = msg::kRequestNotSet;
     logError(__LINE__, kPackTrans, "REQUESTNOTSET ERROR");
     return packcode::kNotSet;
 }
@@ -150,14 +151,14 @@ void Velquin::Impl::unpackTrans() {
         logError(line, kUnpackTrans, record);
     };
     if (m_sResponse.size() < 3) {
-        fail(__LINE__, "UNPACK EXCEPT LEN < 3", "unpackTrans,response length < 3");
+        fail(__LINE__, msg::kUnpackShort, "unpackTrans,response length < 3");
         return;
     }
     std::vector<std::string> items = splitKeepEmpty(m_sResponse, std::string_view(&common::FS, 1));
     std::optional<int32_t> command = commandNumber(items[0]);
     if (!command) {
         // A reply must start with a command code (a letter and two digits).
-        fail(__LINE__, "UNPACK ERROR", "unpackTrans,invalid command =" + items[0]);
+        fail(__LINE__, msg::kUnpackError, "unpackTrans,invalid command =" + items[0]);
         return;
     }
 
@@ -166,7 +167,7 @@ void Velquin::Impl::unpackTrans() {
     switch (m_ProcessType) {
         case processType::PAYMENT: {
             if (!m_paymentrequest) {
-                fail(__LINE__, "INVALID PTR OF PAYMENT REQUEST", "Invalid ptr of PAYMENT REQUEST");
+                fail(__LINE__, msg::kNoPaymentRequest, "Invalid ptr of PAYMENT REQUEST");
                 return;
             }
             const PaymentRequest& req = *m_paymentrequest;
@@ -210,7 +211,7 @@ void Velquin::Impl::unpackTrans() {
         }
         case processType::REPORT: {
             if (!m_reportrequest) {
-                fail(__LINE__, "INVALID PTR OF REPORT REQUEST", "Invalid ptr of REPORT REQUEST");
+                fail(__LINE__, msg::kNoReportRequest, "Invalid ptr of REPORT REQUEST");
                 return;
             }
             const ReportRequest& req = *m_reportrequest;
@@ -233,16 +234,16 @@ void Velquin::Impl::unpackTrans() {
             break;
         }
         case processType::UNKNOWN:
-            fail(__LINE__, "UNKNOWN REQUEST", "UNKNOWN REQUEST");
+            fail(__LINE__, msg::kUnknownRequest, msg::kUnknownRequest);
             return;
     }
     if (u < 0) {
-        fail(__LINE__, "UNPACK ERROR",
+        fail(__LINE__, msg::kUnpackError,
              std::string("unpack ") + family + " Error =" + std::to_string(u));
         return;
     }
     m_transResult.Code = ProcessTransResultCode::OK;
-    m_transResult.Msg = "SUCC";
+    m_transResult.Msg = msg::kSucc;
 }
 
 }  // namespace velquin

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
@@ -24,7 +25,7 @@ bool Velquin::Impl::journalReserve() {
     auto session = std::make_unique<Journal::Session>();
     std::string error;
     if (!Journal(std::string(trim(journalPath))).open(*session, error)) {
-        m_transResult.Msg = "JOURNAL ERROR";
+        m_transResult.Msg = msg::kJournalError;
         m_transResult.Detail = error;
         return false;
     }
@@ -66,7 +67,7 @@ bool Velquin::Impl::journalSent() {
     m_journalSession.reset();  // the link runs without the lock
     if (!ok) {
         m_journalId.clear();
-        m_transResult.Msg = "JOURNAL ERROR";
+        m_transResult.Msg = msg::kJournalError;
         m_transResult.Detail = error;
         logError(__LINE__, "Velquin::Velquin::journal", error);
     }

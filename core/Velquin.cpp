@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "config/NIniFile.h"
+#include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
 #include "core/VelquinImpl.h"
@@ -55,7 +56,7 @@ void Velquin::Impl::clearRequests() {
 
 void Velquin::Impl::initTrans() {
     m_transResult.Code = ProcessTransResultCode::ERROR;
-    m_transResult.Msg = "UNKNOWN ERROR";
+    m_transResult.Msg = msg::kUnknownError;
     m_transResult.Outcome = ProcessTransOutcome::NotDelivered;
     m_transResult.Detail.clear();
     m_transResult.ECRRefNum.clear();
@@ -72,7 +73,7 @@ void Velquin::Impl::initTrans() {
 int32_t Velquin::Impl::isTimeout() {
     if (m_end < m_t.ticks()) {
         m_transResult.Code = ProcessTransResultCode::TimeOut;
-        m_transResult.Msg = "Time Out";
+        m_transResult.Msg = msg::kTimeOut;
         return -1;
     }
     return 0;
@@ -99,7 +100,7 @@ const ProcessTransResult& Velquin::Impl::processTrans() {
 
 void Velquin::Impl::failUnforeseen(const std::string& what) {
     m_transResult.Code = ProcessTransResultCode::ERROR;
-    m_transResult.Msg = "UNKNOWN ERROR";
+    m_transResult.Msg = msg::kUnknownError;
     m_transResult.Detail = what;
     settleOutcome();
     try {
@@ -156,7 +157,7 @@ void Velquin::Impl::runTransaction() {
 
     logDebug(__LINE__, kProcessTrans, "timeout =" + sttimeout);
     std::optional<int32_t> timeout = parseInt32(sttimeout);
-    if (!timeout || (*timeout != -1 && *timeout <= 0)) return fail(__LINE__, "TIMEOUT SET ERROR");
+    if (!timeout || (*timeout != -1 && *timeout <= 0)) return fail(__LINE__, msg::kTimeoutSetError);
     if (*timeout == -1) {
         m_end = kNoLimit;
         timeout = kNoLimit;
@@ -169,10 +170,11 @@ void Velquin::Impl::runTransaction() {
     if (!m_sResponse.empty()) {
         emitReplyReceived();
         unpackTrans();
-    } else if (m_transResult.Code == ProcessTransResultCode::ERROR && m_transResult.Msg == "SUCC") {
+    } else if (m_transResult.Code == ProcessTransResultCode::ERROR &&
+               m_transResult.Msg == msg::kSucc) {
         // The link ended well but left no reply to unpack (a reply frame with an empty body
         // over HTTP): an error must not read "SUCC". The byte links give this text then.
-        m_transResult.Msg = "RECV DATA ERROR";
+        m_transResult.Msg = msg::kRecvDataError;
         logError(__LINE__, kProcessTrans, "The terminal's reply has no body");
     }
     settleOutcome();
@@ -228,21 +230,21 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     } take{ctx, m_link};
 
     std::string type(trim(commType));
-    if (type.empty()) return refuse("COMM TYPE NOT SET");
+    if (type.empty()) return refuse(msg::kCommTypeNotSet);
 
     if (type == "UART") {
         std::string port(trim(Portnum));
         // A NUL byte would cut the device name short: some other device.
-        if (port.find('\0') != std::string::npos) return refuse("SERIALPORT SET ERROR");
+        if (port.find('\0') != std::string::npos) return refuse(msg::kSerialPortSetError);
         std::string device;
         if (!port.empty() && port.front() == '/') {
             // Linux serial devices have no COM number: an absolute device path is used as is.
             device = port;
         } else {
             if (port.rfind("COM", 0) != 0 && port.rfind("com", 0) != 0)
-                return refuse("SERIALPORT SET ERROR");
+                return refuse(msg::kSerialPortSetError);
             std::optional<int32_t> n = parseInt32(std::string_view(port).substr(3));
-            if (!n) return refuse("SERIALPORT SET ERROR");
+            if (!n) return refuse(msg::kSerialPortSetError);
             device = (*n > 9 ? "\\\\.\\com" : "com") + std::to_string(*n);
         }
         logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
@@ -254,9 +256,9 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     }
 
     if (type != "TCP" && type != "SSL" && type != "HTTP" && type != "HTTPS")
-        return refuse("Communicate type not set");
+        return refuse(msg::kCommTypeUnknown);
 
-    if (Ip.empty()) return refuse("IP NOT SET");
+    if (Ip.empty()) return refuse(msg::kIpNotSet);
     // A host name becomes its first address, for this and later transactions; a mistyped
     // address ("10.1") is never resolved: the link refuses it as "IP FORMAT ERROR".
     if (type == "TCP" && addressForm(Ip) == AddressForm::HostName) {
@@ -275,9 +277,9 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         ::inet_ntop(AF_INET, &found.addr, text, sizeof text);
         Ip = text;
     }
-    if (stport.empty()) return refuse("PORT NOT SET");
+    if (stport.empty()) return refuse(msg::kPortNotSet);
     std::optional<int32_t> port = parseInt32(stport);
-    if (!port) return refuse("PORT SET ERROR");
+    if (!port) return refuse(msg::kPortSetError);
 
     logDebug(__LINE__, kProcessTrans,
              "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/Messages.h"
 #include "transport/Resolver.h"
 
 namespace velquin {
@@ -37,11 +38,11 @@ std::optional<Ipv4Address> checkAddress(LinkContext& ctx, std::string_view funct
     const AddressForm form = addressForm(ip);
     const bool isName = namesAllowed && form == AddressForm::HostName;
     if (form == AddressForm::Absent) {
-        refuse(ctx, function, "IP ERROR", "IP Error");
+        refuse(ctx, function, msg::kIpError, "IP Error");
         return std::nullopt;
     }
     if (form != AddressForm::Dotted && !isName) {
-        refuse(ctx, function, "IP FORMAT ERROR", "IP Format Error");
+        refuse(ctx, function, msg::kIpFormatError, "IP Format Error");
         return std::nullopt;
     }
     Ipv4Address address = isName ? Ipv4Address{} : normaliseIPv4(ip);
@@ -83,7 +84,7 @@ std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view functio
         return nullptr;
     }
     if (c.status != ConnectResult::Status::Connected) {
-        refuse(ctx, function, "CONNECT ERROR", "CONNECT ERROR");
+        refuse(ctx, function, msg::kConnectError, "CONNECT ERROR");
         ctx.cause(connectCause(ctx, c));
         if (c.status == ConnectResult::Status::Failed) {
             ctx.error(__LINE__, function,
@@ -98,7 +99,7 @@ std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view functio
 bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
                       int32_t port, TlsTarget& out) {
     std::optional<Ipv4Address> address =
-        checkAddress(ctx, function, ip, port, "PORT FORAMT ERROR", true);
+        checkAddress(ctx, function, ip, port, msg::kPortForamtError, true);
     if (!address) return false;
     const bool isName = address->status != Ipv4Address::Status::Ok;
     out.peer.caFile = ctx.caFile;
@@ -116,7 +117,7 @@ bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::st
         return false;
     }
     if (found.status != Resolution::Status::Ok) {
-        refuse(ctx, function, "CONNECT ERROR", "CONNECT ERROR");
+        refuse(ctx, function, msg::kConnectError, "CONNECT ERROR");
         ctx.cause("resolve " + ip + ": " + found.error);
         ctx.error(__LINE__, function, "Error Message: " + found.error);
         return false;
@@ -134,7 +135,7 @@ std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
         ctx.error(__LINE__, function, "TimeOut");
         return nullptr;
     };
-    auto refused = [&](const char* record) { refuse(ctx, function, "CONNECT ERROR", record); };
+    auto refused = [&](const char* record) { refuse(ctx, function, msg::kConnectError, record); };
 
     TlsConnectResult t;
     // A terminal that breaks off a handshake offering an earlier session (some embedded

@@ -10,6 +10,7 @@
 
 #include "core/Clock.h"
 #include "core/MTimer.h"
+#include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/Text.h"
 #include "core/common.h"
@@ -289,15 +290,15 @@ bool HttpFrameExchange::run(const std::string& frame) {
             case HttpResponseReader::Kind::None:
                 continue;
             case HttpResponseReader::Kind::Failed:
-                return fail(C::ERROR, "RECV DATA ERROR",
+                return fail(C::ERROR, msg::kRecvDataError,
                             withReason("Socket Recv Data,exception occur ", ev.error));
             case HttpResponseReader::Kind::Closed:
                 m_ctx.cause("connection to " + m_ctx.peer + " closed before the reply was taken");
-                return fail(C::ERROR, "RECV DATA ERROR",
+                return fail(C::ERROR, msg::kRecvDataError,
                             withReason("Socket Recv Data,exception occur ",
                                        "Connection closed by the terminal"));
             case HttpResponseReader::Kind::TooLarge:
-                return fail(C::ERROR, "RECV DATA ERROR",
+                return fail(C::ERROR, msg::kRecvDataError,
                             withReason("Socket Recv Data,exception occur ",
                                        "response larger than the size bound"));
             case HttpResponseReader::Kind::Response:
@@ -306,13 +307,13 @@ bool HttpFrameExchange::run(const std::string& frame) {
         HttpResponse response = parseHttpResponse(ev.text);
         if (response.status != "200") {
             m_ctx.cause("HTTP status " + response.status + " from " + m_ctx.peer);
-            return fail(C::ERROR, "BAD REQEUST", "Bad Request");
+            return fail(C::ERROR, msg::kBadRequest, "Bad Request");
         }
         // A frame too short for STX, flag, FS, ETX and LRC cannot be a verified reply.
         if (common::checkLrcForRecv(text::fromLatin1(response.body)) != 0 ||
             !holdsBody(response.body)) {
             m_ctx.cause("the reply from " + m_ctx.peer + " failed its LRC check");
-            return fail(C::ERROR, "LRC ERROR", "LRC Verification Error");
+            return fail(C::ERROR, msg::kLrcError, "LRC Verification Error");
         }
         m_ctx.logReceived(response.body);
         std::string body = text::fromLatin1(bodyOfFrame(response.body));

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Messages.h"
 #include "transport/Connect.h"
 #include "transport/HttpExchange.h"
 #include "transport/Links.h"
@@ -20,9 +21,9 @@ const HttpFlavour kHttp{
     .scheme = "http://",
     .lateBeforeWrite = nullptr,  // deadline after connecting: "Time Out"
     .checkAfterWrite = false,
-    .writeFailedMsg = "SEND DATA ERROR",
+    .writeFailedMsg = msg::kSendDataError,
     .writeFailedRecord = "Socket Send Data Error ",
-    .lateReplyMsg = "Recv Data Timeout",
+    .lateReplyMsg = msg::kRecvDataTimeout,
     .lateReplyRecord = "Socket Recv Data TimeOut ",
     .errorTextInRecords = true,
 };
@@ -32,7 +33,7 @@ const HttpFlavour kHttp{
 void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*timeout*/) {
     // The deadline bounds the whole exchange; the time-out itself is not used here.
     TcpTarget target;
-    if (!resolveTcpTarget(ctx, kDoHttp, ip, port, "PORT FORMAT ERROR", target)) return;
+    if (!resolveTcpTarget(ctx, kDoHttp, ip, port, msg::kPortFormatError, target)) return;
 
     for (const std::string& frame : ctx.frames) {
         ctx.response.clear();
@@ -43,7 +44,7 @@ void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*tim
         if (!stream) return;
         if (!exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttp)) return;
     }
-    ctx.result.Msg = "SUCC";
+    ctx.result.Msg = msg::kSucc;
 }
 
 }  // namespace velquin

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Messages.h"
 #include "transport/Connect.h"
 #include "transport/HttpExchange.h"
 #include "transport/Links.h"
@@ -17,11 +18,11 @@ constexpr std::string_view kDoHttps = "Velquin::Velquin::doHttps";
 const HttpFlavour kHttps{
     .function = kDoHttps,
     .scheme = "https://",
-    .lateBeforeWrite = "TIME OUT",  // deadline before the request is written
-    .checkAfterWrite = true,        // and right after it: "Time Out"
-    .writeFailedMsg = "SEND ERROR",
+    .lateBeforeWrite = msg::kTimeOutUpper,  // deadline before the request is written
+    .checkAfterWrite = true,                // and right after it: "Time Out"
+    .writeFailedMsg = msg::kSendError,
     .writeFailedRecord = "SSL SEND ERROR",
-    .lateReplyMsg = "TIME OUT",
+    .lateReplyMsg = msg::kTimeOutUpper,
     .lateReplyRecord = "TimeOut",
     .errorTextInRecords = false,
 };
@@ -37,12 +38,12 @@ void doHttps(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*ti
         ctx.response.clear();
         // Closes the session and the socket on every way out of this iteration.
         ctx.step(LinkStep::Opening);
-        std::unique_ptr<TlsStream> stream = openTls(ctx, kDoHttps, target, "TIME OUT");
+        std::unique_ptr<TlsStream> stream = openTls(ctx, kDoHttps, target, msg::kTimeOutUpper);
         if (!stream) return;
         ctx.cancelFlag = 0;
         if (!exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttps)) return;
     }
-    ctx.result.Msg = "SUCC";
+    ctx.result.Msg = msg::kSucc;
 }
 
 }  // namespace velquin

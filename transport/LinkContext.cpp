@@ -1,4 +1,5 @@
 #include "transport/LinkContext.h"
+#include "core/Messages.h"
 
 #include <string>
 
@@ -7,7 +8,7 @@ namespace velquin {
 int32_t LinkContext::isTimeout() {
     if (end < timer.ticks()) {
         result.Code = ProcessTransResultCode::TimeOut;
-        result.Msg = "Time Out";
+        result.Msg = msg::kTimeOut;
         return -1;
     }
     return 0;

@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/MTimer.h"
+#include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/Text.h"
 #include "core/common.h"
@@ -124,7 +125,7 @@ bool SerialLink::join(std::string_view packet) {
 void SerialLink::run(const std::string& device, const std::string& baudRate, int32_t timeout) {
     std::optional<int32_t> baud = parseInt32(baudRate);
     if (!baud || *baud <= 0) {
-        fail(ProcessTransResultCode::ERROR, "OPEN PORT FAILED");
+        fail(ProcessTransResultCode::ERROR, msg::kOpenPortFailed);
         m_ctx.error(__LINE__, kDoUART, "OPEN PORT FAILED");
         m_ctx.error(__LINE__, kDoUART, "Baud rate is not a positive number: \"" + baudRate + "\"");
         return;
@@ -132,7 +133,7 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
     m_ctx.peer = device;
     m_ctx.step(LinkStep::Opening);
     if (!m_uart.Open(device, static_cast<uint32_t>(*baud), 0, 0, 8)) {
-        fail(ProcessTransResultCode::ERROR, "OPEN PORT FAILED");
+        fail(ProcessTransResultCode::ERROR, msg::kOpenPortFailed);
         m_ctx.error(__LINE__, kDoUART, "OPEN PORT FAILED");
         std::string why = m_uart.GetErrorMessage();
         if (!why.empty() && why.back() == '\n') why.pop_back();
@@ -163,7 +164,7 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
         }
         int32_t got = UARTRecv(timeout);
         if (got < 0) {
-            m_ctx.result.Msg = got == -2 ? "SESSION END" : "RECV DATA ERROR";
+            m_ctx.result.Msg = got == -2 ? msg::kSessionEnd : msg::kRecvDataError;
             closePort();
             m_ctx.response.clear();
             return;
@@ -171,13 +172,13 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
         m_ctx.response = text::fromLatin1(m_body);
         if (!replyAccepted(m_body)) {
             // The terminal refused this frame: its reply is what gets unpacked.
-            m_ctx.result.Msg = "RECV DATA ERROR";
+            m_ctx.result.Msg = msg::kRecvDataError;
             closePort();
             return;
         }
     }
     closePort();
-    m_ctx.result.Msg = "SUCC";
+    m_ctx.result.Msg = msg::kSucc;
 }
 
 int32_t SerialLink::UARTSend(const std::string& frame) {
@@ -187,7 +188,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         m_uart_bufferPos = 0;
         m_uart_bufferLen = 0;
         if (m_ctx.isTimeout() < 0) {
-            fail(ProcessTransResultCode::TimeOut, "SEND DATA TIMEOUT");
+            fail(ProcessTransResultCode::TimeOut, msg::kSendDataTimeout);
             m_ctx.error(__LINE__, kUARTSend, "Uart send TimeOut");
             return -2;
         }
@@ -197,7 +198,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             std::string why = m_uart.GetErrorMessage();
             if (!why.empty() && why.back() == '\n') why.pop_back();
             m_ctx.cause("write to " + m_ctx.peer + ": " + why);
-            fail(ProcessTransResultCode::ERROR, "SEND DATA ERROR");
+            fail(ProcessTransResultCode::ERROR, msg::kSendDataError);
             m_ctx.error(__LINE__, kUARTSend, "Uart writeData error= " + std::to_string(written));
             return -1;
         }
@@ -226,7 +227,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         m_ctx.logReceived(std::string_view(&last, 1));
 
         if (readError) {
-            fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
+            fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
             m_ctx.error(__LINE__, kUARTSend, "Uart readData error,recv ack = " + signedByte(last));
             return -1;
         }
@@ -244,7 +245,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         }
     }
     m_ctx.noAck(everyNak ? common::NAK : 0);
-    fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
+    fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
     m_ctx.error(__LINE__, kUARTSend, "UART Send error");
     return -1;
 }

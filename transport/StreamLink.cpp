@@ -6,6 +6,7 @@
 
 #include "core/Clock.h"
 #include "core/MTimer.h"
+#include "core/Messages.h"
 #include "core/Text.h"
 #include "core/common.h"
 #include "transport/FrameReader.h"
@@ -67,9 +68,9 @@ void StreamLink::runOn(const Opener& open, int32_t timeout) {
             if (m_d.receiveFailureIsError && got != -1) {
                 m_ctx.result.Code = ProcessTransResultCode::ERROR;
             }
-            m_ctx.result.Msg = got == -2   ? "SESSION END"
+            m_ctx.result.Msg = got == -2   ? msg::kSessionEnd
                                : got == -1 ? m_d.brokenOrLateMsg
-                                           : "RECV DATA ERROR";
+                                           : msg::kRecvDataError;
             stream->close();
             m_ctx.error(__LINE__, m_d.runFunction, "Socket Recv Error = " + std::to_string(got));
             m_ctx.response.clear();
@@ -77,11 +78,11 @@ void StreamLink::runOn(const Opener& open, int32_t timeout) {
         }
         if (!replyAccepted(m_ctx.response)) {
             // The terminal refused this frame: its reply is what gets unpacked.
-            m_ctx.result.Msg = "RECV DATA ERROR";
+            m_ctx.result.Msg = msg::kRecvDataError;
             return;
         }
     }
-    m_ctx.result.Msg = "SUCC";
+    m_ctx.result.Msg = msg::kSucc;
 }
 
 int32_t StreamLink::send(ByteStream& stream, const std::string& frame) {
@@ -92,7 +93,7 @@ int32_t StreamLink::send(ByteStream& stream, const std::string& frame) {
     bool sent = false;
     for (int attempt = 0; attempt < kWriteAttempts && !sent; ++attempt) {
         if (m_ctx.isTimeout() < 0) {
-            fail(ProcessTransResultCode::TimeOut, "SEND DATA TIMEOUT");
+            fail(ProcessTransResultCode::TimeOut, msg::kSendDataTimeout);
             m_ctx.error(__LINE__, m_d.sendFunction, "Socket Send data TimeOut");
             return -1;
         }
@@ -109,7 +110,7 @@ int32_t StreamLink::send(ByteStream& stream, const std::string& frame) {
         }
     }
     if (!sent) {
-        fail(ProcessTransResultCode::ERROR, "SEND DATA ERROR");
+        fail(ProcessTransResultCode::ERROR, msg::kSendDataError);
         m_ctx.error(__LINE__, m_d.sendFunction, "Socket send data error");
         return -1;
     }
@@ -123,7 +124,7 @@ int32_t StreamLink::send(ByteStream& stream, const std::string& frame) {
         return 0;
     }
     m_ctx.noAck(last);
-    fail(ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR");
+    fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
     m_ctx.error(
         __LINE__, m_d.sendFunction,
         "send data recv ACK error,data=" + std::to_string(static_cast<unsigned char>(last)));
@@ -139,7 +140,7 @@ bool StreamLink::awaitAck(ByteStream& stream, char& last) {
         if (m_ctx.isTimeout() < 0) {
             unexpected.flush();
             if (last == common::NAK) m_ctx.noAck(last);
-            fail(ProcessTransResultCode::TimeOut, "Time Out");
+            fail(ProcessTransResultCode::TimeOut, msg::kTimeOut);
             m_ctx.error(__LINE__, m_d.sendFunction, "Socket Send TimeOut ");
             return false;
         }

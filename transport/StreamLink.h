@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Messages.h"
 #include "transport/ByteStream.h"
 #include "transport/Handshake.h"
 #include "transport/LinkContext.h"
@@ -50,7 +51,7 @@ struct StreamLinkDescription {
     // Msg when the receive ends with -1 (deadline, broken connection, a text in the last
     // cycle); every other failure of the receive reads "SESSION END" (EOT first) or "RECV
     // DATA ERROR".
-    const char* brokenOrLateMsg = "RECV DATA ERROR";
+    const char* brokenOrLateMsg = msg::kRecvDataError;
     // Failures of the receive other than -1 set Code ERROR.
     bool receiveFailureIsError = false;
 };

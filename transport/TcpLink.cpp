@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Messages.h"
 #include "transport/Connect.h"
 #include "transport/Links.h"
 #include "transport/StreamLink.h"
@@ -22,7 +23,7 @@ const StreamLinkDescription kTcpLink{
     .nakEmptyRead = true,
     .recordReadFailure = true,
     .shortFrameRecord = "short frame,socket send NAK ",
-    .brokenOrLateMsg = "TIME OUT",
+    .brokenOrLateMsg = msg::kTimeOutUpper,
     .receiveFailureIsError = false,
 };
 
@@ -30,7 +31,7 @@ const StreamLinkDescription kTcpLink{
 // on each.
 void doSocket(LinkContext& ctx, const std::string& ip, int32_t port, int32_t timeout) {
     TcpTarget target;
-    if (!resolveTcpTarget(ctx, kDoSocket, ip, port, "PORT FORAMT ERROR", target)) return;
+    if (!resolveTcpTarget(ctx, kDoSocket, ip, port, msg::kPortForamtError, target)) return;
     auto open = [&]() -> std::unique_ptr<ByteStream> {
         return openTcp(ctx, kDoSocket, target.endpoint);
     };

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Messages.h"
 #include "transport/Connect.h"
 #include "transport/Links.h"
 #include "transport/StreamLink.h"
@@ -23,7 +24,7 @@ const StreamLinkDescription kTlsLink{
     .nakEmptyRead = false,
     .recordReadFailure = false,
     .shortFrameRecord = "check lrc error,socket send NAK ",
-    .brokenOrLateMsg = "RECV DATA ERROR",
+    .brokenOrLateMsg = msg::kRecvDataError,
     .receiveFailureIsError = true,
 };
 
