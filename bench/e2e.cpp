@@ -3,8 +3,10 @@
 // (reply size, a full log folder, several objects at once), and the targets they are held
 // to. Prints every figure; runs in a temporary working directory, on 127.0.0.1 only.
 //
-//   velquin_e2e [--count N] [--warmup N] [--links tcp,tls,...] [--scaling-count N]
+//   velquin_e2e [--count N] [--warmup N] [--only tcp,tls,...] [--scaling-count N]
 //               [--no-scaling]
+// --only names rows and sections to run: tcp, http, tls, https, serial, replies, folder,
+// threads (--links is the same).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,7 +33,7 @@ struct Options {
     int warmup = 20;
     int scalingCount = 300;
     bool scaling = true;
-    std::string links;  // comma-separated names to run; "" for all
+    std::string only;  // comma-separated rows and sections to run; "" for all
 };
 
 TlsIdentity tlsIdentity() {
@@ -40,8 +42,8 @@ TlsIdentity tlsIdentity() {
 }
 
 bool wanted(const Options& o, const std::string& name) {
-    if (o.links.empty()) return true;
-    const std::string list = "," + o.links + ",";
+    if (o.only.empty()) return true;
+    const std::string list = "," + o.only + ",";
     return list.find("," + name + ",") != std::string::npos;
 }
 
@@ -71,7 +73,7 @@ double ratio(double a, double b) {
 }
 
 struct LinkRow {
-    std::string name;   // for --links
+    std::string name;   // for --only
     std::string label;  // in the table
     std::string commType;
     FastTerminal::Options options;
@@ -229,13 +231,13 @@ Options parse(int argc, char** argv) {
             o.warmup = intArg(argv[++i], "--warmup");
         } else if (arg == "--scaling-count" && hasValue) {
             o.scalingCount = intArg(argv[++i], "--scaling-count");
-        } else if (arg == "--links" && hasValue) {
-            o.links = argv[++i];
+        } else if ((arg == "--only" || arg == "--links") && hasValue) {
+            o.only = argv[++i];
         } else if (arg == "--no-scaling") {
             o.scaling = false;
         } else {
             std::fprintf(stderr,
-                         "usage: velquin_e2e [--count N] [--warmup N] [--links tcp,tls,...] "
+                         "usage: velquin_e2e [--count N] [--warmup N] [--only tcp,tls,...] "
                          "[--scaling-count N] [--no-scaling]\n");
             std::exit(2);
         }
@@ -261,9 +263,9 @@ int main(int argc, char** argv) {
     try {
         runLinks(o);
         if (o.scaling) {
-            runReplySizes(o);
-            runLogFolder(o);
-            runThroughput(o);
+            if (wanted(o, "replies")) runReplySizes(o);
+            if (wanted(o, "folder")) runLogFolder(o);
+            if (wanted(o, "threads")) runThroughput(o);
         }
     } catch (const std::exception& e) {
         std::printf("failed to run: %s\n", e.what());

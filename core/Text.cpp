@@ -110,7 +110,16 @@ std::string fromAnsi(std::string_view ansi) {
 std::string fromLatin1(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char c : bytes) appendUtf8(out, static_cast<unsigned char>(c));
+    // ASCII runs go over as they are, in one append each.
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t ascii = i;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+        out.append(bytes.data() + i, ascii - i);
+        if (ascii == bytes.size()) break;
+        appendUtf8(out, static_cast<unsigned char>(bytes[ascii]));
+        i = ascii + 1;
+    }
     return out;
 }
 

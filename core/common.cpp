@@ -54,6 +54,12 @@ int32_t common::checkLrcForRecv(std::string_view frameText) {
     return xorOf(inner) == static_cast<uint8_t>(bytes.back()) ? 0 : -1;
 }
 
+bool common::frameLrcMatches(std::string_view frameBytes) {
+    if (frameBytes.size() < 3) return false;
+    return xorOf(frameBytes.substr(1, frameBytes.size() - 2)) ==
+           static_cast<uint8_t>(frameBytes.back());
+}
+
 std::string common::cancelFrame() {
     std::string body = "A14";
     body += FS;

@@ -45,6 +45,10 @@ class common {
     // LRC over everything between its first and its last character; -1 otherwise, and for
     // texts shorter than 3 characters.
     static int32_t checkLrcForRecv(std::string_view frameText);
+    // The same for a received frame as its wire bytes (STX ... ETX LRC), without decoding
+    // it first: true when the last byte is the exclusive-or of everything between the first
+    // and the last; false for fewer than 3 bytes.
+    static bool frameLrcMatches(std::string_view frameBytes);
     // The framed cancel command ("A14", FS, SVERSION) as wire bytes:
     // 02 41 31 34 1C 31 2E 34 30 03 40.
     static std::string cancelFrame();

@@ -1,6 +1,7 @@
 #include "transport/FrameReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/Clock.h"
@@ -36,41 +37,94 @@ void FrameReader::startFrame() {
     m_state = State::InFrame;
 }
 
+namespace {
+
+// Offset of the first byte of bytes that is one of the two, or bytes.size().
+size_t findEither(std::string_view bytes, char a, char b) {
+    const void* pa = std::memchr(bytes.data(), a, bytes.size());
+    const size_t end =
+        pa ? static_cast<size_t>(static_cast<const char*>(pa) - bytes.data()) : bytes.size();
+    const void* pb = std::memchr(bytes.data(), b, end);
+    return pb ? static_cast<size_t>(static_cast<const char*>(pb) - bytes.data()) : end;
+}
+
+bool isControl(char c) {
+    return c == common::EOT || c == common::ACK || c == common::NAK;
+}
+
+}  // namespace
+
+// Works on runs of bytes, not byte by byte: the text of a frame is found with memchr and
+// appended as one range, so a large reply costs a scan and a copy.
 void FrameReader::feed(std::string_view bytes) {
-    for (char c : bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        std::string_view rest = bytes.substr(i);
         switch (m_state) {
-            case State::WaitStx:
+            case State::WaitStx: {
+                // Stray bytes up to the next STX or control byte, within the bound.
+                size_t n = 0;
+                const size_t room =
+                    m_held.size() > kMaxFrameBytes ? 0 : kMaxFrameBytes + 1 - m_held.size();
+                while (n < rest.size() && n < room && rest[n] != common::STX &&
+                       !isControl(rest[n])) {
+                    ++n;
+                }
+                m_held.append(rest.data(), n);
+                i += n;
+                if (m_held.size() > kMaxFrameBytes) {
+                    push(Kind::Damaged, {});
+                    break;
+                }
+                if (n == rest.size()) break;
+                const char c = rest[n];
+                ++i;
                 if (c == common::STX) {
                     startFrame();
-                } else if (c == common::EOT || c == common::ACK || c == common::NAK) {
-                    m_held += c;
-                    push(Kind::Control, std::string(1, c));
                 } else {
                     m_held += c;
-                    if (m_held.size() > kMaxFrameBytes) push(Kind::Damaged, {});
+                    push(Kind::Control, std::string(1, c));
                 }
                 break;
-            case State::InFrame:
-                if (c == common::STX) {
+            }
+            case State::InFrame: {
+                // Never more than the bound: past it there is not even room for the LRC.
+                const size_t room = kMaxFrameBytes - (m_held.size() - m_frameAt);
+                std::string_view run = rest.substr(0, room);
+                const size_t at = findEither(run, common::STX, common::ETX);
+                if (at < run.size() && run[at] == common::STX) {
+                    m_held.append(run.data(), at);
+                    i += at + 1;
                     startFrame();
                     break;
                 }
-                m_held += c;
-                if (c == common::ETX) m_state = State::TakeLrc;
-                // Not even room left for the LRC byte: refuse and skip the rest.
+                const bool etx = at < run.size();
+                const size_t taken = etx ? at + 1 : run.size();
+                m_held.append(run.data(), taken);
+                i += taken;
+                if (etx) m_state = State::TakeLrc;
                 if (m_held.size() - m_frameAt >= kMaxFrameBytes) {
                     push(Kind::Damaged, {});
                     m_state = State::Skip;
                 }
                 break;
+            }
             case State::TakeLrc:
-                m_held += c;
+                m_held += rest[0];
+                ++i;
                 push(Kind::Frame, m_held.substr(m_frameAt));
                 m_state = State::WaitStx;
                 break;
-            case State::Skip:
-                if (c == common::STX) startFrame();
+            case State::Skip: {
+                const void* stx = std::memchr(rest.data(), common::STX, rest.size());
+                if (stx == nullptr) {
+                    i = bytes.size();
+                    break;
+                }
+                i += static_cast<size_t>(static_cast<const char*>(stx) - rest.data()) + 1;
+                startFrame();
                 break;
+            }
         }
     }
 }

@@ -310,8 +310,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
             return fail(C::ERROR, msg::kBadRequest, "Bad Request");
         }
         // A frame too short for STX, flag, FS, ETX and LRC cannot be a verified reply.
-        if (common::checkLrcForRecv(text::fromLatin1(response.body)) != 0 ||
-            !holdsBody(response.body)) {
+        if (!common::frameLrcMatches(response.body) || !holdsBody(response.body)) {
             m_ctx.cause("the reply from " + m_ctx.peer + " failed its LRC check");
             return fail(C::ERROR, msg::kLrcError, "LRC Verification Error");
         }

@@ -257,7 +257,7 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
                     }
                     // A torn or over-size frame, or a wrong LRC: have it sent again.
                     if (ev.kind == FrameReader::Kind::Damaged ||
-                        common::checkLrcForRecv(text::fromLatin1(ev.bytes)) != 0) {
+                        !common::frameLrcMatches(ev.bytes)) {
                         if (!answer(stream, common::NAK)) return disconnected();
                         m_ctx.error(__LINE__, m_d.recvFunction, "check lrc error,socket send NAK ");
                         break;

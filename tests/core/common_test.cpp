@@ -127,6 +127,8 @@ TEST(CommonCheckLrc, AcceptsOnlyTheRightLastByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(common::checkLrcForRecv(text::fromLatin1(c.received)), c.expected);
+        // The links check the wire bytes themselves, with the same verdict.
+        EXPECT_EQ(common::frameLrcMatches(c.received), c.expected == 0);
     }
 }
 
@@ -139,6 +141,7 @@ TEST(CommonCheckLrc, AcceptsEveryFrameItBuilds) {
                                    "\u00e9\u00ff"}) {
         SCOPED_TRACE(body);
         EXPECT_EQ(common::checkLrcForRecv(text::fromLatin1(common::frame(body))), 0);
+        EXPECT_TRUE(common::frameLrcMatches(common::frame(body)));
     }
 }
 
