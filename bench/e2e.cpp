@@ -4,7 +4,7 @@
 // to. Prints every figure; runs in a temporary working directory, on 127.0.0.1 only.
 //
 //   velquin_e2e [--count N] [--warmup N] [--only tcp,tls,...] [--scaling-count N]
-//               [--no-scaling]
+//               [--no-scaling] [--log-off]
 // --only names rows and sections to run: tcp, http, tls, https, serial, replies, folder,
 // threads (--links is the same).
 #include <cstdio>
@@ -33,7 +33,8 @@ struct Options {
     int warmup = 20;
     int scalingCount = 300;
     bool scaling = true;
-    std::string only;  // comma-separated rows and sections to run; "" for all
+    bool logOff = false;  // LOGSWITCH=0: what the sales cost without their log records
+    std::string only;     // comma-separated rows and sections to run; "" for all
 };
 
 TlsIdentity tlsIdentity() {
@@ -235,10 +236,12 @@ Options parse(int argc, char** argv) {
             o.only = argv[++i];
         } else if (arg == "--no-scaling") {
             o.scaling = false;
+        } else if (arg == "--log-off") {
+            o.logOff = true;
         } else {
             std::fprintf(stderr,
                          "usage: velquin_e2e [--count N] [--warmup N] [--only tcp,tls,...] "
-                         "[--scaling-count N] [--no-scaling]\n");
+                         "[--scaling-count N] [--no-scaling] [--log-off]\n");
             std::exit(2);
         }
     }
@@ -253,6 +256,10 @@ int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     WorkDir dir;
     writeDefaultLogSetting();
+    if (o.logOff) {
+        writeFile("LogSetting.ini", "[LOGSETTING]\r\nLOGSWITCH=0\r\nLOGLEVEL=1\r\nLOGDAYS=30\r\n");
+        std::printf("== logging switched off (LOGSWITCH=0)\n");
+    }
     writeFile(kCaFile, velquin::test::testCerts().caPem);
     std::printf("== end to end (load average %s)\n", loadAverage().c_str());
     std::printf(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/Clock.h"
@@ -152,10 +153,15 @@ FrameReader::Event FrameReader::take() {
     return e;
 }
 
+char* FrameReader::readBuffer() {
+    thread_local std::unique_ptr<char[]> buffer(new char[kReadChunk]);
+    return buffer.get();
+}
+
 FrameReader::Event FrameReader::next(int64_t waitMs) {
     if (!m_events.empty() || m_stream == nullptr) return take();
     const int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
-    char buf[kReadChunk];
+    char* buf = readBuffer();
     for (;;) {
         const bool holding = !m_held.empty() || m_state == State::Skip;
         int64_t now = Clock::nowMs();
@@ -170,7 +176,7 @@ FrameReader::Event FrameReader::next(int64_t waitMs) {
             wait = wait < 0 ? toGap : std::min(wait, toGap);
         }
         if (m_stream->waitReadable(wait)) {
-            ByteStream::Result r = m_stream->read(buf, sizeof buf);
+            ByteStream::Result r = m_stream->read(buf, kReadChunk);
             switch (r.status) {
                 case ByteStream::Status::Ok:
                     m_lastByteMs = Clock::nowMs();

@@ -30,7 +30,12 @@ class FrameReader {
   public:
     static constexpr size_t kMaxFrameBytes = size_t{1} << 20;  // STX to LRC, 1 MiB
     static constexpr int64_t kGapMs = 200;  // silence that ends a frame in progress
-    static constexpr size_t kReadChunk = 4096;
+    // Most a read takes at once: a large reply comes in a few reads, not in dozens.
+    static constexpr size_t kReadChunk = 65536;
+    // The calling thread's buffer of kReadChunk bytes for one read (this reader's and the
+    // HTTP response reader's): what a read brings in is consumed before the next one, and
+    // 64 KiB is too much for the stack of an application's thread.
+    static char* readBuffer();
 
     enum class Kind {
         None,     // nothing complete within the wait

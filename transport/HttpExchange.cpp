@@ -157,7 +157,7 @@ HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
         return out;
     }
     const int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
-    char buf[FrameReader::kReadChunk];
+    char* buf = FrameReader::readBuffer();
     for (;;) {
         int64_t now = Clock::nowMs();
         // Bytes stopped coming without a recognisable end: judge what is there.
@@ -169,7 +169,7 @@ HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
             wait = wait < 0 ? toGap : std::min(wait, toGap);
         }
         if (m_stream->waitReadable(wait)) {
-            ByteStream::Result r = m_stream->read(buf, sizeof buf);
+            ByteStream::Result r = m_stream->read(buf, FrameReader::kReadChunk);
             switch (r.status) {
                 case ByteStream::Status::Ok: {
                     m_lastByteMs = Clock::nowMs();

@@ -25,7 +25,7 @@ namespace velquin {
 namespace {
 
 constexpr int64_t kHandshakeSliceMs = 100;
-constexpr size_t kPullChunk = 4096;
+constexpr size_t kPullChunk = 16384;  // a whole TLS record at most
 
 struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
