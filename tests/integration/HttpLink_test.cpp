@@ -245,17 +245,6 @@ TEST_F(HttpLinkTest, ResponsesAreJudgedByStatusAndLrc) {
     }
 }
 
-TEST_F(HttpLinkTest, AStatusReportIsReportedOnceAndTheReplyOnTheSameConnectionUnpacked) {
-    terminal->addScript({sim::httpStatus(3), Step::delay(20ms), sim::httpReply(sim::accepted())});
-    Velquin v;
-    const ProcessTransResult& result = batchClose(v);
-    EXPECT_STREQ(codeName(result.Code), "OK");
-    EXPECT_EQ(v.GetReportedStatus(), 3);
-    EXPECT_EQ(v.GetReportedStatus(), -1);
-    EXPECT_EQ(server->acceptedCount(), 1u);
-    ASSERT_NE(v.getBatchResponse(), nullptr);
-}
-
 TEST_F(HttpLinkTest, EveryFrameIsSentWhateverThePreviousReplySaid) {
     const std::string declined = sim::replyBody("B01", "100001", "DECLINED");
     const std::string second = sim::replyBody("B05", "000000", "OK");

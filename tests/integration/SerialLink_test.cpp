@@ -373,35 +373,6 @@ TEST_F(SerialLinkTest, ExchangesEndAsTheTerminalLeadsThem) {
     }
 }
 
-TEST_F(SerialLinkTest, CancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts) {
-    sim::Recorder& rec = terminal->recorder();
-    // The terminal answers only once the cancel has come, as a real one finishing early.
-    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
-        auto until = std::chrono::steady_clock::now() + kBound;
-        while (rec.cancelCount() == 0) {
-            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
-        }
-        return true;
-    });
-    terminal->addScript({Step::ack(), awaitCancel, Step::delay(20ms), Step::reply(sim::accepted()),
-                         Step::waitAck(), Step::eot()});
-
-    Velquin v;
-    ProcessTransResult result;
-    std::thread caller([&] { result = batchClose(v, "60000"); });
-    // Cancel once the terminal has the request; asking twice must not send it twice.
-    ASSERT_TRUE(rec.waitForRequests(1, kBound));
-    v.CancelTrans();
-    v.CancelTrans();
-    caller.join();
-
-    EXPECT_STREQ(codeName(result.Code), "OK");
-    EXPECT_EQ(result.Msg, "SUCC");
-    EXPECT_EQ(rec.cancelCount(), 1u);
-    EXPECT_EQ(sim::bracketed(answers()), sim::bracketed(kCancelFrame + kAck));
-    ASSERT_NE(v.getBatchResponse(), nullptr);
-}
-
 TEST_F(SerialLinkTest, TheLibraryLeavesARaw8N1LineAtTheSetSpeed) {
     struct Row {
         const char* baud;
@@ -539,42 +510,6 @@ class SerialLinkFramesTest : public SerialLinkTest {
         return std::string(command) + common::FS + std::string(common::SVERSION);
     }
 };
-
-TEST_F(SerialLinkFramesTest, FramesGoOutOneByOneUntilTheTerminalRefusesOne) {
-    const std::vector<std::string> frames = {common::frame(body("B00")), common::frame(body("B04")),
-                                             common::frame(body("B10"))};
-    const std::string declinedBody = sim::replyBody("B05", "100001", "DECLINED");
-    struct Row {
-        const char* label;
-        bool declineSecond;
-        size_t framesSent;
-        const char* msg;
-        std::string response;
-    } rows[] = {
-        {"all accepted", false, 3, "SUCC", sim::replyBody("B11", "000000", "OK")},
-        {"second refused: the third is never sent", true, 2, "RECV DATA ERROR", declinedBody},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        freshTerminal();
-        terminal->addScript(
-            sim::standardExchange(sim::fixedBody(sim::replyBody("B01", "000000", "OK"))));
-        terminal->addScript(sim::standardExchange(
-            row.declineSecond ? sim::fixedBody(declinedBody)
-                              : sim::fixedBody(sim::replyBody("B05", "000000", "OK"))));
-        terminal->addScript(
-            sim::standardExchange(sim::fixedBody(sim::replyBody("B11", "000000", "OK"))));
-
-        Run r = run(frames);
-        EXPECT_EQ(r.result.Msg, row.msg);
-        EXPECT_EQ(r.response, row.response);
-        EXPECT_EQ(r.ackFlag, 1);
-        std::vector<std::string> sent = terminal->recorder().requests();
-        ASSERT_EQ(sent.size(), row.framesSent);
-        for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], frames[i]) << "frame " << i;
-        EXPECT_EQ(sim::bracketed(answers()), sim::bracketed(repeat(int(row.framesSent), kAck)));
-    }
-}
 
 TEST_F(SerialLinkFramesTest, PacketAndReplySizesAreBounded) {
     const std::string head = sim::replyBody("B01", "000000", "OK") + "\x1c";

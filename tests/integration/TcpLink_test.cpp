@@ -285,57 +285,6 @@ TEST_F(TcpLinkTest, ExchangesEndAsTheTerminalLeadsThem) {
     }
 }
 
-TEST_F(TcpLinkTest, StatusReportIsNotAcknowledgedAndReportedOnce) {
-    terminal->addScript(
-        {Step::ack(), Step::status(3), Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
-    Velquin v;
-    const ProcessTransResult& result = batchClose(v, "60000");
-    EXPECT_STREQ(codeName(result.Code), "OK");
-    EXPECT_EQ(v.GetReportedStatus(), 3);
-    EXPECT_EQ(v.GetReportedStatus(), -1);
-    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kAck));
-    ASSERT_NE(v.getBatchResponse(), nullptr);
-    EXPECT_EQ(v.getBatchResponse()->ResultCode.value_or(""), "000000");
-}
-
-TEST_F(TcpLinkTest, StatusReportWithoutAValueIsIgnored) {
-    terminal->addScript({Step::ack(), Step::status("busy"), Step::reply(sim::accepted()),
-                         Step::waitAck(), Step::eot()});
-    Velquin v;
-    EXPECT_STREQ(codeName(batchClose(v, "60000").Code), "OK");
-    EXPECT_EQ(v.GetReportedStatus(), -1);
-    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kAck));
-}
-
-TEST_F(TcpLinkTest, CancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts) {
-    sim::Recorder& rec = terminal->recorder();
-    // The terminal answers only once the cancel has come, as a real one finishing early.
-    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
-        auto until = std::chrono::steady_clock::now() + kBound;
-        while (rec.cancelCount() == 0) {
-            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
-        }
-        return true;
-    });
-    terminal->addScript(
-        {Step::ack(), awaitCancel, Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
-
-    Velquin v;
-    ProcessTransResult result;
-    std::thread caller([&] { result = batchClose(v, "60000"); });
-    // Cancel once the terminal has the request; asking twice must not send it twice.
-    ASSERT_TRUE(rec.waitForRequests(1, kBound));
-    v.CancelTrans();
-    v.CancelTrans();
-    caller.join();
-
-    EXPECT_STREQ(codeName(result.Code), "OK");
-    EXPECT_EQ(result.Msg, "SUCC");
-    EXPECT_EQ(rec.cancelCount(), 1u);
-    EXPECT_EQ(sim::bracketed(receivedAfterRequest()), sim::bracketed(kCancelFrame + kAck));
-    ASSERT_NE(v.getBatchResponse(), nullptr);
-}
-
 struct AddressCase {
     const char* label;
     const char* ip;
@@ -412,43 +361,6 @@ class TcpLinkFramesTest : public TcpLinkTest {
         return std::string(command) + common::FS + std::string(common::SVERSION);
     }
 };
-
-TEST_F(TcpLinkFramesTest, FramesGoOutOneByOneUntilTheTerminalRefusesOne) {
-    const std::vector<std::string> frames = {common::frame(body("B00")), common::frame(body("B04")),
-                                             common::frame(body("B10"))};
-    const std::string declinedBody = sim::replyBody("B05", "100001", "DECLINED");
-    struct Row {
-        const char* label;
-        bool declineSecond;
-        size_t framesSent;
-        const char* msg;
-        std::string response;
-    } rows[] = {
-        {"all accepted", false, 3, "SUCC", sim::replyBody("B11", "000000", "OK")},
-        {"second refused: the third is never sent", true, 2, "RECV DATA ERROR", declinedBody},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        freshTerminal();
-        terminal->addScript(
-            sim::standardExchange(sim::fixedBody(sim::replyBody("B01", "000000", "OK"))));
-        terminal->addScript(sim::standardExchange(
-            row.declineSecond ? sim::fixedBody(declinedBody)
-                              : sim::fixedBody(sim::replyBody("B05", "000000", "OK"))));
-        terminal->addScript(
-            sim::standardExchange(sim::fixedBody(sim::replyBody("B11", "000000", "OK"))));
-
-        Run r = run(frames, "127.0.0.1", server->port());
-        EXPECT_EQ(r.result.Msg, row.msg);
-        EXPECT_EQ(r.response, row.response);
-        std::vector<std::string> sent = terminal->recorder().requests();
-        ASSERT_EQ(sent.size(), row.framesSent);
-        for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], frames[i]) << "frame " << i;
-        // One connection per frame.
-        EXPECT_TRUE(terminal->recorder().waitForConnections(row.framesSent, kBound));
-        EXPECT_EQ(terminal->recorder().connectionCount(), row.framesSent);
-    }
-}
 
 TEST_F(TcpLinkFramesTest, AnAbsentAddressIsRefused) {
     Run r = run({common::frame(body("B00"))}, "", server->port());

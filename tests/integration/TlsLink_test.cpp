@@ -453,43 +453,6 @@ TEST_F(TlsLinkTest, TheCaFileIsSavedAfterTheBaudRate) {
     EXPECT_LT(baud, ca);
 }
 
-TEST_F(TlsLinkTest, StatusReportIsNotAcknowledgedAndReportedOnce) {
-    TlsTerminal t(&test::testCerts().forAddress);
-    t.terminal.addScript({Step::ack(), Step::status(3), Step::delay(50ms),
-                          Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
-    Velquin v;
-    EXPECT_STREQ(codeName(batchClose(v, t.port(), "60000").Code), "OK");
-    EXPECT_EQ(v.GetReportedStatus(), 3);
-    EXPECT_EQ(v.GetReportedStatus(), -1);
-    EXPECT_EQ(sim::bracketed(receivedAfterRequest(t.terminal.recorder())), sim::bracketed(kAck));
-}
-
-TEST_F(TlsLinkTest, CancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts) {
-    TlsTerminal t(&test::testCerts().forAddress);
-    sim::Recorder& rec = t.terminal.recorder();
-    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
-        auto until = std::chrono::steady_clock::now() + kBound;
-        while (rec.cancelCount() == 0) {
-            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
-        }
-        return true;
-    });
-    t.terminal.addScript(
-        {Step::ack(), awaitCancel, Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
-
-    Velquin v;
-    ProcessTransResult result;
-    std::thread caller([&] { result = batchClose(v, t.port(), "60000"); });
-    ASSERT_TRUE(rec.waitForRequests(1, kBound));
-    v.CancelTrans();
-    v.CancelTrans();
-    caller.join();
-
-    EXPECT_STREQ(codeName(result.Code), "OK");
-    EXPECT_EQ(rec.cancelCount(), 1u);
-    EXPECT_EQ(sim::bracketed(receivedAfterRequest(rec)), sim::bracketed(kCancelFrame + kAck));
-}
-
 TEST_F(TlsLinkTest, AddressAndPortAreCheckedBeforeAnyConnection) {
     struct Row {
         const char* label;
@@ -538,41 +501,6 @@ class TlsLinkFramesTest : public TlsLinkTest {
         return std::string(command) + common::FS + std::string(common::SVERSION);
     }
 };
-
-TEST_F(TlsLinkFramesTest, FramesGoOutOneConnectionEachUntilTheTerminalRefusesOne) {
-    const std::vector<std::string> frames = {common::frame(body("B00")), common::frame(body("B04")),
-                                             common::frame(body("B10"))};
-    const std::string declined = sim::replyBody("B05", "100001", "DECLINED");
-    struct Row {
-        const char* label;
-        bool declineSecond;
-        size_t framesSent;
-        const char* msg;
-        std::string response;
-    } rows[] = {
-        {"all accepted", false, 3, "SUCC", sim::replyBody("B11", "000000", "OK")},
-        {"second refused: the third is never sent", true, 2, "RECV DATA ERROR", declined},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        TlsTerminal t(&test::testCerts().forAddress);
-        t.terminal.addScript(
-            sim::standardExchange(sim::fixedBody(sim::replyBody("B01", "000000", "OK"))));
-        t.terminal.addScript(sim::standardExchange(
-            sim::fixedBody(row.declineSecond ? declined : sim::replyBody("B05", "000000", "OK"))));
-        t.terminal.addScript(
-            sim::standardExchange(sim::fixedBody(sim::replyBody("B11", "000000", "OK"))));
-
-        Run r = run(frames, t.server.port());
-        EXPECT_EQ(r.result.Msg, row.msg);
-        EXPECT_EQ(r.response, row.response);
-        std::vector<std::string> sent = t.terminal.recorder().requests();
-        ASSERT_EQ(sent.size(), row.framesSent);
-        for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], frames[i]) << "frame " << i;
-        EXPECT_TRUE(t.terminal.recorder().waitForConnections(row.framesSent, kBound));
-        EXPECT_EQ(t.terminal.recorder().connectionCount(), row.framesSent);
-    }
-}
 
 TEST_F(TlsLinkFramesTest, AFailedHandshakeOfTheNextFrameLeavesNoEarlierReply) {
     // The first connection is served; the second is dropped before its handshake.

@@ -9,6 +9,8 @@
 // Header-only (inline), like TestCerts.h, because the support library builds only
 // TempDir.cpp. Needs velquin_sim, which the integration test program links.
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include "sim/Terminal.h"
 #include "sim/TlsChannel.h"
 #include "sim/TlsServer.h"
+#include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
 #include "velquin/velquin.h"
@@ -157,6 +160,40 @@ class LinkFront {
     // Answers every request that finds no queued script with `script`.
     void answerAllWith(sim::Script script) { m_terminal->setResponder(sim::fromScript(script)); }
 
+    // Every byte the library wrote on the first connection besides its request frames
+    // (answers, cancel frames), once all of it has reached the terminal. For the links that
+    // write bytes of their own (TCP, serial, TLS); call it after the transaction ended.
+    std::string answers() {
+        sim::Recorder& rec = recorder();
+        constexpr char kMarker = 0x7f;
+        if (m_serial) {
+            // The line stays open: a byte of our own written into it once the library has
+            // released the port comes after everything the library wrote.
+            int fd = ::open(m_serial->devicePath().c_str(),
+                            O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            EXPECT_GE(fd, 0) << "the library left the port locked";
+            if (fd < 0) return "(port not released)";
+            EXPECT_EQ(::write(fd, &kMarker, 1), 1);
+            ::close(fd);
+            EXPECT_TRUE(rec.waitFor(
+                [](const std::vector<sim::Event>& events) {
+                    for (const sim::Event& e : events) {
+                        if (e.isByte(kMarker)) return true;
+                    }
+                    return false;
+                },
+                kBound));
+        } else {
+            EXPECT_TRUE(rec.waitForClosed(0, kBound));
+        }
+        std::string out;
+        for (const sim::Event& e : rec.events(0)) {
+            if (m_serial && e.isByte(kMarker)) break;
+            if (e.received() && !e.isRequest()) out += e.bytes;
+        }
+        return out;
+    }
+
     // Stops the front; idempotent.
     void stop() {
         if (m_tcp) m_tcp->stop();
@@ -276,18 +313,6 @@ inline std::optional<ResponseTexts> responseOf(const Velquin& pos, Family family
             return texts(pos.getReportResponse());
     }
     return std::nullopt;
-}
-
-inline const char* codeName(ProcessTransResultCode code) {
-    switch (code) {
-        case ProcessTransResultCode::OK:
-            return "OK";
-        case ProcessTransResultCode::ERROR:
-            return "ERROR";
-        case ProcessTransResultCode::TimeOut:
-            return "TimeOut";
-    }
-    return "?";
 }
 
 // Whether `line` (without its CR LF) is one whole log record: the braces of the client id,
