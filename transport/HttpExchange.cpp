@@ -57,29 +57,48 @@ std::optional<size_t> contentLength(std::string_view headers) {
 
 // How far the response at the front of held has come.
 struct Assessment {
-    size_t complete = 0;         // its length once it is complete
-    bool lengthPending = false;  // its Content-Length is not in yet: silence does not end it
-    bool tooLarge = false;       // its Content-Length is past the bound
+    size_t complete = 0;    // its length once it is complete
+    bool tooLarge = false;  // its Content-Length is past the bound
 };
 
+// The end of the frame at the start of body (just past its LRC byte), or npos while there
+// is none: the body does not start with STX, or its ETX and LRC are not in yet.
+size_t frameEnd(std::string_view body) {
+    if (body.empty() || body.front() != common::STX) return std::string_view::npos;
+    size_t etx = body.find(common::ETX);
+    if (etx == std::string_view::npos || etx + 1 >= body.size()) return std::string_view::npos;
+    return etx + 2;
+}
+
+// A terminal's Content-Length is used when it is right: when it ends the body where the
+// reply frame ends, or when the body is no frame at all (nothing else to go by). A length
+// that disagrees with the frame gives way to the frame's own end; one that promises more
+// than ever comes leaves the response to be judged when the terminal closes or goes quiet
+// (HttpResponseReader::next), as a response without a length is.
 Assessment assess(std::string_view held) {
     Assessment a;
     size_t headerEnd = held.find(kHeaderEnd);
     if (headerEnd == std::string_view::npos) return a;
     size_t bodyAt = headerEnd + kHeaderEnd.size();
-    if (std::optional<size_t> length = contentLength(held.substr(0, headerEnd))) {
-        if (*length > HttpResponseReader::kMaxResponseBytes - bodyAt) {
-            a.tooLarge = true;
-        } else if (held.size() - bodyAt >= *length) {
-            a.complete = bodyAt + *length;
-        } else {
-            a.lengthPending = true;
-        }
+    std::string_view body = held.substr(bodyAt);
+    const size_t frame = frameEnd(body);
+    std::optional<size_t> length = contentLength(held.substr(0, headerEnd));
+    if (length && *length > HttpResponseReader::kMaxResponseBytes - bodyAt) {
+        a.tooLarge = true;
         return a;
     }
-    if (bodyAt < held.size() && held[bodyAt] == common::STX) {
-        size_t etx = held.find(common::ETX, bodyAt);
-        if (etx != std::string_view::npos && etx + 1 < held.size()) a.complete = etx + 2;
+    if (length && body.size() >= *length) {
+        const bool noFrame = frame == std::string_view::npos && !body.starts_with(common::STX);
+        if (noFrame || frame == *length) {
+            a.complete = bodyAt + *length;
+            return a;
+        }
+    }
+    // No length, or a wrong one: the frame's end ends the response once more bytes
+    // follow it or the length cannot be met by what is there.
+    if (frame != std::string_view::npos &&
+        (!length || body.size() >= *length || body.size() > frame)) {
+        a.complete = bodyAt + frame;
     }
     return a;
 }
@@ -122,10 +141,8 @@ HttpResponseReader::HttpResponseReader(ByteStream& stream)
 
 bool HttpResponseReader::settle(Event& out) {
     Assessment a = assess(m_held);
-    m_lengthPending = a.lengthPending;
     if (a.tooLarge || m_held.size() > kMaxResponseBytes) {
         m_held.clear();
-        m_lengthPending = false;
         out.kind = Kind::TooLarge;
         return true;
     }
@@ -135,7 +152,6 @@ bool HttpResponseReader::settle(Event& out) {
     // Line ends between two responses belong to neither.
     size_t next = m_held.find_first_not_of("\r\n", a.complete);
     m_held.erase(0, next == std::string::npos ? m_held.size() : next);
-    m_lengthPending = !m_held.empty() && assess(m_held).lengthPending;
     return true;
 }
 
@@ -144,7 +160,6 @@ HttpResponseReader::Event HttpResponseReader::takeAll() {
     e.kind = Kind::Response;
     e.text = std::move(m_held);
     m_held.clear();
-    m_lengthPending = false;
     return e;
 }
 
@@ -161,7 +176,7 @@ HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
     for (;;) {
         int64_t now = Clock::nowMs();
         // Bytes stopped coming without a recognisable end: judge what is there.
-        const bool judgeBySilence = !m_held.empty() && !m_lengthPending;
+        const bool judgeBySilence = !m_held.empty();
         if (judgeBySilence && now - m_lastByteMs >= FrameReader::kGapMs) return takeAll();
         int64_t wait = until < 0 ? -1 : std::max<int64_t>(0, until - now);
         if (judgeBySilence) {
@@ -198,7 +213,7 @@ HttpResponseReader::Event HttpResponseReader::next(int64_t waitMs) {
             }
         }
         now = Clock::nowMs();
-        if (!m_held.empty() && !m_lengthPending && now - m_lastByteMs >= FrameReader::kGapMs) {
+        if (!m_held.empty() && now - m_lastByteMs >= FrameReader::kGapMs) {
             continue;
         }
         if (until >= 0 && now >= until) return out;

@@ -33,10 +33,11 @@ HttpResponse parseHttpResponse(std::string_view text);
 
 // Cuts what the terminal sends on one connection into whole responses, so a status report
 // and the reply that follows it are judged apart even when they arrive together. A response
-// is complete when its Content-Length is in, or (without one) when its body holds a frame up
-// to the LRC byte; failing both, when bytes stop coming for FrameReader::kGapMs or the
-// terminal closes. A response whose Content-Length is still to come is waited for (the
-// caller's deadline bounds that). Bytes after a complete response are kept for the next one.
+// is complete when its Content-Length is in and right (it ends the body where the reply frame
+// ends, or the body is no frame), or else when its body holds a frame up to the LRC byte and
+// the length cannot be met; failing both, when bytes stop coming for FrameReader::kGapMs or
+// the terminal closes: then what was read is judged, as the terminal's length cannot be
+// trusted. Bytes after a complete response are kept for the next one.
 //
 // Reads from the stream it is given, which must outlive it. One thread at a time.
 class HttpResponseReader {
@@ -70,7 +71,6 @@ class HttpResponseReader {
     ByteStream* m_stream;
     std::string m_held;
     int64_t m_lastByteMs = 0;
-    bool m_lengthPending = false;  // the held response's Content-Length is not in yet
     bool m_closed = false;
 };
 

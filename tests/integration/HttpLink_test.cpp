@@ -151,6 +151,12 @@ struct Exchange {
     std::vector<std::string> errors;
 };
 
+// A "200 OK" response carrying `frame` whose Content-Length is off by `error` bytes.
+std::string withLength(const std::string& frame, int error) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " +
+           std::to_string(static_cast<int>(frame.size()) + error) + "\r\n\r\n" + frame;
+}
+
 TEST_F(HttpLinkTest, ResponsesAreJudgedByStatusAndLrc) {
     using C = ProcessTransResultCode;
     const std::string reply = sim::replyFrame(sim::replyBody("B01", "000000", "OK"));
@@ -171,6 +177,27 @@ TEST_F(HttpLinkTest, ResponsesAreJudgedByStatusAndLrc) {
         {"status report and reply in one write",
          {sim::httpRaw(sim::httpResponse(200, "OK", sim::replyFrame(sim::statusBody("3"))) +
                        sim::httpResponse(200, "OK", reply))},
+         "60000",
+         C::OK,
+         "SUCC",
+         {}},
+        // A wrong Content-Length: what the terminal sent is judged once it is quiet, or
+        // the frame's end decides.
+        {"Content-Length 10 too large",
+         {sim::httpRaw(withLength(reply, +10))},
+         "60000",
+         C::OK,
+         "SUCC",
+         {}},
+        {"Content-Length 10 too small",
+         {sim::httpRaw(withLength(reply, -10))},
+         "60000",
+         C::OK,
+         "SUCC",
+         {}},
+        {"status report with a length too large, and the reply, in one write",
+         {sim::httpRaw(withLength(sim::replyFrame(sim::statusBody("3")), +10) +
+                       withLength(reply, 0))},
          "60000",
          C::OK,
          "SUCC",

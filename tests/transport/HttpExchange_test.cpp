@@ -118,6 +118,12 @@ TEST(HttpResponseReader, CutsWholeResponsesOutOfWhatArrives) {
     using E = PieceStream::End;
     const std::string withLength = response(kFrame);
     const std::string withoutLength = response(kFrame, false);
+    const std::string tooLong =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFrame.size() + 10) + "\r\n\r\n" +
+        kFrame;
+    const std::string tooShort =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kFrame.size() - 3) + "\r\n\r\n" +
+        kFrame;
     struct Case {
         const char* label;
         std::vector<std::string> pieces;
@@ -151,11 +157,36 @@ TEST(HttpResponseReader, CutsWholeResponsesOutOfWhatArrives) {
          E::Closed,
          {K::Response, K::Closed},
          {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab", ""}},
-        {"silence does not end a response whose length is still to come",
+        {"silence ends a response whose length never comes",
          {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"},
          E::Idle,
-         {},
-         {}},
+         {K::Response},
+         {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab"}},
+        {"a length 10 too large: the frame is judged once the terminal is quiet",
+         {tooLong},
+         E::Idle,
+         {K::Response},
+         {tooLong}},
+        {"a length 10 too large, then the close",
+         {tooLong},
+         E::Closed,
+         {K::Response, K::Closed},
+         {tooLong, ""}},
+        {"a length 10 too large, then the next response: the frame ends the first",
+         {tooLong + withLength},
+         E::Idle,
+         {K::Response, K::Response},
+         {tooLong, withLength}},
+        {"a length 3 too small: the frame's end decides",
+         {tooShort + withLength},
+         E::Idle,
+         {K::Response, K::Response},
+         {tooShort, withLength}},
+        {"a length too small, the frame in pieces",
+         {tooShort.substr(0, tooShort.size() - 3), tooShort.substr(tooShort.size() - 3)},
+         E::Idle,
+         {K::Response},
+         {tooShort}},
         {"a Content-Length past the size bound",
          {"HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\n"},
          E::Idle,
