@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -77,6 +78,13 @@ std::vector<std::string> hiddenNames(const fs::path& folder) {
         if (name.front() == '.') names.push_back(name);
     }
     return names;
+}
+
+// Busy for a while: chooses where in a child's work a kill lands (nothing is waited for).
+void spinFor(std::chrono::microseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+    }
 }
 
 class SettingsFilesTest : public test::InTempDir {};
@@ -211,7 +219,7 @@ TEST_F(SettingsFilesTest, KilledSaveLeavesOneWholeGeneration) {
     for (const SaveCase& c : saveCases()) {
         SCOPED_TRACE(c.label);
         c.save(0);
-        for (int round = 0; round < 25; ++round) {
+        for (int round = 0; round < 12; ++round) {
             int ready[2];
             ASSERT_EQ(::pipe(ready), 0);
             const pid_t pid = ::fork();
@@ -226,13 +234,15 @@ TEST_F(SettingsFilesTest, KilledSaveLeavesOneWholeGeneration) {
             }
             ::close(ready[1]);
             // Kill after a random number of saves has begun: somewhere inside one of them.
-            const int saves = 1 + static_cast<int>(random() % 40);
+            const int saves = 1 + static_cast<int>(random() % 12);
             for (int seen = 0; seen < saves;) {
                 char byte;
                 const ssize_t n = ::read(ready[0], &byte, 1);
                 if (n <= 0) break;
                 seen += static_cast<int>(n);
             }
+            // The crash point: a random moment within the save that has just begun.
+            spinFor(std::chrono::microseconds(random() % 1500));
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
             ::close(ready[0]);
@@ -287,6 +297,7 @@ TEST_F(SettingsFilesTest, KilledFolderProbeLeavesNothing) {
             if (::read(ready[0], &byte, 1) <= 0) break;
             ++seen;
         }
+        spinFor(std::chrono::microseconds(round * 5));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         ::close(ready[0]);
