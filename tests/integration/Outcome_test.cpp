@@ -99,7 +99,10 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
             SCOPED_TRACE(std::string(front.name()) + ": " + e.what);
             front.answerAllWith(test::isHttp(kind) ? e.http : e.stream);
             Velquin pos;
-            pos.setCommSetting(front.setting("2000"));
+            // A generous deadline where an answer comes, so a loaded machine (sanitizers,
+            // parallel tests) cannot turn an approval into a time-out.
+            pos.setCommSetting(
+                front.setting(e.outcome == ProcessTransOutcome::Unknown ? "2000" : "20000"));
             pos.setPaymentRequest(sale());
             const ProcessTransResult& r = pos.ProcessTrans();
             EXPECT_STREQ(outcomeName(r.Outcome), outcomeName(e.outcome)) << r.Msg;
