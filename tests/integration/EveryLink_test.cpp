@@ -1,9 +1,10 @@
 // The cases every link must handle alike, run over each of them: status reports while the
-// terminal works, a cancel asked while the reply is awaited, and a request of several
-// frames.
+// terminal works, a cancel asked while the reply is awaited, a request of several frames,
+// and the address checks of the network links.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,49 @@ TEST_F(EveryLink, FramesGoOutOneByOneUntilTheTerminalRefusesOne) {
                 EXPECT_EQ(terminal.recorder().connectionCount(), row.framesSent);
             }
         }
+    }
+}
+
+TEST_F(EveryLink, TheAddressAndPortOfANetworkLinkAreCheckedBeforeAnyConnection) {
+    struct Row {
+        const char* label;
+        const char* ip;
+        const char* port;  // "" for the front's port
+        bool portRefused;
+    } rows[] = {
+        {"part above 255", "192.168.1.300", "", false},
+        {"part not a number", "127.0.x.1", "", false},
+        {"empty part", "127..0.1", "", false},
+        {"four parts that are no address", "a.b.c.d", "", false},
+        // Never its low 16 bits (70000 would be port 4464).
+        {"port above 65535", "127.0.0.1", "70000", true},
+        {"negative port", "127.0.0.1", "-1", true},
+    };
+    for (LinkKind kind : {LinkKind::Tcp, LinkKind::Tls, LinkKind::Http, LinkKind::Https}) {
+        LinkFront front(kind);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(test::linkName(kind)) + ": " + row.label);
+            std::filesystem::remove(test::todaysLogFile());
+            CommSetting setting = front.setting("60000");
+            setting.setDestIP(row.ip);
+            if (*row.port != '\0') setting.setDestPort(row.port);
+            Velquin v;
+            v.setCommSetting(setting);
+            test::setRequest(v, Family::Batch);
+            const ProcessTransResult& result = v.ProcessTrans();
+            EXPECT_STREQ(codeName(result.Code), "ERROR");
+            // The HTTP link spells its port message right; the others keep the old text.
+            const char* portMsg =
+                kind == LinkKind::Http ? "PORT FORMAT ERROR" : "PORT FORAMT ERROR";
+            EXPECT_EQ(result.Msg, row.portRefused ? portMsg : "IP FORMAT ERROR");
+            EXPECT_EQ(test::errorRecordsOf({"doSocket", "doSSL", "doHttp", "doHttps"}),
+                      std::vector<std::string>{row.portRefused ? "Port Format Error"
+                                                               : "IP Format Error"});
+            // Nothing was sent: no frame was even logged as sent.
+            EXPECT_EQ(test::readFile(test::todaysLogFile()).find("Send Message ="),
+                      std::string::npos);
+        }
+        EXPECT_EQ(front.recorder().connectionCount(), 0u);
     }
 }
 

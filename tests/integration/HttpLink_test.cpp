@@ -337,30 +337,6 @@ TEST_F(HttpLinkTest, CancelGoesOutAsASecondRequestTextOnTheSameConnection) {
     EXPECT_EQ(raw.rfind(prefix(), 0), 0u);
 }
 
-TEST_F(HttpLinkTest, AddressAndPortAreCheckedBeforeAnyConnection) {
-    struct Row {
-        const char* label;
-        const char* ip;
-        const char* port;
-        const char* msg;
-        std::vector<std::string> errors;
-    } rows[] = {
-        {"part above 255", "192.168.1.300", "", "IP FORMAT ERROR", {"IP Format Error"}},
-        {"port above 65535", "127.0.0.1", "70000", "PORT FORMAT ERROR", {"Port Format Error"}},
-        {"negative port", "127.0.0.1", "-1", "PORT FORMAT ERROR", {"Port Format Error"}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        std::filesystem::remove(test::todaysLogFile());
-        Velquin v;
-        const ProcessTransResult& result = batchClose(v, "60000", row.ip, row.port);
-        EXPECT_STREQ(codeName(result.Code), "ERROR");
-        EXPECT_EQ(result.Msg, row.msg);
-        EXPECT_EQ(linkErrors(), row.errors);
-    }
-    EXPECT_EQ(server->acceptedCount(), 0u);
-}
-
 // Pauses inside a response are real time at the simulator and judged against the 200 ms
 // silence on the protocol clock: this runs at real speed.
 class HttpLinkRealTimeTest : public HttpLinkTest {

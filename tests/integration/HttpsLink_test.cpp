@@ -229,14 +229,6 @@ TEST_F(HttpsLinkTest, CancelGoesOutAsASecondRequestTextInTheSameSession) {
     EXPECT_EQ(raw.substr(raw.size() - cancelText.size()), cancelText);
 }
 
-TEST_F(HttpsLinkTest, APortOutsideTheRangeIsRefused) {
-    Velquin v;
-    const ProcessTransResult& result = batchClose(v, "60000", "127.0.0.1", "70000");
-    EXPECT_EQ(result.Msg, "PORT FORAMT ERROR");
-    EXPECT_EQ(linkErrors(), std::vector<std::string>{"Port Format Error"});
-    EXPECT_EQ(server->acceptedCount(), 0u);
-}
-
 // The simulator pauses in real time between the pieces: this runs at real speed.
 class HttpsLinkRealTimeTest : public HttpsLinkTest {
   protected:

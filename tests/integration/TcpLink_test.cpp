@@ -285,36 +285,6 @@ TEST_F(TcpLinkTest, ExchangesEndAsTheTerminalLeadsThem) {
     }
 }
 
-struct AddressCase {
-    const char* label;
-    const char* ip;
-    const char* port;  // "" for the simulator's port
-    const char* msg;
-    std::vector<std::string> errors;
-};
-
-TEST_F(TcpLinkTest, AddressAndPortAreCheckedBeforeAnyConnection) {
-    const std::vector<AddressCase> table = {
-        {"part above 255", "192.168.1.300", "", "IP FORMAT ERROR", {"IP Format Error"}},
-        {"part not a number", "127.0.x.1", "", "IP FORMAT ERROR", {"IP Format Error"}},
-        {"empty part", "127..0.1", "", "IP FORMAT ERROR", {"IP Format Error"}},
-        {"port above 65535", "127.0.0.1", "70000", "PORT FORAMT ERROR", {"Port Format Error"}},
-        {"negative port", "127.0.0.1", "-1", "PORT FORAMT ERROR", {"Port Format Error"}},
-    };
-    for (const AddressCase& row : table) {
-        SCOPED_TRACE(row.label);
-        std::filesystem::remove(test::todaysLogFile());
-        Velquin v;
-        const ProcessTransResult& result = batchClose(v, "60000", row.ip, row.port);
-        EXPECT_STREQ(codeName(result.Code), "ERROR");
-        EXPECT_EQ(result.Msg, row.msg);
-        EXPECT_EQ(linkErrors(), row.errors);
-        // Nothing was sent: no frame was even logged as sent.
-        EXPECT_EQ(test::readFile(test::todaysLogFile()).find("Send Message ="), std::string::npos);
-    }
-    EXPECT_EQ(terminal->recorder().connectionCount(), 0u);
-}
-
 TEST_F(TcpLinkTest, LeadingZerosInTheAddressAreDecimal) {
     Velquin v;
     const ProcessTransResult& result = batchClose(v, "60000", "127.000.000.001");

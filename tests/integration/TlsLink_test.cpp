@@ -453,32 +453,6 @@ TEST_F(TlsLinkTest, TheCaFileIsSavedAfterTheBaudRate) {
     EXPECT_LT(baud, ca);
 }
 
-TEST_F(TlsLinkTest, AddressAndPortAreCheckedBeforeAnyConnection) {
-    struct Row {
-        const char* label;
-        const char* ip;
-        const char* port;
-        const char* msg;
-        std::vector<std::string> errors;
-    } rows[] = {
-        {"part above 255", "192.168.1.300", "1", "IP FORMAT ERROR", {"IP Format Error"}},
-        {"four parts that are no address", "a.b.c.d", "1", "IP FORMAT ERROR", {"IP Format Error"}},
-        // Never its low 16 bits (70000 would be port 4464).
-        {"port above 65535", "127.0.0.1", "70000", "PORT FORAMT ERROR", {"Port Format Error"}},
-        {"negative port", "127.0.0.1", "-1", "PORT FORAMT ERROR", {"Port Format Error"}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        std::filesystem::remove(test::todaysLogFile());
-        Velquin v;
-        const ProcessTransResult& result = batchClose(v, row.port, "60000", row.ip);
-        EXPECT_STREQ(codeName(result.Code), "ERROR");
-        EXPECT_EQ(result.Msg, row.msg);
-        EXPECT_EQ(linkErrors(), row.errors);
-        EXPECT_EQ(test::readFile(test::todaysLogFile()).find("Send Message ="), std::string::npos);
-    }
-}
-
 // The link driven directly, with request frames made here.
 class TlsLinkFramesTest : public TlsLinkTest {
   protected:
