@@ -565,13 +565,18 @@ int32_t Log::verifyPath(const std::string& path) {
 std::string Log::bracketText(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b <= 0x7F) {
-            out += c;
-        } else {
-            appendBracket(out, b);
+    // Printable runs (a large reply is mostly one) are appended whole.
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x20 &&
+               static_cast<unsigned char>(bytes[run]) <= 0x7F) {
+            ++run;
         }
+        out.append(bytes.data() + i, run - i);
+        if (run == bytes.size()) break;
+        appendBracket(out, static_cast<unsigned char>(bytes[run]));
+        i = run + 1;
     }
     return out;
 }
