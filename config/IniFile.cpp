@@ -131,12 +131,16 @@ IniFile::IniFile(std::string fileName, std::string section)
 IniFile::~IniFile() = default;
 
 std::optional<std::string> IniFile::find(const std::string& key) const {
-    std::vector<char> value(INI_VALUE_SIZE);
-    if (!read_profile_string(m_section.c_str(), key.c_str(), value.data(), INI_VALUE_SIZE, "",
-                             m_fileName.c_str())) {
-        return std::nullopt;
-    }
-    return std::string(value.data());
+    std::string buf;
+    if (!load_ini_file(m_fileName.c_str(), buf, nullptr)) return std::nullopt;
+    const ini::Lookup at = ini::lookup(buf, m_section, key);
+    if (!at.found) return std::nullopt;
+    // Cut to the value size as read_profile_string cuts, but never at a NUL byte inside:
+    // the value as cut there would be another one (an address, a device), so it is kept
+    // whole for the checks of its user to refuse.
+    const auto start = static_cast<size_t>(at.value_s);
+    const auto end = static_cast<size_t>(at.value_e);
+    return buf.substr(start, std::min<size_t>(end - start, INI_VALUE_SIZE - 1));
 }
 
 std::string IniFile::read(const std::string& key, const std::string& default_value) const {

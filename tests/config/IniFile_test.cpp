@@ -139,7 +139,8 @@ TEST_F(IniFileTest, ReadFindsTheFirstMatchingEntry) {
         {"header needs the line start", "[T]\r\n [S]\r\nA=1\r\n", "S", "A", std::nullopt},
         {"text before the first header", "A=1\r\n[S]\r\n", "S", "A", std::nullopt},
         {"malformed header", "[S\r\nA=1\r\n", "S", "A", std::nullopt},
-        {"value up to a NUL", "[S]\r\nA=x\0y\r\n"s, "S", "A", "x"},
+        // Never cut short at a NUL: "x" would be another value; the value's user refuses it.
+        {"a NUL inside is kept", "[S]\r\nA=x\0y\r\n"s, "S", "A", "x\0y"s},
         {"byte 0xFF does not end the file", "[S]\r\nA=\xff\r\nB=2\r\n", "S", "B", "2"},
         {"value cut to 4095 bytes", "[S]\r\nA=" + longValue + "\r\n", "S", "A",
          longValue.substr(0, 4095)},

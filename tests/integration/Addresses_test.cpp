@@ -113,6 +113,21 @@ TEST_F(AddressTest, AMistypedAddressIsRefusedOnEveryLinkBeforeAnyResolver) {
     EXPECT_TRUE(resolver.asked().empty()) << resolver.asked().front();
 }
 
+TEST_F(AddressTest, ANulByteInTheSettingsFileIsNoShorterAddress) {
+    FakeResolver resolver;
+    test::writeFile("commsetting.ini",
+                    std::string("[COMMUNICATE]\r\nCommType=TCP\r\nIP=127.0.0.1\0.5\r\n"
+                                "PORT=1\r\nTIMEOUT=5000\r\n",
+                                68));
+    Velquin pos;
+    BatchRequest close;
+    close.TransType = 1;
+    pos.setBatchRequest(close);
+    const ProcessTransResult& result = pos.ProcessTrans();
+    EXPECT_EQ(result.Msg, "IP FORMAT ERROR");
+    EXPECT_TRUE(resolver.asked().empty());
+}
+
 TEST_F(AddressTest, AHostNameGoesToTheResolverAndItsFailureIsReported) {
     FakeResolver resolver;
     for (const char* type : {"TCP", "SSL", "HTTPS"}) {
