@@ -93,9 +93,11 @@ TEST_F(EveryLink, AStatusReportWithoutAValueIsIgnored) {
     }
 }
 
-// Over HTTP the cancel is a request text of its own: HttpLink_test and HttpsLink_test.
+// Base64 of the cancel frame "A14", as an HTTP link's request text carries it.
+const std::string kCancelBase64 = "AkExNBwxLjQwA0A=";
+
 TEST_F(EveryLink, ACancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts) {
-    for (LinkKind kind : {LinkKind::Tcp, LinkKind::Serial, LinkKind::Tls}) {
+    for (LinkKind kind : test::allLinks()) {
         SCOPED_TRACE(test::linkName(kind));
         LinkFront front(kind);
         sim::Recorder& rec = front.recorder();
@@ -108,8 +110,13 @@ TEST_F(EveryLink, ACancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts
                 }
                 return true;
             });
-        front.terminal().addScript({Step::ack(), awaitCancel, Step::delay(20ms),
-                                    Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
+        if (test::isHttp(kind)) {
+            front.terminal().addScript({awaitCancel, sim::httpReply(sim::accepted())});
+        } else {
+            front.terminal().addScript({Step::ack(), awaitCancel, Step::delay(20ms),
+                                        Step::reply(sim::accepted()), Step::waitAck(),
+                                        Step::eot()});
+        }
 
         Velquin v;
         ProcessTransResult result;
@@ -123,8 +130,18 @@ TEST_F(EveryLink, ACancelWhileTheReplyIsAwaitedGoesOutOnceAndTheReplyStillCounts
         EXPECT_STREQ(codeName(result.Code), "OK");
         EXPECT_EQ(result.Msg, "SUCC");
         EXPECT_EQ(rec.cancelCount(), 1u);
-        EXPECT_EQ(sim::bracketed(front.answers()), sim::bracketed(kCancelFrame + kAck));
         ASSERT_NE(v.getBatchResponse(), nullptr);
+        if (test::isHttp(kind)) {
+            // A second request text on the same connection (and TLS session).
+            EXPECT_EQ(front.acceptedCount(), 1u);
+            const std::string raw = front.rawReceived(0);
+            const std::string cancelText = front.requestTextPrefix() + kCancelBase64;
+            ASSERT_GE(raw.size(), cancelText.size());
+            EXPECT_EQ(raw.substr(raw.size() - cancelText.size()), cancelText);
+            EXPECT_EQ(raw.rfind(front.requestTextPrefix(), 0), 0u);
+        } else {
+            EXPECT_EQ(sim::bracketed(front.answers()), sim::bracketed(kCancelFrame + kAck));
+        }
     }
 }
 

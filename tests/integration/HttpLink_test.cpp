@@ -46,7 +46,6 @@ const std::string kB00 = std::string("\x02") + "B00\x1c" + "1.40\x03\x46";
 const std::string kB00Base64 = "AkIwMBwxLjQwA0Y=";
 const std::string kB04 = std::string("\x02") + "B04\x1c" + "1.40\x03\x42";
 const std::string kB04Base64 = "AkIwNBwxLjQwA0I=";
-const std::string kCancelBase64 = "AkExNBwxLjQwA0A=";  // the cancel frame "A14"
 
 class HttpLinkTest : public test::InTempDir {
   protected:
@@ -306,35 +305,6 @@ TEST_F(HttpLinkTest, AFailedReplyEndsTheCallBeforeTheNextFrame) {
     EXPECT_EQ(r.result.Msg, "BAD REQEUST");
     EXPECT_EQ(r.response, "");
     EXPECT_EQ(terminal->recorder().requests().size(), 1u);
-}
-
-TEST_F(HttpLinkTest, CancelGoesOutAsASecondRequestTextOnTheSameConnection) {
-    sim::Recorder& rec = terminal->recorder();
-    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
-        auto until = std::chrono::steady_clock::now() + kBound;
-        while (rec.cancelCount() == 0) {
-            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
-        }
-        return true;
-    });
-    terminal->addScript({awaitCancel, sim::httpReply(sim::accepted())});
-
-    Velquin v;
-    ProcessTransResult result;
-    std::thread caller([&] { result = batchClose(v); });
-    ASSERT_TRUE(rec.waitForRequests(1, kBound));
-    v.CancelTrans();
-    v.CancelTrans();
-    caller.join();
-
-    EXPECT_STREQ(codeName(result.Code), "OK");
-    EXPECT_EQ(rec.cancelCount(), 1u);
-    EXPECT_EQ(server->acceptedCount(), 1u);
-    std::string raw = server->rawReceived(0);
-    std::string cancelText = prefix() + kCancelBase64;
-    ASSERT_GE(raw.size(), cancelText.size());
-    EXPECT_EQ(raw.substr(raw.size() - cancelText.size()), cancelText);
-    EXPECT_EQ(raw.rfind(prefix(), 0), 0u);
 }
 
 // Pauses inside a response are real time at the simulator and judged against the 200 ms

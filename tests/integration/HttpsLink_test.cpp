@@ -37,7 +37,6 @@ using namespace std::chrono_literals;
 using sim::Step;
 
 constexpr const char* kCaFile = "terminal-ca.pem";
-const std::string kCancelBase64 = "AkExNBwxLjQwA0A=";  // the cancel frame "A14"
 
 // The Base64 characters only.
 bool isBase64(const std::string& text) {
@@ -201,32 +200,6 @@ TEST_F(HttpsLinkTest, ACaFileThatIsAFifoIsRefusedAtOnce) {
     EXPECT_EQ(result.Msg, "CONNECT ERROR");
     EXPECT_EQ(linkErrors(), std::vector<std::string>{"SSL CONNECT INITIALIZE ERROR"});
     EXPECT_EQ(server->rawReceived(0), "");
-}
-
-TEST_F(HttpsLinkTest, CancelGoesOutAsASecondRequestTextInTheSameSession) {
-    sim::Recorder& rec = terminal->recorder();
-    Step awaitCancel = Step::custom("await cancel", [&rec](const sim::Request&, sim::Session& s) {
-        auto until = std::chrono::steady_clock::now() + kBound;
-        while (rec.cancelCount() == 0) {
-            if (std::chrono::steady_clock::now() > until || !s.pause(5ms)) return false;
-        }
-        return true;
-    });
-    terminal->addScript({awaitCancel, sim::httpReply(sim::accepted())});
-
-    Velquin v;
-    ProcessTransResult result;
-    std::thread caller([&] { result = batchClose(v); });
-    ASSERT_TRUE(rec.waitForRequests(1, kBound));
-    v.CancelTrans();
-    caller.join();
-
-    EXPECT_STREQ(codeName(result.Code), "OK");
-    EXPECT_EQ(rec.cancelCount(), 1u);
-    std::string raw = server->rawReceived(0);
-    std::string cancelText = "https://127.0.0.1:" + port() + "?" + kCancelBase64;
-    ASSERT_GE(raw.size(), cancelText.size());
-    EXPECT_EQ(raw.substr(raw.size() - cancelText.size()), cancelText);
 }
 
 // The simulator pauses in real time between the pieces: this runs at real speed.

@@ -194,6 +194,16 @@ class LinkFront {
         return out;
     }
 
+    // HTTP links: the connections the front accepted, and the raw bytes (request texts)
+    // the library wrote on connection `index`.
+    size_t acceptedCount() const { return m_http ? m_http->acceptedCount() : 0; }
+    std::string rawReceived(size_t index) const { return m_http ? m_http->rawReceived(index) : ""; }
+    // HTTP links: what every request text begins with, "http://127.0.0.1:port?".
+    std::string requestTextPrefix() const {
+        return std::string(m_kind == LinkKind::Https ? "https://" : "http://") +
+               "127.0.0.1:" + std::to_string(port()) + "?";
+    }
+
     // Stops the front; idempotent.
     void stop() {
         if (m_tcp) m_tcp->stop();
