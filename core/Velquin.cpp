@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::string_view kProcessTrans = "Velquin::Velquin::ProcessTrans";
 constexpr int32_t kNoLimit = 2147483647;
+constexpr int32_t kDefaultCancelGraceMs = 5000;
 
 }  // namespace
 
@@ -216,6 +217,9 @@ bool Velquin::Impl::runLink(int32_t timeout) {
                     .caFile = caFile,
                     .events = &m_events};
     ctx.link = std::string(trim(commType));
+    // An unusable grace is the default one: sending no cancel must be asked for with "0".
+    std::optional<int32_t> grace = parseInt32(cancelGrace);
+    ctx.cancelGraceMs = grace && *grace >= 0 ? *grace : kDefaultCancelGraceMs;
 
     // Whatever link runs, what it leaves for the Outcome is taken when this returns.
     struct TakeFacts {

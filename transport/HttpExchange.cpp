@@ -296,7 +296,9 @@ bool HttpFrameExchange::run(const std::string& frame) {
     m_ctx.step(LinkStep::AwaitingReply);
     HttpResponseReader reader(m_stream);
     for (;;) {
-        if (m_ctx.isTimeout() < 0) {
+        // The terminal may still be waiting for the card: the grace sends the cancel on
+        // this connection and takes an answer that comes within it like any reply.
+        if (m_ctx.isTimeout() < 0 && !m_ctx.startGrace()) {
             return fail(C::TimeOut, m_flavour.lateReplyMsg, m_flavour.lateReplyRecord);
         }
         sendCancelIfAsked();

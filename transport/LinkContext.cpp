@@ -5,6 +5,21 @@
 
 namespace velquin {
 
+bool LinkContext::startGrace() {
+    if (cancelGraceMs <= 0 || inGrace || !requestWritten) return false;
+    inGrace = true;
+    int32_t expected = 0;
+    cancelFlag.compare_exchange_strong(expected, 1);  // 2 (sent) and 1 (asked) stay
+    const int32_t graceTicks = (cancelGraceMs + MTimer::kTickMs - 1) / MTimer::kTickMs;
+    end = timer.ticks() + graceTicks;
+    result.Code = ProcessTransResultCode::ERROR;
+    result.Msg = "UNKNOWN ERROR";
+    debug(__LINE__, "Velquin::Velquin::startGrace",
+          "Deadline passed after the request went out: cancelling, waiting up to " +
+              std::to_string(cancelGraceMs) + " ms for the terminal's answer");
+    return true;
+}
+
 int32_t LinkContext::isTimeout() {
     if (end < timer.ticks()) {
         result.Code = ProcessTransResultCode::TimeOut;

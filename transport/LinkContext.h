@@ -73,6 +73,21 @@ struct LinkContext {
     // "waiting for the reply from 127.0.0.1:10010": the current step in words.
     std::string stepText() const;
 
+    // The grace after the deadline (CANCELGRACE): when the deadline passes after a request
+    // frame went out and before its reply was taken, the terminal is told with the cancel
+    // frame and given this long to answer on the same connection, so that a sale it
+    // approved at the last moment is not reported as a time-out. 0 (the default of a
+    // context made without the facade): no cancel, no grace.
+    int32_t cancelGraceMs = 0;
+    bool inGrace = false;  // the grace has begun (it is given once per transaction)
+
+    // Called by a link whose deadline passed while it waits for the ACK or the reply of a
+    // written frame. Starts the grace: asks for the cancel frame (unless it went out
+    // already; the link's next cancel check sends it), moves the deadline by the grace and
+    // resets the result that isTimeout set. False when there is no grace to give (off,
+    // already given, nothing written): the time-out stands.
+    bool startGrace();
+
     // -1 and result TimeOut / "Time Out" once the deadline has passed, else 0.
     int32_t isTimeout();
     // The record of bytes written to the terminal, in bracket notation, unless logging is

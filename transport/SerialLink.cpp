@@ -266,8 +266,18 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
     std::string stored;  // STX ... ETX LRC
     bool sawEtx = false;
     int tries = 0;
-    while (tries < kTries && ticks() - start < window) {
+    // The window is the time-out, so it ends with the deadline: then the grace begins, in
+    // which the (moved) deadline alone bounds the wait.
+    auto waiting = [&] {
+        if (tries >= kTries) return false;
+        if (ticks() - start < window || m_ctx.inGrace) return true;
+        return stored.empty() && m_ctx.startGrace();
+    };
+    while (waiting()) {
         if (m_ctx.isTimeout() < 0) {
+            // Before the terminal began to answer: cancel it there and take an answer that
+            // comes within the grace like any reply.
+            if (stored.empty() && m_ctx.startGrace()) continue;
             m_ctx.result.Code = ProcessTransResultCode::TimeOut;
             m_ctx.error(__LINE__, kRecvFirst, "UART Recv Data TimeOut ");
             return -1;

@@ -137,6 +137,11 @@ bool StreamLink::awaitAck(ByteStream& stream, char& last) {
     const int64_t waitEnd = Clock::nowMs() + kAckWaitMs;
     ReceivedUnits unexpected(m_ctx);
     for (bool done = false; !done && Clock::nowMs() < waitEnd;) {
+        if (m_ctx.isTimeout() < 0 && last != common::NAK && m_ctx.startGrace()) {
+            // The request may be at the terminal: tell it, and hear what it says.
+            sendCancelIfAsked(m_ctx, stream, cancelSending());
+            continue;
+        }
         if (m_ctx.isTimeout() < 0) {
             unexpected.flush();
             if (last == common::NAK) m_ctx.noAck(last);
@@ -180,11 +185,15 @@ bool StreamLink::awaitAck(ByteStream& stream, char& last) {
     return true;
 }
 
+CancelSending StreamLink::cancelSending() const {
+    return {.function = m_d.recvFunction,
+            .failedRecord = "Socket send canccel command ,exception occur ",
+            .reasonInRecord = m_d.reasonInRecords};
+}
+
 int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
     using Count = StreamLinkDescription::Count;
-    const CancelSending cancel{.function = m_d.recvFunction,
-                               .failedRecord = "Socket send canccel command ,exception occur ",
-                               .reasonInRecord = m_d.reasonInRecords};
+    const CancelSending cancel = cancelSending();
     FrameReader reader(stream);
     bool received = false;
     bool continued = false;  // the last reply frame said that more frames of it follow
@@ -197,6 +206,9 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
         while (!judged) {
             if (m_ctx.isTimeout() < 0) {
                 if (received) return 0;
+                // The terminal may still be waiting for the card: cancel it there, and take
+                // an answer that comes within the grace like any reply.
+                if (m_ctx.startGrace()) continue;
                 m_ctx.error(__LINE__, m_d.recvFunction, "Socket Recv Data TimeOut ");
                 return -1;
             }

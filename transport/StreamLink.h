@@ -90,6 +90,8 @@ class StreamLink {
     // reply; -3 six replies or cycles without a result.
     int32_t receive(ByteStream& stream, int32_t timeout);
 
+    // How this link's records name a failed cancel write.
+    CancelSending cancelSending() const;
     bool answer(ByteStream& stream, char byte);
     int32_t disconnected();
     void fail(ProcessTransResultCode code, const char* msg);

@@ -73,6 +73,11 @@ class VELQUIN_EXPORT Velquin {
     // in Detail); throws only std::bad_alloc.
     // Its Outcome tells what may be done next: after Unknown the request may have reached
     // the terminal, so running it again may double it (see docs/recovery.md).
+    // When the time-out passes after the request went out, the terminal is sent the cancel
+    // frame and given the CANCELGRACE setting (5000 ms by default) to answer, so that a
+    // sale it approved at the last moment is reported as approved and one it was still
+    // waiting for is aborted there: ProcessTrans may return up to that long after its
+    // time-out.
     const ProcessTransResult& ProcessTrans();
 
     // Asks the running transaction to cancel: the link sends the terminal's cancel command

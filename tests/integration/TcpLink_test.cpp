@@ -96,6 +96,9 @@ class TcpLinkTest : public test::InTempDir {
         setting.setDestIP(ip);
         setting.setDestPort(portText.empty() ? port() : portText);
         setting.setTimeOut(timeout);
+        // The wire as the handshake has it; the cancel sent at the deadline and its grace
+        // are tested in CancelAtDeadline_test.cpp.
+        setting.setCancelGrace("0");
         v.setCommSetting(setting);
         BatchRequest request;
         request.TransType = 1;

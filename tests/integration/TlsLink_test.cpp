@@ -94,6 +94,9 @@ class TlsLinkTest : public test::InTempDir {
         setting.setDestIP(ip);
         setting.setDestPort(port);
         setting.setTimeOut(timeout);
+        // The wire as the handshake has it; the cancel sent at the deadline and its grace
+        // are tested in CancelAtDeadline_test.cpp.
+        setting.setCancelGrace("0");
         setting.setCAFile(caFile);
         v.setCommSetting(setting);
         BatchRequest request;

@@ -1,0 +1,127 @@
+// The deadline after the request went out, over every link: the terminal is told with the
+// cancel frame, and what it answers within the grace is the transaction's result, so a
+// sale is neither charged behind the register's back nor reported lost when it was
+// approved at the last moment.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/Clock.h"
+#include "sim/EmulatedTerminal.h"
+#include "sim/HttpSteps.h"
+#include "support/LinkFixtures.h"
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::Step;
+using test::LinkFront;
+using test::LinkKind;
+
+constexpr auto kBound = 10s;
+
+sim::Wire wireOf(LinkKind kind) {
+    if (kind == LinkKind::Serial) return sim::Wire::Serial;
+    if (test::isHttp(kind)) return sim::Wire::Http;
+    return sim::Wire::Stream;
+}
+
+// Holds the script until the library's cancel frame has arrived (bounded).
+Step untilCancel(const sim::Recorder& recorder) {
+    return Step::custom("until cancel", [&recorder](const sim::Request&, sim::Session& s) {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (recorder.cancelCount() == 0) {
+            if (std::chrono::steady_clock::now() > end || !s.pause(10ms)) return false;
+        }
+        return true;
+    });
+}
+
+class CancelAtDeadline : public test::InTempDir {
+  protected:
+    // Protocol time ten times faster than the simulator's: the deadline and the grace pass
+    // quickly, while the card wait and the scripts keep real time.
+    static void SetUpTestSuite() { Clock::setSpeedUp(10); }
+};
+
+TEST_F(CancelAtDeadline, ASaleWhoseDeadlinePassesDuringTheCardWaitIsAbortedNotCharged) {
+    for (LinkKind kind : test::allLinks()) {
+        sim::EmulatorOptions options;
+        options.cardDelay = 30s;  // the customer never comes: only the cancel ends the wait
+        sim::EmulatedTerminal emulator(options);
+        LinkFront front(kind);
+        emulator.attach(front.terminal(), wireOf(kind));
+        SCOPED_TRACE(front.name());
+
+        Velquin pos;
+        CommSetting link = front.setting("2000");
+        link.setCancelGrace("20000");
+        pos.setCommSetting(link);
+        pos.setPaymentRequest(test::creditSale());
+        const ProcessTransResult& r = pos.ProcessTrans();
+        EXPECT_EQ(front.recorder().cancelCount(), 1u);
+        ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::Refused);
+        ASSERT_NE(pos.getPaymentResponse(), nullptr);
+        EXPECT_EQ(pos.getPaymentResponse()->ResultCode.value_or(""), "100002");
+        EXPECT_EQ(pos.getPaymentResponse()->ResultTxt.value_or(""), "ABORTED");
+        EXPECT_TRUE(emulator.shop().records().empty());  // nothing charged
+        front.stop();
+    }
+}
+
+TEST_F(CancelAtDeadline, ASaleApprovedWithinTheGraceIsReportedApproved) {
+    for (LinkKind kind : test::allLinks()) {
+        LinkFront front(kind);
+        SCOPED_TRACE(front.name());
+        // The card was read and the host asked before the cancel came: the terminal answers
+        // with the approval after it.
+        if (test::isHttp(kind)) {
+            front.answerAllWith({untilCancel(front.recorder()), sim::httpReply(sim::accepted())});
+        } else {
+            front.answerAllWith({Step::ack(), untilCancel(front.recorder()),
+                                 Step::replyUntilAck(sim::accepted()), Step::eot()});
+        }
+        Velquin pos;
+        CommSetting link = front.setting("2000");
+        link.setCancelGrace("20000");
+        pos.setCommSetting(link);
+        pos.setPaymentRequest(test::creditSale());
+        const ProcessTransResult& r = pos.ProcessTrans();
+        ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
+        EXPECT_EQ(r.Msg, "SUCC");
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted);
+        ASSERT_NE(pos.getPaymentResponse(), nullptr);
+        EXPECT_EQ(pos.getPaymentResponse()->ResultCode.value_or(""), "000000");
+        EXPECT_EQ(front.recorder().cancelCount(), 1u);
+    }
+}
+
+TEST_F(CancelAtDeadline, SilenceThroughTheGraceIsTheTimeOutAndNoGraceSendsNoCancel) {
+    for (LinkKind kind : test::allLinks()) {
+        for (const char* grace : {"1000", "0"}) {
+            LinkFront front(kind);
+            SCOPED_TRACE(std::string(front.name()) + ", grace " + grace);
+            if (test::isHttp(kind)) {
+                front.answerAllWith({Step::delay(3s)});
+            } else {
+                front.answerAllWith({Step::ack(), Step::delay(3s)});
+            }
+            Velquin pos;
+            CommSetting link = front.setting("2000");
+            link.setCancelGrace(grace);
+            pos.setCommSetting(link);
+            pos.setPaymentRequest(test::creditSale());
+            const ProcessTransResult& r = pos.ProcessTrans();
+            EXPECT_EQ(r.Code, ProcessTransResultCode::TimeOut) << r.Msg;
+            EXPECT_EQ(r.Outcome, ProcessTransOutcome::Unknown);
+            // The cancel went out once before ProcessTrans returned, or not at all.
+            EXPECT_EQ(front.recorder().cancelCount(), std::string(grace) != "0" ? 1u : 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velquin
