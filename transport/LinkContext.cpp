@@ -13,7 +13,7 @@ bool LinkContext::startGrace() {
     const int32_t graceTicks = (cancelGraceMs + MTimer::kTickMs - 1) / MTimer::kTickMs;
     end = timer.ticks() + graceTicks;
     result.Code = ProcessTransResultCode::ERROR;
-    result.Msg = "UNKNOWN ERROR";
+    result.Msg = msg::kUnknownError;
     debug(__LINE__, "Velquin::Velquin::startGrace",
           "Deadline passed after the request went out: cancelling, waiting up to " +
               std::to_string(cancelGraceMs) + " ms for the terminal's answer");
