@@ -33,9 +33,12 @@ bool inRange(std::string_view text, long long low, long long high) {
     return value && *value >= low && *value <= high;
 }
 
-// A text of digits and dots is meant as an IPv4 address: four numbers 0 to 255.
+// A text of digits and dots, or of four dotted parts, is meant as an IPv4 address: four
+// numbers 0 to 255 (as the library judges it; anything else is a host name).
 bool addressOrName(std::string_view text) {
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || c == '.'; })) {
+    const bool numeric =
+        std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || c == '.'; });
+    if (!numeric && std::count(text.begin(), text.end(), '.') != 3) {
         // A host name, which the link resolves; it has no empty label.
         return !text.starts_with('.') && text.find("..") == std::string_view::npos;
     }

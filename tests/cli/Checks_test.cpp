@@ -79,6 +79,7 @@ TEST_F(CliLinkValues, ConfigRefusesWhatNoLinkCanUse) {
         {"--ip", "256.1.1.1", false},
         {"--ip", "1.2.3.4.5", false},
         {"--ip", "a..b", false},
+        {"--ip", "a.b.c.d", false},
         {"--ip", "a b", false},
         {"--port", "10009", true},
         {"--port", "0", false},
