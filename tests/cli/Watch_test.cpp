@@ -52,6 +52,12 @@ struct Seen {
         ++counter;
         changed.notify_all();
     }
+    // A counter read under the lock: the hooks run on the watch thread, and a signal sent
+    // from this thread orders nothing between the two as far as a race detector can see.
+    int read(const int& counter) {
+        std::lock_guard lock(mutex);
+        return counter;
+    }
     template <class Predicate>
     bool waitFor(Predicate predicate) {
         std::unique_lock lock(mutex);
@@ -92,10 +98,10 @@ TEST(CliTransactionWatch, FirstInterruptCancelsSecondAborts) {
         TransactionWatch watch(seen.hooks());
         ASSERT_EQ(kill(getpid(), SIGINT), 0);
         ASSERT_TRUE(seen.waitFor([&] { return seen.cancels == 1; }));
-        EXPECT_EQ(seen.aborts, 0);
+        EXPECT_EQ(seen.read(seen.aborts), 0);
         ASSERT_EQ(kill(getpid(), SIGINT), 0);
         ASSERT_TRUE(seen.waitFor([&] { return seen.aborts == 1; }));
-        EXPECT_EQ(seen.cancels, 1);
+        EXPECT_EQ(seen.read(seen.cancels), 1);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
