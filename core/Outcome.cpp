@@ -38,6 +38,7 @@ void Velquin::Impl::settleOutcome() {
             r.Detail = "the reply could not be unpacked (" + r.Msg + ")";
         } else if (r.Code == ProcessTransResultCode::TimeOut) {
             r.Detail = "time-out while " + m_link.stepText;
+            if (m_link.graceGiven) r.Detail += "; the cancel sent then was not answered in time";
         } else {
             r.Detail = r.Msg + " while " + m_link.stepText;
         }

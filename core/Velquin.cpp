@@ -229,6 +229,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
             facts.requestWritten = ctx.requestWritten;
             facts.refusedByNak = ctx.refusedByNak;
             facts.framesAcknowledged = ctx.framesAcknowledged;
+            facts.graceGiven = ctx.inGrace;
             facts.stepText = ctx.stepText();
         }
     } take{ctx, m_link};

@@ -54,7 +54,8 @@ struct Velquin::Impl {
         bool requestWritten = false;  // the terminal may have seen a request frame
         bool refusedByNak = false;    // ... and answered every sending with NAK
         int32_t framesAcknowledged = 0;
-        std::string stepText;  // where the link stood when it ended
+        bool graceGiven = false;  // the deadline passed and the cancel's grace was waited
+        std::string stepText;     // where the link stood when it ended
     } m_link;
 
     // Shared with CancelTrans / GetReportedStatus on other threads.

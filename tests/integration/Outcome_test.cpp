@@ -101,8 +101,10 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
             Velquin pos;
             // A generous deadline where an answer comes, so a loaded machine (sanitizers,
             // parallel tests) cannot turn an approval into a time-out.
-            pos.setCommSetting(
-                front.setting(e.outcome == ProcessTransOutcome::Unknown ? "2000" : "20000"));
+            CommSetting link =
+                front.setting(e.outcome == ProcessTransOutcome::Unknown ? "2000" : "20000");
+            link.setCancelGrace("1000");  // the silent terminal does not answer it either
+            pos.setCommSetting(link);
             pos.setPaymentRequest(sale());
             const ProcessTransResult& r = pos.ProcessTrans();
             EXPECT_STREQ(outcomeName(r.Outcome), outcomeName(e.outcome)) << r.Msg;
