@@ -19,7 +19,7 @@
 
 namespace velquin {
 
-// Request and response properties by their own names ("TenderType", "CashBackAmout"), for
+// Request and response properties by their own names ("TenderType", "CashBackAmt"), for
 // programs that take them as text: velquin-cli's "--set NAME=VALUE" and the C API. One
 // table per class; the tables are constant and may be read from any thread.
 
