@@ -122,7 +122,8 @@ TEST_F(VelquinTest, DeadlineFollowsTheTimeOut) {
     }
 }
 
-// The link placeholders answer with their own message; the record shows the device name.
+// The record shows the device name the facade builds from the setting. (The serial link then
+// tries to open that device of this machine.)
 TEST_F(VelquinTest, SerialPortNamesBecomeDeviceNames) {
     struct Case {
         std::string port;
