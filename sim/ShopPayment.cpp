@@ -161,6 +161,13 @@ ShopAnswer Shop::follow(const Request& request, Tender tender, const std::string
         original->amount = original->amount - original->tip + *tip;
         original->tip = *tip;
         amount = original->amount;
+        // The detail report shows the sale with its new total and the tip (amount group
+        // items 0 and 2).
+        for (Record& r : m_records) {
+            if (r.refNum == std::to_string(original->refNum)) {
+                r.amount = join({std::to_string(original->amount), "", std::to_string(*tip)}, kUs);
+            }
+        }
         effect = " for ref " + std::to_string(original->refNum) + ", tip " + std::to_string(*tip);
     } else {  // post-auth: completes an authorisation, or stands alone with its amount
         if (original != nullptr && (original->type != kAuthType || original->completed)) {

@@ -100,6 +100,10 @@ class EmulatedTerminalTest : public test::InTempDir {
         ReportRequest request;
         request.TransType = trans;
         request.EDCType = edc;
+        return report(request);
+    }
+
+    ReportResponse report(const ReportRequest& request) {
         Velquin pos;
         EXPECT_EQ(run(pos, request, &Velquin::setReportRequest, link()),
                   ProcessTransResultCode::OK);
@@ -263,6 +267,13 @@ TEST_F(EmulatedTerminalTest, VoidTipAdjustAndPostAuthFollowAnEarlierPaymentWitho
     EXPECT_NE(totals.TransTotal->find("<CreditPostAuthAmount>5000</CreditPostAuthAmount>"),
               std::string::npos)
         << *totals.TransTotal;
+    ReportRequest detail;
+    detail.TransType = 2;  // LOCALDETAILREPORT of the tipped sale
+    detail.RefNum = *second.RefNum;
+    ReportResponse tippedSale = report(detail);
+    EXPECT_EQ(tippedSale.ApprovedAmount, "310");
+    EXPECT_NE(tippedSale.ExtData->find("<TipAmount>80</TipAmount>"), std::string::npos)
+        << *tippedSale.ExtData;
     ReportResponse host = report(4);  // HOSTREPORT
     EXPECT_EQ(host.ResultCode, "000000");
     EXPECT_NE(host.ExtData->find("<Line>BATCH 1</Line><Line>CREDIT 2 5310</Line>"),
