@@ -643,11 +643,11 @@ TEST(FaultPlanTest, RatesOfNoneAndAllAndTheSameSeed) {
     };
     for (const Case& c : std::vector<Case>{{"never", 0.0, 0}, {"always", 1.0, 1000}}) {
         SCOPED_TRACE(c.label);
-        FaultPlan plan({c.rate, c.rate, c.rate, c.rate}, 99);
+        FaultPlan plan({c.rate, c.rate, c.rate, c.rate, c.rate}, 99);
         std::size_t fired = 0;
         for (std::size_t i = 0; i < 1000; ++i) {
             Faults f = plan.forRequest(i);
-            fired += (f.nak && f.badLrc && f.dropEot && f.disconnect) ? 1 : 0;
+            fired += (f.nak && f.badLrc && f.dropEot && f.disconnect && f.loseReply) ? 1 : 0;
         }
         EXPECT_EQ(fired, c.expectedOf1000);
     }
@@ -657,6 +657,9 @@ TEST(FaultPlanTest, RatesOfNoneAndAllAndTheSameSeed) {
     for (std::size_t i = 0; i < 200; ++i) {
         EXPECT_EQ(a.forRequest(i).nak, b.forRequest(i).nak);
         EXPECT_EQ(a.forRequest(i).disconnect, b.forRequest(i).disconnect);
+        // A later fault draws after the older ones, so its rate changes none of theirs.
+        FaultPlan losing({0.3, 0.3, 0.3, 0.3, 0.9}, 5);
+        EXPECT_EQ(a.forRequest(i).disconnect, losing.forRequest(i).disconnect);
         differ += a.forRequest(i).nak != other.forRequest(i).nak ? 1 : 0;
     }
     EXPECT_GT(differ, 0);
@@ -696,6 +699,9 @@ TEST(EmulatorFlagsTest, FlagsFillTheOptionsOrSayWhatIsWrong) {
         {{"--drop-eot-rate", "1.5"}, FlagStatus::Bad, nullptr},
         {{"--disconnect-rate", "nan"}, FlagStatus::Bad, nullptr},
         {{"--disconnect-rate", "0.1x"}, FlagStatus::Bad, nullptr},
+        {{"--lose-reply-rate", "0.5"},
+         FlagStatus::Taken,
+         [](const EmulatorOptions& o) { return o.faults.loseReply == 0.5 && o.faults.any(); }},
         {{"--seed", "42"},
          FlagStatus::Taken,
          [](const EmulatorOptions& o) { return o.seed == 42u; }},
