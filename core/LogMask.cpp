@@ -56,21 +56,6 @@ std::string beforeEtx(std::string text) {
     return text;
 }
 
-std::string piece(const std::string& msg, int64_t index, int32_t emptyValue) {
-    if (index < 0 || index > std::numeric_limits<int32_t>::max()) return "";
-    return Log::elementAt(msg, kFs, static_cast<int32_t>(index), emptyValue);
-}
-
-// Field p of a frame for the table-driven rules: the last field counts too, without the
-// ETX and check byte that end it.
-std::string field(const std::string& msg, int p) {
-    return beforeEtx(piece(msg, p, 1));
-}
-
-std::string item(const std::string& msg, int p, int j) {
-    return Log::elementAt(field(msg, p), kUs, j, 1);
-}
-
 int32_t saturated(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -127,6 +112,33 @@ constexpr FieldRule accountGroup(int piece, int item) {
     return {piece, item, item == 2 ? Mask::Full : Mask::LastFour};
 }
 
+// Fields of the requests that carry card data, counted like the reply fields (piece 2 is
+// the first field after the version). The issuer data of the EMV completion steps is masked
+// whole: issuer scripts may carry an enciphered PIN (PIN change and unblock commands), and
+// the TLV data set on the terminal may hold any tag of the card, the account number and
+// the track 2 equivalent among them. The additional items ORIGPAN and ORIGEXPIRYDATE of
+// the payment requests stand wherever the caller's items put them: maskAdditionalGroup.
+const std::vector<FieldRule>& requestRules(std::string_view command) {
+    static const std::vector<FieldRule> none;
+    static const std::vector<FieldRule> payment = {
+        {4, 0, Mask::LastFour}, {4, 1, Mask::Full}, {4, 2, Mask::Full}};  // account, expiry, CVV
+    static const std::vector<FieldRule> check = {
+        {4, 1, Mask::LastFour}, {4, 2, Mask::LastFour}, {4, 3, Mask::LastFour}};
+    static const std::vector<FieldRule> pinBlock = {{2, -1, Mask::LastFour}};
+    static const std::vector<FieldRule> onlineEmv = {
+        {7, -1, Mask::Full}, {8, -1, Mask::Full}, {9, -1, Mask::Full}};
+    static const std::vector<FieldRule> setEmvData = {{3, -1, Mask::Full}};
+    static const std::vector<FieldRule> contactlessEmv = {
+        {2, -1, Mask::Full}, {3, -1, Mask::Full}, {4, -1, Mask::Full}};
+    if (isOneOf(command, {"T00", "T02", "T04", "T06", "T08"})) return payment;
+    if (command == "T12") return check;
+    if (command == "A28") return pinBlock;
+    if (command == "A42") return onlineEmv;
+    if (command == "A48") return setEmvData;
+    if (command == "A52") return contactlessEmv;
+    return none;
+}
+
 // Fields of the replies that carry card data. The EMV data of the EMV steps holds the
 // card's account number, track 2 equivalent and expiry date among its tags, so it is
 // masked whole.
@@ -174,6 +186,87 @@ const FieldRule* ruleFor(const std::vector<FieldRule>& rules, int64_t piece, int
 bool wholeField(const std::vector<FieldRule>& rules, int64_t piece) {
     const FieldRule* rule = ruleFor(rules, piece, 0);
     return rule && rule->item == -1;
+}
+
+// Masks the fields that `rules` name in the frame of msg, in place, field by field from
+// `at`. The frame's body runs from behind its head (the first FS) to its ETX; a frame that
+// says more follow (moreFrames), or that has no ETX, ends inside its last item; carried:
+// its first item goes on with one of the previous frame. Returns where the body ended;
+// trackSeen tells which of tracks 1 to 3 the body held.
+LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rules,
+                             LogMasker::Cursor at, bool carried, bool moreFrames,
+                             std::array<bool, 3>& trackSeen) {
+    const size_t bodyAt = msg.find(kFs);
+    if (bodyAt == std::string::npos) return at;
+    size_t bodyEnd = msg.find(kEtx, bodyAt);
+    const bool cutAtEnd = moreFrames || bodyEnd == std::string::npos;
+    if (bodyEnd == std::string::npos) bodyEnd = msg.size();
+    std::vector<std::pair<std::string, std::string>> found;  // whole texts and masked forms
+
+    size_t pos = bodyAt + kFs.size();
+    for (;;) {
+        // The item runs to the next FS, or to the next US unless the field is one value.
+        const bool whole = wholeField(rules, at.piece);
+        size_t end = msg.find(kFs, pos);
+        if (!whole) end = std::min(end, msg.find(kUs, pos));
+        end = std::min(end, bodyEnd);
+        const bool cut = end == bodyEnd && cutAtEnd;
+        const std::string text = msg.substr(pos, end - pos);
+        const bool complete = !carried && !cut;
+        if (!carried) at.trackSep = false;
+
+        if (const FieldRule* rule = ruleFor(rules, at.piece, at.item)) {
+            std::string masked = text;
+            switch (rule->mask) {
+                case Mask::None:
+                    break;
+                case Mask::LastFour:
+                    masked = cut ? noneShown(text) : lastFourShown(text);
+                    break;
+                case Mask::Full:
+                    masked = noneShown(text);
+                    break;
+                case Mask::Track1:
+                case Mask::Track23: {
+                    const char separator = rule->mask == Mask::Track1 ? '^' : '=';
+                    const size_t sep = at.trackSep ? 0 : text.find(separator);
+                    if (complete && charCount(text) <= 4) {
+                        // A track this short holds no card number.
+                    } else if (at.trackSep || sep == std::string::npos) {
+                        masked = noneShown(text);
+                    } else {
+                        masked = trackShown(text, separator);
+                    }
+                    if (sep != std::string::npos) at.trackSep = true;
+                    const int64_t track = at.piece - 6;
+                    if (track >= 0 && track < 3 && (!text.empty() || !cut)) trackSeen[track] = true;
+                    break;
+                }
+            }
+            if (complete) found.emplace_back(text, masked);
+            msg.replace(pos, text.size(), masked);
+            end = pos + masked.size();
+            bodyEnd = bodyEnd - text.size() + masked.size();
+        }
+
+        if (end >= bodyEnd) break;
+        carried = false;
+        if (std::string_view(msg).substr(end).starts_with(kFs)) {
+            at.piece = std::min<int64_t>(at.piece + 1, std::numeric_limits<int32_t>::max());
+            at.item = 0;
+            pos = end + kFs.size();
+        } else {
+            ++at.item;
+            pos = end + kUs.size();
+        }
+    }
+
+    // A masked text is masked wherever else it occurs in the message.
+    for (const auto& [text, masked] : found) {
+        if (text.empty() || text == masked) continue;
+        replaceAll(msg, text, masked);
+    }
+    return at;
 }
 
 }  // namespace
@@ -247,17 +340,12 @@ std::string LogMasker::maskFrame(std::string_view message) {
 
     if (message.starts_with(kReceivePrefix)) {
         maskReply(msg, command, continued, moreFrames);
-    } else if (isOneOf(command, {"T00", "T02", "T04", "T06", "T08"})) {
-        // Each rule reads its piece from the message as the earlier rules left it, so a
-        // text already masked inside a larger one is masked again as a whole.
-        maskLastFour(msg, item(msg, 4, 0));  // account number
-        maskFull(msg, item(msg, 4, 1));      // expiry date
-        maskFull(msg, item(msg, 4, 2));      // CVV
-    } else if (command == "T12") {
-        for (int j : {1, 2, 3}) maskLastFour(msg, item(msg, 4, j));  // routing, account, check
-    } else if (command == "A28") {
-        maskLastFour(msg, field(msg, 2));  // account number
+    } else {
+        // A request is always sent and logged as one whole frame.
+        std::array<bool, 3> trackSeen{};
+        maskFields(msg, requestRules(command), Cursor{1, 0, false}, false, false, trackSeen);
     }
+    // Requests and replies of the payment commands alike.
     if (isPaymentCommand(command)) maskAdditionalGroup(msg);
     return msg;
 }
@@ -306,86 +394,16 @@ std::string LogMasker::recognise(std::string_view message, bool& continued, bool
 }
 
 // Masks the card-data fields of a received reply frame in place, field by field in the
-// order of the joined reply. The frame's body runs from behind its head (the first FS) to
-// its ETX; a frame that says more follow, or that has no ETX, ends inside its last item.
+// order of the joined reply, and moves the multi-frame state on.
 void LogMasker::maskReply(std::string& msg, const std::string& command, bool continued,
                           bool moreFrames) {
     const std::vector<FieldRule>& rules = replyRules(command);
-    const size_t bodyAt = msg.find(kFs);
-    if (bodyAt == std::string::npos) return;
-    size_t bodyEnd = msg.find(kEtx, bodyAt);
-    const bool cutAtEnd = moreFrames || bodyEnd == std::string::npos;
-    if (bodyEnd == std::string::npos) bodyEnd = msg.size();
-
-    Cursor at = continued ? m_cursor : Cursor{1, 0, false};
-    bool carried = continued;  // the first item goes on with one of the previous frame
-    std::vector<std::pair<std::string, std::string>> found;  // whole texts and masked forms
+    if (msg.find(kFs) == std::string::npos) return;
     std::array<bool, 3> trackSeen = {false, false, false};
-
-    size_t pos = bodyAt + kFs.size();
-    for (;;) {
-        // The item runs to the next FS, or to the next US unless the field is one value.
-        const bool whole = wholeField(rules, at.piece);
-        size_t end = msg.find(kFs, pos);
-        if (!whole) end = std::min(end, msg.find(kUs, pos));
-        end = std::min(end, bodyEnd);
-        const bool cut = end == bodyEnd && cutAtEnd;
-        const std::string text = msg.substr(pos, end - pos);
-        const bool complete = !carried && !cut;
-        if (!carried) at.trackSep = false;
-
-        if (const FieldRule* rule = ruleFor(rules, at.piece, at.item)) {
-            std::string masked = text;
-            switch (rule->mask) {
-                case Mask::None:
-                    break;
-                case Mask::LastFour:
-                    masked = cut ? noneShown(text) : lastFourShown(text);
-                    break;
-                case Mask::Full:
-                    masked = noneShown(text);
-                    break;
-                case Mask::Track1:
-                case Mask::Track23: {
-                    const char separator = rule->mask == Mask::Track1 ? '^' : '=';
-                    const size_t sep = at.trackSep ? 0 : text.find(separator);
-                    if (complete && charCount(text) <= 4) {
-                        // A track this short holds no card number.
-                    } else if (at.trackSep || sep == std::string::npos) {
-                        masked = noneShown(text);
-                    } else {
-                        masked = trackShown(text, separator);
-                    }
-                    if (sep != std::string::npos) at.trackSep = true;
-                    const int64_t track = at.piece - 6;
-                    if (track >= 0 && track < 3 && (!text.empty() || !cut)) trackSeen[track] = true;
-                    break;
-                }
-            }
-            if (complete) found.emplace_back(text, masked);
-            msg.replace(pos, text.size(), masked);
-            end = pos + masked.size();
-            bodyEnd = bodyEnd - text.size() + masked.size();
-        }
-
-        if (end >= bodyEnd) break;
-        carried = false;
-        if (std::string_view(msg).substr(end).starts_with(kFs)) {
-            at.piece = std::min<int64_t>(at.piece + 1, std::numeric_limits<int32_t>::max());
-            at.item = 0;
-            pos = end + kFs.size();
-        } else {
-            ++at.item;
-            pos = end + kUs.size();
-        }
-    }
+    const Cursor at = maskFields(msg, rules, continued ? m_cursor : Cursor{1, 0, false}, continued,
+                                 moreFrames, trackSeen);
     m_cursor = at;
 
-    // A masked text is masked wherever else it occurs in the message.
-    for (const auto& [text, masked] : found) {
-        if (text.empty() || text == masked) continue;
-        replaceAll(msg, text, masked);
-    }
     if (rules.size() > 0 && (command == "A31" || command == "A51")) {
         int32_t* flags[] = {&g_track1Flag, &g_track2Flag, &g_track3Flag};
         for (size_t t = 0; t < 3; ++t) {

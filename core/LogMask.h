@@ -36,13 +36,15 @@ class LogMasker {
     int32_t g_track2Flag = 0;
     int32_t g_track3Flag = 0;
 
-  private:
-    // Where the last received frame of the reply in progress ended.
+    // A place in a frame's fields: where the last received frame of the reply in progress
+    // ended, or where masking of a frame starts.
     struct Cursor {
         int64_t piece = 0;      // field, counted as in a reply of one frame
         int64_t item = 0;       // item of that field (split at US)
         bool trackSep = false;  // that field is a track whose separator has been seen
     };
+
+  private:
     struct State {
         std::string command;
         int32_t seq = 0, fsCount = 0, track1 = 0, track2 = 0, track3 = 0;

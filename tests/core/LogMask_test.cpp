@@ -105,9 +105,37 @@ TEST(LogMasker, PaymentRequests) {
         {"T10 ending with the additional group",
          {sent(t10Last)},
          {sent("T10|1.40|01|100||ORIGPAN=" + stars(12) + "0004", t10Last)}},
+        {"T12 additional group",
+         {sent("T12|1.40|01|100|1~021000021~123456789|1||ORIGPAN=4111111111111111")},
+         {sent("T12|1.40|01|100|1~*****0021~*****6789|1||ORIGPAN=" + kPanMasked,
+               "T12|1.40|01|100|1~021000021~123456789|1||ORIGPAN=4111111111111111")}},
         {"A28 account number",
          {sent("A28|1.40|4111111111111111|1|2")},
          {sent("A28|1.40|" + kPanMasked + "|1|2", "A28|1.40|4111111111111111|1|2")}},
+    });
+}
+
+// The EMV completion steps carry issuer data (scripts may hold an enciphered PIN) and the
+// TLV data set on the terminal may hold the card's tags: masked whole, US included (one
+// "*" per character of the logged text, so "[1f]" gives four).
+TEST(LogMasker, ManagementRequestsWithEmvData) {
+    const std::string a42 =
+        "A42|1.40|01|01|0|00|AB12|910A11223344556677881234|72~0586~01|71~05|Title|TABLE=1";
+    const std::string a48 = "A48|1.40|1|5A0841111111111111115F24032512|TABLE=1";
+    const std::string a52 = "A52|1.40|910A1122|72058601|7105|TABLE=1";
+    const std::string a46 = "A46|1.40|1|5A~5F24|";
+    runRows({
+        {"A42 issuer authentication data and scripts",
+         {sent(a42)},
+         {sent("A42|1.40|01|01|0|00|AB12|" + stars(24) + "|" + stars(16) + "|" + stars(8) +
+                   "|Title|TABLE=1",
+               a42)}},
+        {"A48 EMV data", {sent(a48)}, {sent("A48|1.40|1|" + stars(30) + "|TABLE=1", a48)}},
+        {"A48 EMV data as the last field",
+         {sent("A48|1.40|1|5A084111111111111111")},
+         {sent("A48|1.40|1|" + stars(20), "A48|1.40|1|5A084111111111111111")}},
+        {"A52 issuer data", {sent(a52)}, {sent("A52|1.40|********|********|****|TABLE=1", a52)}},
+        {"A46 tag list is no card data", {sent(a46)}, {sent(a46)}},
     });
 }
 

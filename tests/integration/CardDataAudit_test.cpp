@@ -1,6 +1,7 @@
 // Card data never in the clear: every exchange that carries card data (payment requests
-// and replies of every tender, the check group, PIN blocks, account and text input, card
-// authorisation) runs over every link with random card numbers, then every log file of the
+// and replies of every tender, the check group, the original card of a return, PIN blocks,
+// account and text input, card authorisation, the EMV data that requests and replies
+// carry) runs over every link with random card numbers, then every log file of the
 // working directory is searched for the numbers, expiry dates, CVVs, track data and PIN
 // blocks. Replies also come in several frames (cut between fields and inside them), after a
 // NAK a second time, behind noise and before the ACK, because the masking must follow a
@@ -200,12 +201,55 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
         check.TenderType = 3;  // CHECK
         check.ExtData = "<CheckSaleType>1</CheckSaleType><CheckRoutingNum>" + routing +
                         "</CheckRoutingNum><Account>" + account + "</Account><CheckNum>" +
-                        checkNum + "</CheckNum>";
+                        checkNum + "</CheckNum><OrigPAN>" + s.pan() + "</OrigPAN><OrigExpiryDate>" +
+                        s.expiry() + "</OrigExpiryDate>";
         const std::string replyAccount = s.pan();
         const std::string body = fields({"T13", "1.40", "000000", "OK", "000000", "01", "100",
                                          items({"", "", replyAccount}), "1"});
         out.push_back({"T12 and T13", [check](Velquin& pos) { pos.setPaymentRequest(check); },
                        exchangeOf(body), sim::Script{sim::httpReply(body)}});
+    }
+
+    // Cash: no account group, the original card in the additional group.
+    {
+        PaymentRequest cash = test::creditSale();
+        cash.TenderType = 8;  // CASH
+        cash.ExtData =
+            "<OrigPAN>" + s.pan() + "</OrigPAN><OrigExpiryDate>" + s.expiry() + "</OrigExpiryDate>";
+        const std::string body =
+            fields({"T11", "1.40", "000000", "OK", "000000", "01", "100", "", "1"});
+        out.push_back({"T10 and T11", [cash](Velquin& pos) { pos.setPaymentRequest(cash); },
+                       exchangeOf(body), sim::Script{sim::httpReply(body)}});
+    }
+
+    // The EMV steps that send issuer data or TLV data to the terminal; each field holds an
+    // account number among its tags.
+    {
+        auto emvText = [&s]() { return s.keptAnywhere("9F18" + s.digits(8) + "5A08" + s.pan()); };
+        ManageRequest online;
+        online.TransType = 20;  // COMPLETEONLINEEMV
+        online.EDCType = 1;
+        online.IssuerAuthenticationData = emvText();
+        online.IssuerScript1 = emvText();
+        online.IssuerScript2 = emvText();
+        ManageRequest set;
+        set.TransType = 23;  // SETEMVTLVDATA
+        set.TLVType = "1";
+        set.EMVData = s.keptAnywhere("5A08" + s.pan() + "5F2403" + s.expiry() + "57" + s.pan() +
+                                     "D" + s.expiry() + "101");
+        ManageRequest contactless;
+        contactless.TransType = 25;  // COMPLETECONTACTLESSEMV
+        contactless.IssuerAuthenticationData = emvText();
+        contactless.IssuerScript1 = emvText();
+        contactless.IssuerScript2 = emvText();
+        for (const auto& step :
+             {std::pair{online, "A43"}, std::pair{set, "A49"}, std::pair{contactless, "A53"}}) {
+            const ManageRequest request = step.first;
+            const std::string body = fields({step.second, "1.40", "000000", "OK"});
+            out.push_back({std::string(step.second) + " request",
+                           [request](Velquin& pos) { pos.setManageRequest(request); },
+                           exchangeOf(body), sim::Script{sim::httpReply(body)}});
+        }
     }
 
     // A PIN block for an account number.
