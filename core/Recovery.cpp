@@ -30,6 +30,36 @@ bool isZeroAmount(const std::string& amount) {
     return true;
 }
 
+bool isDottedAddress(std::string_view host) {
+    return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+// Why the terminal this object reaches is not the one the entry went to, or "" when it may
+// be. Another terminal's "no such record" would be taken for "never processed", so the
+// question is not asked there. A host name may stand for the address the entry names.
+std::string otherTerminal(const PendingTransaction& entry, std::string_view link,
+                          std::string_view address) {
+    if (entry.Link.empty() || entry.Address.empty()) return "";  // written by hand
+    auto split = [](std::string_view a) {
+        const size_t colon = a.rfind(':');
+        return colon == std::string_view::npos ? std::pair(a, std::string_view())
+                                               : std::pair(a.substr(0, colon), a.substr(colon + 1));
+    };
+    bool same = entry.Link == link;
+    if (same && link == "UART") {
+        same = entry.Address == address;
+    } else if (same) {
+        auto [entryHost, entryPort] = split(entry.Address);
+        auto [host, port] = split(address);
+        same = entryPort == port &&
+               (entryHost == host || !isDottedAddress(entryHost) || !isDottedAddress(host));
+    }
+    if (same) return "";
+    return "the payment went to " + entry.Address + " over " + entry.Link + ", not to " +
+           std::string(address) + " over " + std::string(link) +
+           ": recover it with the link settings it was made with";
+}
+
 PendingTransaction pendingOf(const JournalEntry& e) {
     PendingTransaction p;
     p.JournalId = e.id;
@@ -158,8 +188,14 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
         RecoveryResult out;
         out.JournalId = entry.JournalId;
         out.ECRRefNum = entry.ECRRefNum;
+        const std::string link(trim(d.commType));
+        const std::string address =
+            link == "UART" ? std::string(trim(d.Portnum)) : d.Ip + ":" + d.stport;
+        const std::string elsewhere = otherTerminal(entry, link, address);
         if (entry.ECRRefNum.empty()) {
             out.Detail = "no ECRRefNum went out with the payment: the terminal cannot be asked";
+        } else if (!elsewhere.empty()) {
+            out.Detail = elsewhere;
         } else {
             // A Velquin object of its own, so the caller's request and responses stay.
             Velquin query;

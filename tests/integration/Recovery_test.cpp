@@ -264,5 +264,30 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenStopsThePaymentBeforeItGoesOut) {
     EXPECT_EQ(front.recorder().requests().size(), 0u);
 }
 
+TEST_F(Recovery, AnotherTerminalIsNeverAskedAboutAPayment) {
+    sim::EmulatorOptions options;
+    options.faults.loseReply = 1;
+    options.seed = 7;
+    Shop shop(LinkKind::Tcp, options);
+    Velquin pos;
+    pos.setCommSetting(shop.link());
+    pos.setPaymentRequest(test::creditSale());
+    ASSERT_EQ(pos.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
+
+    // Its "no such record" would read as "never processed" and invite a second charge.
+    LinkFront other(LinkKind::Tcp);
+    Velquin elsewhere;
+    CommSetting link = other.setting();
+    link.setJournal(kJournal);
+    elsewhere.setCommSetting(link);
+    std::vector<RecoveryResult> resolved = elsewhere.RecoverTransactions();
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Unknown");
+    EXPECT_NE(resolved[0].Detail.find("recover it with the link settings"), std::string::npos)
+        << resolved[0].Detail;
+    EXPECT_EQ(other.recorder().requests().size(), 0u);
+    EXPECT_EQ(pos.PendingTransactions().size(), 1u);
+}
+
 }  // namespace
 }  // namespace velquin
