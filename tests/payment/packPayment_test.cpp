@@ -23,6 +23,7 @@ namespace velquin {
 namespace {
 
 using namespace std::string_literals;
+using test::bodyOf;
 
 const std::string FS(1, common::FS);
 const std::string US(1, common::US);
@@ -51,18 +52,6 @@ std::string ext(const std::vector<std::pair<std::string, std::string>>& elements
     std::string out;
     for (const auto& [name, value] : elements) out += "<" + name + ">" + value + "</" + name + ">";
     return out;
-}
-
-// The body of a frame: checks STX, ETX and the LRC, and returns what lies between.
-std::string bodyOf(const std::string& frame) {
-    EXPECT_GE(frame.size(), 3u);
-    if (frame.size() < 3) return "";
-    EXPECT_EQ(frame.front(), common::STX);
-    EXPECT_EQ(frame[frame.size() - 2], common::ETX);
-    uint8_t lrc = 0;
-    for (size_t i = 1; i + 1 < frame.size(); ++i) lrc ^= static_cast<uint8_t>(frame[i]);
-    EXPECT_EQ(static_cast<uint8_t>(frame.back()), lrc);
-    return frame.substr(1, frame.size() - 3);
 }
 
 // Error records in today's log of the working directory from the given source and function.

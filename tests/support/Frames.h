@@ -21,6 +21,16 @@ inline std::string fields(const std::vector<std::string>& parts) {
     return out;
 }
 
+// A frame STX text ETX LRC around the given text.
+inline std::string frameOf(const std::string& text) {
+    std::string f(1, '\x02');
+    f += text;
+    f += '\x03';
+    char lrc = 0;
+    for (size_t i = 1; i < f.size(); ++i) lrc ^= f[i];
+    return f + lrc;
+}
+
 // The body of a frame: checks STX, ETX and the LRC, and returns what lies between.
 inline std::string bodyOf(const std::string& frame) {
     EXPECT_GE(frame.size(), 3u);

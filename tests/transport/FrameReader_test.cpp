@@ -10,6 +10,7 @@
 
 #include "core/Clock.h"
 #include "support/FakeStream.h"
+#include "support/Frames.h"
 
 namespace velquin {
 namespace {
@@ -17,15 +18,7 @@ namespace {
 using Kind = FrameReader::Kind;
 
 using test::FakeStream;
-
-std::string frameOf(const std::string& text) {
-    std::string f(1, '\x02');
-    f += text;
-    f += '\x03';
-    char lrc = 0;
-    for (size_t i = 1; i < f.size(); ++i) lrc ^= f[i];
-    return f + lrc;
-}
+using test::frameOf;
 
 const std::string kReply = frameOf(
     "0\x1c"

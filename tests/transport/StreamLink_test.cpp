@@ -11,6 +11,7 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "support/FakeStream.h"
+#include "support/Frames.h"
 #include "support/LinkHarness.h"
 #include "support/TempDir.h"
 
@@ -18,20 +19,12 @@ namespace velquin {
 namespace {
 
 using test::FakeStream;
+using test::frameOf;
 
 constexpr double kSpeedUp = 20;
 const std::string kAck = "\x06";
 const std::string kNak = "\x15";
 const std::string kEot = "\x04";
-
-std::string frameOf(const std::string& text) {
-    std::string f(1, '\x02');
-    f += text;
-    f += '\x03';
-    char lrc = 0;
-    for (size_t i = 1; i < f.size(); ++i) lrc ^= f[i];
-    return f + lrc;
-}
 
 const std::string kRequest = frameOf(
     "0\x1cT00\x1c"
