@@ -10,11 +10,16 @@ namespace {
 constexpr size_t kMaxTerminals = 64;
 constexpr size_t kSessionsPerTerminal = 4;
 
+// However long the terminal lets a session live, its certificate is verified in full again
+// at least once an hour (a certificate that expired or a CA that was withdrawn in the
+// meantime is seen then).
+constexpr long kMaxSessionAgeSeconds = 3600;
+
 bool usable(SSL_SESSION* s) {
     if (SSL_SESSION_is_resumable(s) != 1) return false;
     const long age =
         static_cast<long>(std::time(nullptr)) - static_cast<long>(SSL_SESSION_get_time(s));
-    return age < static_cast<long>(SSL_SESSION_get_timeout(s));
+    return age < static_cast<long>(SSL_SESSION_get_timeout(s)) && age < kMaxSessionAgeSeconds;
 }
 
 int onNewSession(SSL* ssl, SSL_SESSION* session) {

@@ -40,7 +40,8 @@ class TlsSessionCache {
     void put(const SessionOwner& owner, SessionPtr session);
     // A session to offer to owner's terminal; null when there is none. A TLS 1.3 ticket is
     // handed out once (a ticket offered twice lets an observer link the connections); a
-    // TLS 1.2 session stays for the next connection too. Expired sessions are dropped.
+    // TLS 1.2 session stays for the next connection too. Expired sessions, and sessions
+    // older than an hour whatever their lifetime, are dropped.
     SessionPtr take(const SessionOwner& owner);
     // Drops every session of the terminal (its last resumption failed).
     void forget(const std::string& terminal);

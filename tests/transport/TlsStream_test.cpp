@@ -515,11 +515,11 @@ TEST_F(TlsResumptionTest, ATerminalThatDoesNotResumeGetsAFullHandshake) {
     EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
 }
 
-SessionPtr fakeSession(int version, long lifetimeSeconds, unsigned char id) {
+SessionPtr fakeSession(int version, long lifetimeSeconds, unsigned char id, long ageSeconds = 10) {
     SessionPtr s(SSL_SESSION_new());
     SSL_SESSION_set1_id(s.get(), &id, 1);
     SSL_SESSION_set_protocol_version(s.get(), version);
-    SSL_SESSION_set_time(s.get(), static_cast<long>(std::time(nullptr)) - 10);
+    SSL_SESSION_set_time(s.get(), static_cast<long>(std::time(nullptr)) - ageSeconds);
     SSL_SESSION_set_timeout(s.get(), lifetimeSeconds);
     return s;
 }
@@ -544,6 +544,10 @@ TEST(TlsSessionCacheTest, BoundedPerTerminalAndInTerminals) {
     EXPECT_EQ(idOf(cache.take(b)), 4);
     EXPECT_EQ(idOf(cache.take(b)), 4);
     cache.put(b, fakeSession(TLS1_2_VERSION, 5, 5));
+    EXPECT_EQ(idOf(cache.take(b)), 4);
+    EXPECT_EQ(cache.sessionCount("b"), 1u);
+    // Past an hour the certificate is checked again, however long the terminal allows.
+    cache.put(b, fakeSession(TLS1_2_VERSION, 7 * 86400, 7, 3601));
     EXPECT_EQ(idOf(cache.take(b)), 4);
     EXPECT_EQ(cache.sessionCount("b"), 1u);
     // A third terminal pushes out the one used longest ago ("a").
