@@ -210,7 +210,12 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         bool haveByte = false;
         bool readError = false;
         ReceivedUnits unexpected(m_ctx);
-        while (ticks() - start < kAckWaitTicks && ticks() <= m_ctx.end) {
+        // The deadline in the ACK wait: the frame may be at the terminal, so it is told with
+        // the cancel frame and given the grace to answer.
+        auto graceBegins = [&] {
+            return !(haveByte && last == common::NAK) && m_ctx.startGrace() && sendCancel();
+        };
+        while (ticks() - start < kAckWaitTicks && (ticks() <= m_ctx.end || graceBegins())) {
             char byte = 0;
             int32_t n = uart_read(&byte, 1, kByteWaitMs);
             if (n < 0) {
@@ -235,6 +240,12 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             m_ctx.step(LinkStep::AwaitingReply);
             return 0;
         }
+        if (m_ctx.inGrace) {
+            // Cancelled: the frame is never sent again.
+            fail(ProcessTransResultCode::TimeOut, msg::kSendDataTimeout);
+            m_ctx.error(__LINE__, kUARTSend, "Uart send TimeOut");
+            return -2;
+        }
         everyNak = everyNak && haveByte && last == common::NAK;
         if (haveByte && last == common::NAK) {
             m_ctx.nakReceived();
@@ -250,7 +261,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
     return -1;
 }
 
-int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
+bool SerialLink::sendCancel() {
     const CancelWriter writeCancel = [this](std::string_view bytes) {
         ByteStream::Result r;
         r.status = m_uart.writeBlocks(bytes) == static_cast<int32_t>(bytes.size())
@@ -261,6 +272,10 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
     const CancelSending cancel{.function = kRecvFirst,
                                .failedRecord = "Uart send canel command error ",
                                .failureEndsReceive = true};
+    return sendCancelIfAsked(m_ctx, writeCancel, cancel);
+}
+
+int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
     const int32_t start = ticks();
     const int32_t window = iTimeOut / 100;
     std::string stored;  // STX ... ETX LRC
@@ -282,7 +297,7 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
             m_ctx.error(__LINE__, kRecvFirst, "UART Recv Data TimeOut ");
             return -1;
         }
-        if (!sendCancelIfAsked(m_ctx, writeCancel, cancel)) return -1;
+        if (!sendCancel()) return -1;
         char byte = 0;
         int32_t n = uart_read(&byte, 1, kByteWaitMs);
         if (n < 0) {

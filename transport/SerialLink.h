@@ -33,6 +33,8 @@ class SerialLink {
 
     // 0 acknowledged, -1 failure, -2 the deadline had passed.
     int32_t UARTSend(const std::string& frame);
+    // Sends the cancel frame once when it is asked for; false when its write failed.
+    bool sendCancel();
     // 0 whole reply in m_body; -1, -2 or -3 on failure.
     int32_t UARTRecv(int32_t timeout);
     // First packet into packet (flag to ETX). 0; -1 deadline, read error, cancel or

@@ -99,6 +99,27 @@ TEST_F(CancelAtDeadline, ASaleApprovedWithinTheGraceIsReportedApproved) {
     }
 }
 
+TEST_F(CancelAtDeadline, TheDeadlineInTheAckWaitCancelsWithoutSendingTheFrameAgain) {
+    for (LinkKind kind : test::allLinks()) {
+        if (test::isHttp(kind)) continue;  // no ACK there
+        LinkFront front(kind);
+        SCOPED_TRACE(front.name());
+        // A terminal slow to acknowledge: the ACK and its answer come after the cancel.
+        front.answerAllWith({untilCancel(front.recorder()), Step::ack(),
+                             Step::replyUntilAck(sim::declined("100002", "ABORTED")), Step::eot()});
+        Velquin pos;
+        CommSetting link = front.setting("1000");
+        link.setCancelGrace("20000");
+        pos.setCommSetting(link);
+        pos.setPaymentRequest(test::creditSale());
+        const ProcessTransResult& r = pos.ProcessTrans();
+        ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::Refused);
+        EXPECT_EQ(front.recorder().cancelCount(), 1u);
+        EXPECT_EQ(front.recorder().requests().size(), 1u);
+    }
+}
+
 TEST_F(CancelAtDeadline, SilenceThroughTheGraceIsTheTimeOutAndNoGraceSendsNoCancel) {
     for (LinkKind kind : test::allLinks()) {
         for (const char* grace : {"1000", "0"}) {
