@@ -15,6 +15,7 @@
 
 #include "core/Clock.h"
 #include "core/Text.h"
+#include "transport/Poll.h"
 
 namespace velquin {
 
@@ -53,21 +54,6 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
         if (c != prefix[i]) return false;
     }
     return true;
-}
-
-// Waits until fd reports events or waitMs protocol ms pass; EINTR does not end the wait
-// early by more than the time already spent. revents of the call, 0 on time-out, -1 with
-// errno on failure.
-int pollFor(int fd, short events, int64_t waitMs) {
-    const int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
-    for (;;) {
-        int64_t left = until < 0 ? -1 : std::max<int64_t>(0, until - Clock::nowMs());
-        pollfd p{fd, events, 0};
-        int ready = ::poll(&p, 1, Clock::toRealMs(left));
-        if (ready > 0) return p.revents;
-        if (ready == 0) return 0;
-        if (errno != EINTR) return -1;
-    }
 }
 
 }  // namespace

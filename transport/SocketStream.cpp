@@ -16,26 +16,13 @@
 
 #include "core/Clock.h"
 #include "core/Parse.h"
+#include "transport/Poll.h"
 
 namespace velquin {
 
 namespace {
 
 constexpr int64_t kConnectSliceMs = 100;
-
-// poll() on one descriptor for at most waitMs protocol ms, restarted after signals with
-// the time that is left. Returns the revents (0 when the time ran out).
-short pollFor(int fd, short events, int64_t waitMs) {
-    int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int64_t left = until < 0 ? -1 : std::max<int64_t>(0, until - Clock::nowMs());
-        int rc = ::poll(&p, 1, Clock::toRealMs(left));
-        if (rc > 0) return p.revents;
-        if (rc == 0) return 0;
-        if (errno != EINTR) return POLLERR;
-    }
-}
 
 // Closes a descriptor unless ownership was handed on.
 struct FdGuard {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/Clock.h"
+#include "transport/Poll.h"
 #include "transport/TlsContexts.h"
 #include "transport/TlsSessions.h"
 
@@ -31,20 +32,6 @@ struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
 using SslPtr = std::unique_ptr<SSL, SslFree>;
-
-// poll() on one descriptor for at most waitMs protocol ms, restarted after signals with
-// the time that is left. Returns the revents (0 when the time ran out).
-short pollFor(int fd, short events, int64_t waitMs) {
-    int64_t until = waitMs < 0 ? -1 : Clock::nowMs() + waitMs;
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int64_t left = until < 0 ? -1 : std::max<int64_t>(0, until - Clock::nowMs());
-        int rc = ::poll(&p, 1, Clock::toRealMs(left));
-        if (rc > 0) return p.revents;
-        if (rc == 0) return 0;
-        if (errno != EINTR) return POLLERR;
-    }
-}
 
 // The session's socket as a BIO of our own: OpenSSL's socket BIO writes with write(),
 // which raises SIGPIPE once the terminal has gone; send() with MSG_NOSIGNAL does not.
