@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/WriteAll.h"
+
 namespace velquin::ini {
 
 namespace {
@@ -40,18 +42,6 @@ std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return "";
     return path.substr(0, slash + 1);
-}
-
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
 }
 
 // Temporary files are named "." + the target's name + ".velquin-" + pid + "-" + n + ".tmp",
@@ -261,7 +251,7 @@ ReplaceResult replaceThrough(Temporary kind, const std::string& target, std::str
         fail(errno);
         return rewriteInPlace(target, bytes);
     }
-    if (int error = writeAll(fd.get(), bytes)) return fail(error);
+    if (!writeAll(fd.get(), bytes)) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (!named) {
         if (int error = nameTemporary(fd.get(), folder, base, temporary)) {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/WriteAll.h"
+
 namespace velquin {
 
 namespace {
@@ -22,18 +24,6 @@ constexpr size_t kTailBytes = 64 * 1024;  // the latest ids are found within the
 
 std::string errnoText(const std::string& what, int err) {
     return what + ": " + std::system_category().message(err);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 std::string folderOf(const std::string& path) {

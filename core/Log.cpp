@@ -20,6 +20,7 @@
 #include "core/LogFile.h"
 #include "core/LogMask.h"
 #include "core/Parse.h"
+#include "core/WriteAll.h"
 
 namespace velquin {
 namespace {
@@ -393,7 +394,7 @@ bool Log::appendToOpenFile(std::string_view record) {
             if (!openFile()) return false;
         }
     }
-    if (writeLogRecord(m_fd, record)) m_size += static_cast<int64_t>(record.size());
+    if (writeAll(m_fd, record)) m_size += static_cast<int64_t>(record.size());
     return true;
 }
 

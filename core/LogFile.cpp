@@ -11,24 +11,9 @@
 #include <unistd.h>
 
 #include "core/Clock.h"
+#include "core/WriteAll.h"
 
 namespace velquin {
-namespace {}  // namespace
-
-bool writeLogRecord(int fd, std::string_view record) {
-    const char* p = record.data();
-    size_t left = record.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 namespace {
 
@@ -128,7 +113,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
                     ++part;
                     continue;
                 }
-                bool ok = writeLogRecord(fd, record);
+                bool ok = writeAll(fd, record);
                 if (rc == 0) ::flock(fd, LOCK_UN);
                 ::close(fd);
                 if (partWritten) *partWritten = part;

@@ -38,8 +38,6 @@ std::string logFilePart(const std::string& path, int part);
 // in size when not null; -1 for a symbolic link as the file name, a FIFO, a device, a
 // directory or a file with a second hard link, as for a file that cannot be opened.
 int openLogFile(const std::string& path, int64_t* size);
-// Writes the whole record to fd (retrying short writes); false when the write failed.
-bool writeLogRecord(int fd, std::string_view record);
 
 // Appends record (complete, line end included) to path under an exclusive flock, so the
 // records of several threads and processes never interleave. The file is created with mode

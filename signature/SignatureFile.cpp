@@ -9,6 +9,8 @@
 #include <ctime>
 #include <random>
 
+#include "core/WriteAll.h"
+
 namespace velquin::sigfile {
 
 namespace {
@@ -34,18 +36,6 @@ bool isFolder(const std::string& path) {
 bool makeFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
     return isFolder(folder);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // The local time (yyyyMMddHHmmss) and 8 random hex digits: a name ending that neither an
