@@ -45,6 +45,24 @@ struct Shop {
     LinkFront front;
 };
 
+// The "sent" record of a process that died before its frame went out (or a journal line
+// written by hand), at `time`.
+void appendSent(const std::string& ecr, const std::string& time) {
+    Journal journal(kJournal);
+    Journal::Session s;
+    std::string error;
+    ASSERT_TRUE(journal.open(s, error)) << error;
+    JournalRecord sent;
+    sent.set("id", s.nextId());
+    sent.set("event", "sent");
+    sent.set("time", time);
+    sent.set("trans", "SALE");
+    sent.set("ecrRefNum", ecr);
+    ASSERT_TRUE(s.append(sent, error)) << error;
+}
+
+constexpr const char* kLongAgo = "2020-01-01T00:00:00.000Z";
+
 class Recovery : public test::InTempDir {
   protected:
     static void SetUpTestSuite() { Clock::setSpeedUp(10); }
@@ -100,19 +118,7 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     ASSERT_EQ(pos.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
 
     // A process that died after its "sent" record and before the frame went out.
-    {
-        Journal journal(kJournal);
-        Journal::Session s;
-        std::string error;
-        ASSERT_TRUE(journal.open(s, error)) << error;
-        JournalRecord sent;
-        sent.set("id", s.nextId());
-        sent.set("event", "sent");
-        sent.set("time", Journal::now());
-        sent.set("trans", "SALE");
-        sent.set("ecrRefNum", "POS-42");
-        ASSERT_TRUE(s.append(sent, error)) << error;
-    }
+    appendSent("POS-42", kLongAgo);
     std::vector<PendingTransaction> pending = pos.PendingTransactions();
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[1].State, "sent");
@@ -130,6 +136,15 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     std::string error;
     EXPECT_TRUE(pos.RecoverTransactions("nothing-like-it", &error).empty());
     EXPECT_NE(error.find("no journal entry"), std::string::npos);
+
+    // A process that died a moment ago: the terminal may still be waiting for the card,
+    // so its "no record" is no proof yet.
+    appendSent("POS-43", Journal::now());
+    resolved = pos.RecoverTransactions("POS-43");
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Unknown");
+    EXPECT_NE(resolved[0].Detail.find("may still be running"), std::string::npos);
+    EXPECT_EQ(pos.PendingTransactions().size(), 1u);
 }
 
 // A detail report reply with one record of `type`, host code `host` and ECRRefNum `ecr`.
@@ -171,19 +186,7 @@ TEST_F(Recovery, EveryAnswerOfTheTerminalIsReadTheSafeWay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(kJournal);
-        {
-            Journal journal(kJournal);
-            Journal::Session s;
-            std::string error;
-            ASSERT_TRUE(journal.open(s, error)) << error;
-            JournalRecord sent;
-            sent.set("id", s.nextId());
-            sent.set("event", "sent");
-            sent.set("time", Journal::now());
-            sent.set("trans", "SALE");
-            sent.set("ecrRefNum", "ECR-1");
-            ASSERT_TRUE(s.append(sent, error)) << error;
-        }
+        appendSent("ECR-1", kLongAgo);
         LinkFront front(LinkKind::Tcp);
         front.terminal().addScript(c.script);
         Velquin pos;
