@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/Json.h"
+#include "core/Text.h"
 
 namespace velquin {
 
@@ -69,7 +70,7 @@ class Reader {
                         if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
                         *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
                     }
-                    appendUtf8(out, *cp);
+                    text::appendUtf8(out, *cp);
                     break;
                 }
                 default:
@@ -97,24 +98,6 @@ class Reader {
             }
         }
         return v;
-    }
-
-    static void appendUtf8(std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 
     std::string_view m_text;

@@ -58,6 +58,17 @@ char32_t decodeNext(std::string_view s, size_t& i) {
     return cp;
 }
 
+// The Windows-1252 byte of a code point, or '?' when it has none.
+char ansiByte(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+    for (size_t k = 0; k < kAnsiHigh.size(); ++k) {
+        if (kAnsiHigh[k] == cp) return static_cast<char>(0x80 + k);
+    }
+    return '?';
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -75,17 +86,6 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-// The Windows-1252 byte of a code point, or '?' when it has none.
-char ansiByte(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-    for (size_t k = 0; k < kAnsiHigh.size(); ++k) {
-        if (kAnsiHigh[k] == cp) return static_cast<char>(0x80 + k);
-    }
-    return '?';
-}
-
-}  // namespace
 
 std::string toAnsi(std::string_view utf8) {
     std::string out;

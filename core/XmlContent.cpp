@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/Text.h"
+
 namespace velquin::xml {
 namespace {
 
@@ -26,24 +28,6 @@ bool isForbidden(unsigned char c) {
 bool isLegalCodePoint(uint32_t cp) {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 void appendTextEscaped(std::string& out, std::string_view text) {
@@ -200,7 +184,7 @@ class Reader {
                 return false;
             }
             ++m_pos;
-            appendUtf8(into, cp);
+            text::appendUtf8(into, cp);
             return true;
         }
         const size_t nameStart = m_pos;
