@@ -4,32 +4,6 @@
 
 namespace velquin {
 
-namespace {
-
-void appendEscaped(std::string& out, std::string_view text) {
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                if (c < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')
-                    out += "\xEF\xBF\xBD";
-                else
-                    out += ch;
-        }
-    }
-}
-
-}  // namespace
-
 // Names starting with "xml" are reserved for future standards, not forbidden, and stay.
 // A namespace prefix (":") is refused: nothing declares it, so a namespace-aware reader of
 // the fragment would reject the whole of it.
@@ -44,7 +18,7 @@ bool ExtDataWriter::add(std::string_view name, std::string_view text) {
         return true;
     }
     m_out.append("<").append(name).append(">");
-    appendEscaped(m_out, text);
+    xml::appendText(m_out, text);
     m_out.append("</").append(name).append(">");
     return true;
 }

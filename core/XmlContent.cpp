@@ -30,24 +30,6 @@ bool isLegalCodePoint(uint32_t cp) {
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-void appendTextEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
 void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
     const bool single =
         value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos;
@@ -235,7 +217,7 @@ class Reader {
             if (m_pos < end && !readReference(m_scratch)) return;
         }
         beginTopLevelNode(false);
-        if (std::string* o = out()) appendTextEscaped(*o, m_scratch);
+        if (std::string* o = out()) appendText(*o, m_scratch);
     }
 
     // Comments and CDATA sections, kept as written.
@@ -383,6 +365,27 @@ class Reader {
 
 std::string parseContent(std::string_view content, std::vector<Node>& nodes) {
     return Reader(content, nodes).run();
+}
+
+void appendText(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                if (isForbidden(static_cast<unsigned char>(c)))
+                    out += "\xEF\xBF\xBD";
+                else
+                    out += c;
+        }
+    }
 }
 
 bool isName(std::string_view name) {

@@ -39,6 +39,10 @@ struct Node {
 // same text.
 std::string parseContent(std::string_view content, std::vector<Node>& nodes);
 
+// Appends text as XML character data: "&", "<" and ">" escaped, every control character XML
+// cannot carry (below 0x20 except tab, LF and CR) as U+FFFD, everything else as itself.
+void appendText(std::string& out, std::string_view text);
+
 // Whether name is an XML name (ASCII letters, "_" or ":" first, then also digits, "-" and
 // "."; bytes from 0x80 up count as name characters).
 bool isName(std::string_view name);
