@@ -76,11 +76,10 @@ std::optional<std::chrono::system_clock::time_point> timeOf(const std::string& t
     return std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(ms);
 }
 
-// A payment whose process died (no end record) may still be running at the terminal,
-// which waits for the card without a word to the register: until its time-out and grace
-// have passed, "no such record" does not yet mean "never processed".
+// A payment may still be running at the terminal, which waits for the card without a word
+// to a register that died or gave up without a cancel: until its time-out and grace have
+// passed since it went out, "no such record" does not yet mean "never processed".
 bool mayStillRun(const PendingTransaction& entry, std::chrono::milliseconds window) {
-    if (entry.State != "sent") return false;
     std::optional<std::chrono::system_clock::time_point> sent = timeOf(entry.Time);
     return !sent || std::chrono::system_clock::now() < *sent + window;
 }

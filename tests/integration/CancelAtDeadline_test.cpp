@@ -72,6 +72,46 @@ TEST_F(CancelAtDeadline, ASaleWhoseDeadlinePassesDuringTheCardWaitIsAbortedNotCh
     }
 }
 
+TEST_F(CancelAtDeadline, WithoutTheCancelTheTerminalChargesBehindTheRegistersBack) {
+    // What the cancel prevents: the register gives up in silence, the terminal goes on
+    // and the customer pays. The journal then still knows the sale and recovery finds it.
+    // (Over the serial line the terminal would then wait for the ACK of a reply nobody
+    // reads before it takes the next request; the stream links show the point.)
+    for (LinkKind kind : {LinkKind::Tcp, LinkKind::Tls}) {
+        sim::EmulatorOptions options;
+        options.cardDelay = 2s;
+        sim::EmulatedTerminal emulator(options);
+        LinkFront front(kind);
+        emulator.attach(front.terminal(), wireOf(kind));
+        SCOPED_TRACE(front.name());
+
+        Velquin pos;
+        CommSetting link = front.setting("1000");
+        link.setCancelGrace("0");
+        link.setJournal("journal.jsonl");
+        pos.setCommSetting(link);
+        pos.setPaymentRequest(test::creditSale());
+        EXPECT_EQ(pos.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
+        EXPECT_EQ(front.recorder().cancelCount(), 0u);
+        ASSERT_TRUE(front.recorder().waitFor(
+            [](const std::vector<sim::Event>& events) {
+                for (const sim::Event& e : events) {
+                    if (e.kind == sim::Event::Kind::Note &&
+                        e.bytes.find("approved") != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            kBound));
+        ASSERT_EQ(emulator.shop().records().size(), 1u);  // charged
+
+        std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+        ASSERT_EQ(resolved.size(), 1u);
+        EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
+        std::filesystem::remove("journal.jsonl");
+    }
+}
+
 TEST_F(CancelAtDeadline, ASaleApprovedWithinTheGraceIsReportedApproved) {
     for (LinkKind kind : test::allLinks()) {
         LinkFront front(kind);

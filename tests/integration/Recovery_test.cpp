@@ -69,7 +69,7 @@ class Recovery : public test::InTempDir {
 };
 
 TEST_F(Recovery, ALostReplyIsFoundAgainAsApproved) {
-    for (LinkKind kind : {LinkKind::Tcp, LinkKind::Serial, LinkKind::Tls, LinkKind::Http}) {
+    for (LinkKind kind : test::allLinks()) {
         std::filesystem::remove(kJournal);
         sim::EmulatorOptions options;
         options.faults.loseReply = 1;
