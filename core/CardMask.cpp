@@ -2,17 +2,13 @@
 
 #include <optional>
 
+#include "core/Text.h"
+
 namespace velquin {
 namespace {
 
 bool isContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-size_t charCount(std::string_view text) {
-    size_t n = 0;
-    for (char c : text) n += isContinuationByte(c) ? 0 : 1;
-    return n;
 }
 
 // Byte offset where the last `keep` characters of text begin.
@@ -36,7 +32,7 @@ void none(Text& value) {
 }
 
 void track(Text& value, char separator) {
-    if (value && charCount(*value) > 4) *value = trackShown(*value, separator);
+    if (value && text::charCount(*value) > 4) *value = trackShown(*value, separator);
 }
 
 // The text of every element `name` in an ExtData fragment, masked by `mask`.
@@ -63,13 +59,13 @@ void maskAccountExtData(Text& ext) {
 }  // namespace
 
 std::string lastFourShown(std::string_view text) {
-    size_t n = charCount(text);
+    size_t n = text::charCount(text);
     if (n <= 4) return std::string(text);
     return std::string(n - 4, '*') + std::string(text.substr(tailStart(text, 4)));
 }
 
 std::string noneShown(std::string_view text) {
-    return std::string(charCount(text), '*');
+    return std::string(text::charCount(text), '*');
 }
 
 std::string trackShown(std::string_view text, char separator) {

@@ -20,6 +20,7 @@
 #include "core/LogFile.h"
 #include "core/LogMask.h"
 #include "core/Parse.h"
+#include "core/Text.h"
 #include "core/WriteAll.h"
 
 namespace velquin {
@@ -262,12 +263,6 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-size_t charCount(std::string_view text) {
-    size_t n = 0;
-    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
-    return n;
-}
-
 void appendBracket(std::string& out, unsigned char byte) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '[';
@@ -459,7 +454,7 @@ void Log::setLogPath(const std::string& path, const std::string& fileName) {
     } else if (!fileName.empty()) {
         logFile = datedName(fileName, date);
     }
-    if (charCount(logFile) > kMaxLogFileChars) {
+    if (text::charCount(logFile) > kMaxLogFileChars) {
         logFile = std::string(kDefaultBase) + date + kDefaultExt;
         m_logPath.clear();
         // Clear the settings that built the over-long name, so later writers do not repeat

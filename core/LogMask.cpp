@@ -6,6 +6,7 @@
 
 #include "core/CardMask.h"
 #include "core/Log.h"
+#include "core/Text.h"
 
 namespace velquin {
 namespace {
@@ -21,18 +22,6 @@ constexpr std::string_view kReceiveHead = "Receive Message =";  // 17 characters
 constexpr std::string_view kSendNak = "Send Message =[15]";
 constexpr std::string_view kSendAck = "Send Message =[06]";
 
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Characters of a UTF-8 text (frames in bracket notation are plain ASCII, but a masked
-// character must never be half of a multi-byte sequence).
-size_t charCount(std::string_view text) {
-    size_t n = 0;
-    for (char c : text) n += isContinuationByte(c) ? 0 : 1;
-    return n;
-}
-
 // Replaces every occurrence of found in msg by masked.
 void replaceAll(std::string& msg, const std::string& found, const std::string& masked) {
     if (found.empty() || found == masked) return;
@@ -43,7 +32,7 @@ void replaceAll(std::string& msg, const std::string& found, const std::string& m
 }
 
 void maskLastFour(std::string& msg, const std::string& text) {
-    if (charCount(text) > 4) replaceAll(msg, text, lastFourShown(text));
+    if (text::charCount(text) > 4) replaceAll(msg, text, lastFourShown(text));
 }
 
 void maskFull(std::string& msg, const std::string& text) {
@@ -230,7 +219,7 @@ LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rul
                 case Mask::Track23: {
                     const char separator = rule->mask == Mask::Track1 ? '^' : '=';
                     const size_t sep = at.trackSep ? 0 : text.find(separator);
-                    if (complete && charCount(text) <= 4) {
+                    if (complete && text::charCount(text) <= 4) {
                         // A track this short holds no card number.
                     } else if (at.trackSep || sep == std::string::npos) {
                         masked = noneShown(text);
