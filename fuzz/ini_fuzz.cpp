@@ -25,7 +25,7 @@ struct Probe {
 // The keys the library itself reads and writes, a value with an embedded line end, and an
 // empty value.
 constexpr Probe kFixed[] = {
-    {"COMMUNICATE", "CommType", "TCP"},  {"COMMUNICATE", "IP", "10.0.0.1\r\nPORT=1"},
+    {"COMMUNICATE", "CommType", "TCP"},  {"COMMUNICATE", "IP", "127.0.0.1\r\nPORT=1"},
     {"COMMUNICATE", "TIMEOUT", "60000"}, {"LOGSETTING", "LOGSWITCH", "0"},
     {"LOGSETTING", "LOGFILENAME", ""},
 };

@@ -46,7 +46,7 @@ def ini_seeds() -> None:
     # Either "section NUL key NUL value NUL file" or just the file.
     t = "ini"
     write(t, "commsetting.ini",
-          b"[COMMUNICATE]\r\nCommType=TCP\r\nIP=192.168.1.10\r\nPORT=10009\r\n"
+          b"[COMMUNICATE]\r\nCommType=TCP\r\nIP=127.0.0.1\r\nPORT=10009\r\n"
           b"TIMEOUT=60000\r\nSERIALPORT=COM1\r\nBAUDRATE=9600\r\n")
     write(t, "logsetting.ini",
           b"[LOGSETTING]\r\nLOGSWITCH=1\r\nLOGLEVEL=1\r\nLOGDAYS=30\r\nLOGFILENAME=\r\n"
@@ -61,7 +61,7 @@ def ini_seeds() -> None:
                                   b"[COMMUNICATE]\r\nCommType=TCP\r\n"))
     write(t, "missing_file", nul(b"COMMUNICATE", b"CommType", b"TCP", b""))
     write(t, "new_key_after_blank_lines", nul(b"COMMUNICATE", b"PORT", b"10009",
-                                              b"[COMMUNICATE]\r\n\r\n\r\nIP=1.2.3.4\r\n"))
+                                              b"[COMMUNICATE]\r\n\r\n\r\nIP=127.0.0.1\r\n"))
     write(t, "embedded_line_end", nul(b"COMMUNICATE", b"IP", b"a\r\nPORT=1",
                                       b"[COMMUNICATE]\r\nIP=x\r\n"))
     write(t, "integer_reads.ini",

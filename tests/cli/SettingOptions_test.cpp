@@ -41,7 +41,7 @@ struct LinkCase {
 
 TEST_F(CliSettingOptions, LinkSettingsStartFromWhatTheVelquinObjectRead) {
     const std::string ini =
-        "[COMMUNICATE]\r\nCommType=TCP\r\nIP=10.1.1.1\r\nPORT=10009\r\nTIMEOUT=5000\r\n"
+        "[COMMUNICATE]\r\nCommType=TCP\r\nIP=127.0.0.1\r\nPORT=10009\r\nTIMEOUT=5000\r\n"
         "CAFILE=ca.pem\r\n";
     const LinkCase table[] = {
         {"no file, no options: the object's empty settings",
@@ -55,23 +55,23 @@ TEST_F(CliSettingOptions, LinkSettingsStartFromWhatTheVelquinObjectRead) {
         {"file values, keys it lacks get the library's defaults",
          ini,
          {},
-         {"TCP", "10.1.1.1", "10009", "5000", "COM1", "9600", "ca.pem"}},
+         {"TCP", "127.0.0.1", "10009", "5000", "COM1", "9600", "ca.pem"}},
         {"one option replaces one value",
          ini,
-         {{"--ip", "127.0.0.1"}},
-         {"TCP", "127.0.0.1", "10009", "5000", "COM1", "9600", "ca.pem"}},
+         {{"--ip", "127.000.000.001"}},
+         {"TCP", "127.000.000.001", "10009", "5000", "COM1", "9600", "ca.pem"}},
         {"later option wins",
          ini,
          {{"--port", "1"}, {"--port", "2"}},
-         {"TCP", "10.1.1.1", "2", "5000", "COM1", "9600", "ca.pem"}},
+         {"TCP", "127.0.0.1", "2", "5000", "COM1", "9600", "ca.pem"}},
         {"serial options",
          ini,
          {{"--comm", "UART"}, {"--serial", "/dev/ttyUSB0"}, {"--baud", "19200"}},
-         {"UART", "10.1.1.1", "10009", "5000", "/dev/ttyUSB0", "19200", "ca.pem"}},
+         {"UART", "127.0.0.1", "10009", "5000", "/dev/ttyUSB0", "19200", "ca.pem"}},
         {"an option may empty a value",
          ini,
          {{"--ca-file", ""}},
-         {"TCP", "10.1.1.1", "10009", "5000", "COM1", "9600", ""}},
+         {"TCP", "127.0.0.1", "10009", "5000", "COM1", "9600", ""}},
     };
     for (const LinkCase& row : table) {
         SCOPED_TRACE(row.label);
@@ -83,11 +83,11 @@ TEST_F(CliSettingOptions, LinkSettingsStartFromWhatTheVelquinObjectRead) {
 }
 
 TEST_F(CliSettingOptions, GivenLinkSettingsRewriteOnlyTheirKeys) {
-    writeFile("commsetting.ini", "[COMMUNICATE]\r\nIP=10.1.1.1\r\nPORT=10009\r\n");
+    writeFile("commsetting.ini", "[COMMUNICATE]\r\nIP=127.0.0.1\r\nPORT=10009\r\n");
     CommSetting given = givenLinkSettings({{"--port", "2"}, {"--comm", "TCP"}});
     given.saveFile();
     std::string saved = readFile("commsetting.ini");
-    EXPECT_NE(saved.find("IP=10.1.1.1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("IP=127.0.0.1"), std::string::npos) << saved;
     EXPECT_NE(saved.find("PORT=2"), std::string::npos) << saved;
     EXPECT_NE(saved.find("CommType=TCP"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("TIMEOUT"), std::string::npos) << saved;

@@ -36,19 +36,19 @@ TEST_F(CommSettingTest, SaveWritesSetOrNonEmptyProperties) {
         {"all six, fresh file in reverse order", std::nullopt,
          [](CommSetting& s) {
              s.setCommType("TCP");
-             s.setDestIP("10.0.0.5");
+             s.setDestIP("127.0.0.1");
              s.setSerialPort("COM3");
              s.setDestPort("10009");
              s.setTimeOut("60000");
              s.setBaudRate("115200");
          },
-         "[COMMUNICATE]\r\nBAUDRATE=115200\r\nPORT=10009\r\nIP=10.0.0.5\r\n"
+         "[COMMUNICATE]\r\nBAUDRATE=115200\r\nPORT=10009\r\nIP=127.0.0.1\r\n"
          "SERIALPORT=COM3\r\nTIMEOUT=60000\r\nCommType=TCP\r\n"},
         {"unset properties keep the file's values",
-         "[COMMUNICATE]\r\nCommType=UART\r\nIP=1.2.3.4\r\nPORT=9\r\n",
+         "[COMMUNICATE]\r\nCommType=UART\r\nIP=127.0.0.1\r\nPORT=9\r\n",
          [](CommSetting& s) { s.setCommType("SSL"); },
-         "[COMMUNICATE]\r\nCommType=SSL\r\nIP=1.2.3.4\r\nPORT=9\r\n"},
-        {"explicit empty text is written", "[COMMUNICATE]\r\nCommType=UART\r\nIP=1.2.3.4\r\n",
+         "[COMMUNICATE]\r\nCommType=SSL\r\nIP=127.0.0.1\r\nPORT=9\r\n"},
+        {"explicit empty text is written", "[COMMUNICATE]\r\nCommType=UART\r\nIP=127.0.0.1\r\n",
          [](CommSetting& s) { s.setDestIP(""); }, "[COMMUNICATE]\r\nCommType=UART\r\nIP=\r\n"},
         {"other sections untouched", "[OTHER]\r\nIP=keep\r\n",
          [](CommSetting& s) { s.setDestIP("h"); },

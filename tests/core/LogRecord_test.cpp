@@ -110,7 +110,7 @@ TEST_F(LogRecord, LoggedFramesAreMasked) {
 
 TEST_F(LogRecord, LinkTypeIsPerThread) {
     Log log;
-    log.setCurrentCom("TCP", "10.0.0.1");
+    log.setCurrentCom("TCP", "127.0.0.1");
     std::string seenByOther = "unset";
     std::thread other([&] {
         seenByOther = Log::getCurrentCom();

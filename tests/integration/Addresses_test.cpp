@@ -96,9 +96,9 @@ TEST_F(AddressTest, AMistypedAddressIsRefusedOnEveryLinkBeforeAnyResolver) {
     FakeResolver resolver;
     const std::vector<std::string> mistyped = {
         "256.1.1.1", "1.2.3.4.5",
-        // Three numeric parts: a resolver would read them as shorthand for another host.
-        // The fake resolver stands in, and it must never be asked.
-        "1.2.3", std::string("127.0.0.1\0.5", 12),  // a NUL byte inside
+        // Three numeric parts: a resolver would read them as shorthand (this one for
+        // 127.0.0.1). The fake resolver stands in, and it must never be asked.
+        "127.0.1", std::string("127.0.0.1\0.5", 12),  // a NUL byte inside
     };
     for (const char* type : kNetworkLinks) {
         for (const std::string& ip : mistyped) {

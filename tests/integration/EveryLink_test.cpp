@@ -244,7 +244,7 @@ TEST_F(EveryLink, TheAddressAndPortOfANetworkLinkAreCheckedBeforeAnyConnection) 
         const char* port;  // "" for the front's port
         bool portRefused;
     } rows[] = {
-        {"part above 255", "192.168.1.300", "", false},
+        {"part above 255", "127.0.0.256", "", false},
         {"part not a number", "127.0.x.1", "", false},
         {"empty part", "127..0.1", "", false},
         {"four parts that are no address", "a.b.c.d", "", false},

@@ -33,7 +33,7 @@ struct TestCerts {
     KeyAndCert forAddress;    // SAN IP 127.0.0.1, signed by the CA
     KeyAndCert forName;       // SAN DNS localhost, signed by the CA
     KeyAndCert expired;       // SAN IP 127.0.0.1, valid until yesterday
-    KeyAndCert wrongAddress;  // SAN IP 127.0.0.2 only
+    KeyAndCert wrongAddress;  // SAN DNS wrong.invalid only: does not name 127.0.0.1
     KeyAndCert wrongName;     // SAN DNS other.example only
     KeyAndCert subjectOnly;   // CN localhost and no subject alternative name at all
     std::string otherCaPem;   // a CA the tests never trust
@@ -149,7 +149,7 @@ inline TestCerts make() {
     out.forAddress = server("127.0.0.1", "IP:127.0.0.1", -1, 30, ca.get(), caKey.get());
     out.forName = server("localhost", "DNS:localhost", -1, 30, ca.get(), caKey.get());
     out.expired = server("127.0.0.1", "IP:127.0.0.1", -30, -1, ca.get(), caKey.get());
-    out.wrongAddress = server("127.0.0.2", "IP:127.0.0.2", -1, 30, ca.get(), caKey.get());
+    out.wrongAddress = server("wrong.invalid", "DNS:wrong.invalid", -1, 30, ca.get(), caKey.get());
     out.wrongName = server("other.example", "DNS:other.example", -1, 30, ca.get(), caKey.get());
     out.subjectOnly = server("localhost", "", -1, 30, ca.get(), caKey.get());
     out.fromOtherCa = server("127.0.0.1", "IP:127.0.0.1", -1, 30, other.get(), otherKey.get());

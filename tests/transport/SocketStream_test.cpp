@@ -22,22 +22,21 @@ TEST(NormaliseIPv4, ReadsEveryPartAsADecimalNumber) {
         const char* text;  // normalised form when Ok
     } cases[] = {
         {"127.0.0.1", S::Ok, "127.0.0.1"},
-        {"192.168.001.010", S::Ok, "192.168.1.10"},
-        {"010.0.0.8", S::Ok, "10.0.0.8"},  // leading zeros never mean octal
-        {" 10 . 0 .0.\t1 ", S::Ok, "10.0.0.1"},
-        {"+1.2.3.4", S::Ok, "1.2.3.4"},
-        {"-0.0.0.0", S::Ok, "0.0.0.0"},
-        {"255.255.255.255", S::Ok, "255.255.255.255"},
+        {"127.000.000.001", S::Ok, "127.0.0.1"},
+        {"0127.0.0.01", S::Ok, "127.0.0.1"},  // leading zeros never mean octal (0127 is 87)
+        {" 127 . 0 .0.\t1 ", S::Ok, "127.0.0.1"},
+        {"+127.0.0.1", S::Ok, "127.0.0.1"},
+        {"127.-0.0.1", S::Ok, "127.0.0.1"},
         {"", S::Absent, ""},
-        {"192.168.1.300", S::BadFormat, ""},
-        {"1.2.3.-1", S::BadFormat, ""},
-        {"192.168.1", S::BadFormat, ""},
+        {"127.0.0.256", S::BadFormat, ""},  // one above the largest part
+        {"127.0.0.-1", S::BadFormat, ""},
+        {"127.0.1", S::BadFormat, ""},  // three parts: no shorthand, though a resolver reads it
         {"1.2.3.4.5", S::BadFormat, ""},
         {"1..2.3", S::BadFormat, ""},
-        {"1.2.3.", S::BadFormat, ""},
+        {"127.0.0.1.", S::BadFormat, ""},
         {"a.b.c.d", S::BadFormat, ""},
         {"0x7f.0.0.1", S::BadFormat, ""},
-        {"1 2.3.4.5", S::BadFormat, ""},
+        {"12 7.0.0.1", S::BadFormat, ""},
         {"99999999999.0.0.1", S::BadFormat, ""},
         {"localhost", S::BadFormat, ""},
     };

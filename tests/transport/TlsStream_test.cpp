@@ -156,8 +156,8 @@ TEST_F(TlsStreamTest, TheHandshakeVerifiesTheChainAndTheExpectedPeer) {
          "unable to get local issuer certificate"},
         {"expired", &certs.expired, expect("127.0.0.1", false), S::HandshakeFailed,
          "certificate has expired"},
-        {"another address", &certs.wrongAddress, expect("127.0.0.1", false), S::HandshakeFailed,
-         "IP address mismatch"},
+        {"an address the certificate does not name", &certs.wrongAddress,
+         expect("127.0.0.1", false), S::HandshakeFailed, "IP address mismatch"},
         {"another name", &certs.wrongName, expect("localhost", true), S::HandshakeFailed,
          "hostname mismatch"},
         // The subject's common name is never taken for a name: a trusted CA must put the
@@ -171,8 +171,8 @@ TEST_F(TlsStreamTest, TheHandshakeVerifiesTheChainAndTheExpectedPeer) {
          "handshake failure"},
         {"a CA file that does not load", &certs.forAddress,
          expect("127.0.0.1", false, "missing.pem"), S::ContextFailed, "missing.pem"},
-        {"an expected address that is no address", &certs.forAddress, expect("127.0.0", false),
-         S::HandleFailed, "127.0.0"},
+        {"an expected address that is no address", &certs.forAddress, expect("127.0.0.256", false),
+         S::HandleFailed, "127.0.0.256"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
