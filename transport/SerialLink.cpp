@@ -275,16 +275,41 @@ bool SerialLink::sendCancel() {
     return sendCancelIfAsked(m_ctx, writeCancel, cancel);
 }
 
+SerialLink::Stored SerialLink::store(Packet& packet, char byte, const PacketTexts& texts) {
+    packet.bytes += byte;
+    if (packet.sawEtx) return Stored::Complete;  // the LRC after ETX
+    packet.sawEtx = byte == common::ETX;
+    if (static_cast<int32_t>(packet.bytes.size()) >= kMaxPacket) {
+        m_ctx.error(__LINE__, texts.function, texts.tooLong);
+        if (!answerPacket(packet, common::NAK, texts)) return Stored::Failed;
+    }
+    return Stored::More;
+}
+
+bool SerialLink::answerPacket(Packet& packet, char reply, const PacketTexts& texts) {
+    if (!answer(reply)) {
+        m_ctx.error(__LINE__, texts.function, std::string(texts.sendFailed) + signedByte(reply));
+        return false;
+    }
+    if (reply != common::ACK) {
+        ++packet.tries;
+        packet.drop();
+    }
+    return true;
+}
+
 int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
     const int32_t start = ticks();
     const int32_t window = iTimeOut / 100;
-    std::string stored;  // STX ... ETX LRC
-    bool sawEtx = false;
-    int tries = 0;
+    const PacketTexts texts{.function = kRecvFirst,
+                            .tooLong = "Uart Recv size beyond Max size 4096 bytes",
+                            .sendFailed = "Uart send data error,data ="};
+    Packet incoming;  // STX ... ETX LRC
+    std::string& stored = incoming.bytes;
     // The window is the time-out, so it ends with the deadline: then the grace begins, in
     // which the (moved) deadline alone bounds the wait.
     auto waiting = [&] {
-        if (tries >= kTries) return false;
+        if (incoming.tries >= kTries) return false;
         if (ticks() - start < window || m_ctx.inGrace) return true;
         return stored.empty() && m_ctx.startGrace();
     };
@@ -314,22 +339,9 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
             if (byte == common::STX) stored += byte;
             continue;  // anything else before a packet is line noise
         }
-        stored += byte;
-        if (!sawEtx) {
-            sawEtx = byte == common::ETX;
-            if (static_cast<int32_t>(stored.size()) >= kMaxPacket) {
-                m_ctx.error(__LINE__, kRecvFirst, "Uart Recv size beyond Max size 4096 bytes");
-                if (!answer(common::NAK)) {
-                    m_ctx.error(__LINE__, kRecvFirst,
-                                "Uart send data error,data =" + signedByte(common::NAK));
-                    return -1;
-                }
-                ++tries;
-                stored.clear();
-                sawEtx = false;
-            }
-            continue;
-        }
+        Stored step = store(incoming, byte, texts);
+        if (step == Stored::Failed) return -1;
+        if (step == Stored::More) continue;
 
         // The LRC byte completes the packet.
         m_ctx.logReceived(stored);
@@ -348,22 +360,15 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
             // A status report while the terminal works: never answered, and it is no try.
             // What follows it is kept: it may be the reply itself.
             takeStatusReport(body);
-            stored.clear();
-            sawEtx = false;
+            incoming.drop();
             continue;
         }
-        if (!answer(reply)) {
-            m_ctx.error(__LINE__, kRecvFirst, "Uart send data error,data =" + signedByte(reply));
-            return -1;
-        }
+        if (!answerPacket(incoming, reply, texts)) return -1;
         if (reply == common::ACK) {
             packet = stored.substr(1, stored.size() - 2);
             m_ctx.ackFlag = 1;
             return 0;
         }
-        ++tries;
-        stored.clear();
-        sawEtx = false;
     }
     m_ctx.result.Code = ProcessTransResultCode::TimeOut;
     m_ctx.error(__LINE__, kRecvFirst, "Uart Recv TimeOut");
@@ -373,10 +378,12 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
 int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut) {
     const int32_t start = ticks();
     const int32_t window = iTimeOut / 100;
-    std::string stored;  // flag ... ETX LRC
-    bool sawEtx = false;
-    int tries = 0;
-    while (tries < kTries && ticks() - start < window) {
+    const PacketTexts texts{.function = kRecvFurther,
+                            .tooLong = "Uart Recv size beyond Max size  bytes",
+                            .sendFailed = "Uart Send data error,data="};
+    Packet incoming;  // flag ... ETX LRC
+    std::string& stored = incoming.bytes;
+    while (incoming.tries < kTries && ticks() - start < window) {
         if (m_ctx.isTimeout() < 0) {
             m_ctx.error(__LINE__, kRecvFurther, "Uart Recv TimeOut");
             return -2;
@@ -389,22 +396,9 @@ int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOu
         }
         if (n == 0) continue;
         if (stored.empty() && byte == common::STX) continue;  // a resent packet's STX
-        stored += byte;
-        if (!sawEtx) {
-            sawEtx = byte == common::ETX;
-            if (static_cast<int32_t>(stored.size()) >= kMaxPacket) {
-                m_ctx.error(__LINE__, kRecvFurther, "Uart Recv size beyond Max size  bytes");
-                if (!answer(common::NAK)) {
-                    m_ctx.error(__LINE__, kRecvFurther,
-                                "Uart Send data error,data=" + signedByte(common::NAK));
-                    return -1;
-                }
-                ++tries;
-                stored.clear();
-                sawEtx = false;
-            }
-            continue;
-        }
+        Stored step = store(incoming, byte, texts);
+        if (step == Stored::Failed) return -1;
+        if (step == Stored::More) continue;
 
         m_ctx.logReceived(stored);
         const int32_t inner = static_cast<int32_t>(stored.size()) - 1;  // flag to ETX
@@ -418,17 +412,11 @@ int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOu
             m_ctx.error(__LINE__, kRecvFurther, "Uart Recv packet too short");
             reply = common::NAK;
         }
-        if (!answer(reply)) {
-            m_ctx.error(__LINE__, kRecvFurther, "Uart Send data error,data=" + signedByte(reply));
-            return -1;
-        }
+        if (!answerPacket(incoming, reply, texts)) return -1;
         if (reply == common::ACK) {
             packet = stored.substr(0, stored.size() - 1);
             return 0;
         }
-        ++tries;
-        stored.clear();
-        sawEtx = false;
     }
     m_ctx.error(__LINE__, kRecvFurther, "Uart Recv TimeOut");
     return -3;

@@ -43,6 +43,30 @@ class SerialLink {
     // Further packet, its STX already read. 0; -1 read error or answer not written;
     // -2 deadline; -3 no good packet within the window or tries.
     int32_t RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut);
+    // What a packet reader writes in its records.
+    struct PacketTexts {
+        std::string_view function;
+        std::string_view tooLong;     // the packet outgrew kMaxPacket before its ETX
+        std::string_view sendFailed;  // an ACK or NAK was not written; its value follows
+    };
+    // A packet as it arrives: its bytes so far and the NAKs it has had.
+    struct Packet {
+        std::string bytes;
+        bool sawEtx = false;
+        int tries = 0;
+        void drop() {
+            bytes.clear();
+            sawEtx = false;
+        }
+    };
+    enum class Stored { More, Complete, Failed };
+    // Adds byte to the packet: Complete once the LRC after ETX is in. A packet that reaches
+    // kMaxPacket bytes without ETX is refused with a NAK and dropped (one try); Failed when
+    // that NAK was not written.
+    Stored store(Packet& packet, char byte, const PacketTexts& texts);
+    // Answers a complete packet; a NAK costs a try and drops the packet. False (with a
+    // record) when the answer was not written.
+    bool answerPacket(Packet& packet, char reply, const PacketTexts& texts);
     // Up to expLen bytes within timems: the number given, or -1 on a read error.
     int32_t uart_read(char* buf, int32_t expLen, int32_t timems);
 
