@@ -93,17 +93,11 @@ int32_t packBatch::pack(const BatchRequest* request, std::vector<std::string>& b
     if (request->TransType <= 0)
         return fail(__LINE__, "packBatch,request no set", packcode::kNotSet);
 
-    std::string command = common::getBatchCommand(request->TransType);
-    const Layout* layout = layoutOf(command);
+    const Layout* layout = layoutOf(common::getBatchCommand(request->TransType));
     if (layout == nullptr)
         return fail(__LINE__, " packBatch,trans type error", packcode::kNoCommand);
 
-    std::string body = bodyHead(command);
-    for (Field field : layout->fields) {
-        body += common::FS;
-        body += fieldText(field, *request);
-    }
-    buf.push_back(common::frame(body));
+    buf.push_back(layoutFrame(*layout, [&](Field field) { return fieldText(field, *request); }));
     return 0;
 }
 

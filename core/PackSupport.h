@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/common.h"
+
 namespace velquin {
 
 class ExtFragment;
@@ -44,6 +46,17 @@ int32_t packFailure(std::string_view source, std::string_view function, int32_t 
 
 // The start of every request body: command, FS, protocol version.
 std::string bodyHead(std::string_view command);
+
+// The frame of a layout's command: the body head, then each field's text(field) after an FS.
+template <class Field, class Text>
+std::string layoutFrame(const CommandLayout<Field>& layout, Text text) {
+    std::string body = bodyHead(layout.command);
+    for (Field field : layout.fields) {
+        body += common::FS;
+        body += text(field);
+    }
+    return common::frame(body);
+}
 
 // src without the US separators at its end.
 std::string removeUnuseUS(std::string src);

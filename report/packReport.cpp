@@ -91,12 +91,7 @@ int32_t packReport::pack(const ReportRequest* request, std::vector<std::string>&
     if (layout == nullptr)
         return fail(__LINE__, "packReport,trans type error", packcode::kNoCommand);
 
-    std::string body = bodyHead(layout->command);
-    for (Field field : layout->fields) {
-        body += common::FS;
-        body += fieldText(field, *request);
-    }
-    buf.push_back(common::frame(body));
+    buf.push_back(layoutFrame(*layout, [&](Field field) { return fieldText(field, *request); }));
     return 0;
 }
 
