@@ -88,40 +88,96 @@ def test_a_failing_event_handler_does_not_stop_the_sale(start_sim, caplog):
     assert "display gone" in caplog.text
 
 
-def cancel_on_first_status(term, how):
-    """An on_event handler that cancels through `how` when the card wait begins."""
-    fired = threading.Event()
+class OnFirstStatus:
+    """An on_event handler that runs `how` on a thread of its own when the card wait begins,
+    as a cancel button or a Ctrl-C would come; it records the kinds of the events seen."""
 
-    def on_event(e):
-        if e.kind == "StatusReport" and not fired.is_set():
-            fired.set()
-            threading.Thread(target=how).start()
+    def __init__(self, how):
+        self.how = how
+        self.kinds = []
+        self.thread = None
 
-    return on_event
+    def __call__(self, e):
+        self.kinds.append(e.kind)
+        if e.kind == "StatusReport" and self.thread is None:
+            self.thread = threading.Thread(target=self.how)
+            self.thread.start()
+
+    def join(self):
+        assert self.thread is not None, self.kinds
+        self.thread.join(timeout=5)
+        assert not self.thread.is_alive()
 
 
 def test_cancel_from_another_thread_during_the_card_wait(start_sim):
     sim = start_sim("--card-delay", "8000")
-    seen = []
     with terminal(sim) as term:
-        cancel = cancel_on_first_status(term, term.cancel)
-        term.on_event = lambda e: (seen.append(e.kind), cancel(e))
+        term.on_event = on_event = OnFirstStatus(term.cancel)
         r = term.payment(tender="CREDIT", trans="SALE", amount=100)
+        on_event.join()
     assert (r.code, r.outcome) == ("OK", "Refused")
     assert (r.response["ResultCode"], r.response["ResultTxt"]) == ("100002", "ABORTED")
+    seen = on_event.kinds
     assert "CancelSent" in seen and seen.index("CancelSent") < seen.index("ReplyReceived")
 
 
-def test_ctrl_c_cancels_the_transaction_and_then_raises(start_sim):
+@pytest.fixture
+def sigint_default():
+    """SIGINT with Python's own handler (KeyboardInterrupt) during the test: the run may
+    have started with SIGINT ignored, as a background job of a shell script does."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
+def ctrl_c():
+    os.kill(os.getpid(), signal.SIGINT)
+
+
+@pytest.mark.parametrize("presses", [1, 2], ids=["once", "twice"])
+def test_ctrl_c_cancels_the_transaction_and_then_raises(start_sim, sigint_default, presses):
     sim = start_sim("--card-delay", "8000")
     with terminal(sim) as term:
-        term.on_event = cancel_on_first_status(term, lambda: os.kill(os.getpid(), signal.SIGINT))
+        first = OnFirstStatus(ctrl_c)
+
+        def on_event(e):
+            first(e)
+            if e.kind == "CancelSent" and presses == 2:
+                signal.raise_signal(signal.SIGINT)  # again while the terminal answers
+
+        term.on_event = on_event
         with pytest.raises(KeyboardInterrupt):
             term.payment(tender="CREDIT", trans="SALE", amount=100)
+        first.join()
+        # The call waited for the terminal's answer to the cancel.
         assert term.last_result.response["ResultCode"] == "100002"
+        assert first.kinds[-1] == "Finished"
+        assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
         # The Terminal is usable afterwards (a batch close: no card wait).
         term.on_event = None
         assert term.batch(trans="BATCHCLOSE", edc="ALL").approved
+
+
+@pytest.mark.parametrize("handler", [signal.SIG_IGN, "own"], ids=["ignored", "own handler"])
+def test_ctrl_c_is_left_to_an_application_that_handles_it(start_sim, handler):
+    sim = start_sim("--card-delay", "1000")
+    caught = []
+
+    def own(signum, _frame):
+        caught.append(signum)
+
+    handler = own if handler == "own" else handler
+    previous = signal.signal(signal.SIGINT, handler)
+    try:
+        with terminal(sim) as term:
+            term.on_event = on_event = OnFirstStatus(ctrl_c)
+            r = term.payment(tender="CREDIT", trans="SALE", amount=100)
+            on_event.join()
+        assert signal.getsignal(signal.SIGINT) is handler
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    assert r.approved and "CancelSent" not in on_event.kinds
+    assert caught == ([] if handler is signal.SIG_IGN else [signal.SIGINT])
 
 
 @pytest.mark.parametrize(

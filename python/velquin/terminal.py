@@ -4,6 +4,7 @@ import ctypes
 import json
 import logging
 import queue
+import signal
 import threading
 from dataclasses import dataclass, field
 
@@ -108,6 +109,37 @@ class Result:
     def approved(self):
         """True when the terminal approved: its result code is "000000"."""
         return self.response.get("ResultCode") == "000000"
+
+
+class _CtrlCCancels:
+    """While a transaction runs, Ctrl-C (SIGINT) cancels it instead of raising at once.
+
+    A KeyboardInterrupt raised wherever the calling thread happens to be would drop the event
+    or the end it was taking from the queue, or escape before the cancel went out. So on the
+    main thread, where Python runs signal handlers, SIGINT's default handler is replaced by
+    one that cancels and notes the press; the caller raises once the transaction ended. An
+    application's own handler and an ignored SIGINT are left as they are."""
+
+    def __init__(self, cancel):
+        self._cancel = cancel
+        self._previous = None
+        self.pressed = False
+
+    def _on_sigint(self, _signum, _frame):
+        self.pressed = True
+        self._cancel()
+
+    def __enter__(self):
+        if (
+            threading.current_thread() is threading.main_thread()
+            and signal.getsignal(signal.SIGINT) is signal.default_int_handler
+        ):
+            self._previous = signal.signal(signal.SIGINT, self._on_sigint)
+        return self
+
+    def __exit__(self, *exc):
+        if self._previous is not None:
+            signal.signal(signal.SIGINT, self._previous)
 
 
 class Terminal:
@@ -236,7 +268,8 @@ class Terminal:
 
     def _process(self, family):
         """Runs velquin_process on a worker thread so that this thread stays responsive:
-        it delivers the events and turns Ctrl-C into a cancel, then re-raises it."""
+        it delivers the events and turns Ctrl-C into a cancel, then raises KeyboardInterrupt
+        once the transaction ended."""
         lib, handle = self._lib, self._handle
         events = queue.Queue()
         done = object()
@@ -249,26 +282,29 @@ class Terminal:
                 events.put(done)
 
         worker = threading.Thread(target=work, name="velquin-process", daemon=True)
-        worker.start()
-        interrupted = None
-        while True:
-            try:
-                item = events.get(timeout=0.1)
-                if item is done:
-                    break
-                self._deliver(item)
-            except queue.Empty:
-                continue
-            except KeyboardInterrupt as error:
-                # Cancel, let the terminal answer, and raise once the transaction ended.
-                lib.velquin_cancel(handle)
-                interrupted = error
-        worker.join()
-        self._events = None
-        result = self._collect(family)
-        if interrupted is not None:
-            self.last_result = result
-            raise interrupted
+        interrupted = False
+        with _CtrlCCancels(lambda: lib.velquin_cancel(handle)) as ctrl_c:
+            worker.start()
+            while True:
+                try:
+                    item = events.get(timeout=0.1)
+                    if item is done:
+                        break
+                    self._deliver(item)
+                except queue.Empty:
+                    # An exception inside get() can drop the item it took, the end included.
+                    if not worker.is_alive() and events.empty():
+                        break
+                except KeyboardInterrupt:
+                    # Raised by an application's own SIGINT handler or event handler.
+                    lib.velquin_cancel(handle)
+                    interrupted = True
+            worker.join()
+            self._events = None
+            # Before SIGINT raises again: what the call ended with stays known.
+            self.last_result = result = self._collect(family)
+        if interrupted or ctrl_c.pressed:
+            raise KeyboardInterrupt
         return result
 
     def _collect(self, family):
