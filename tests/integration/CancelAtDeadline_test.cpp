@@ -42,7 +42,9 @@ Step untilCancel(const sim::Recorder& recorder) {
 class CancelAtDeadline : public test::InTempDir {
   protected:
     // Protocol time ten times faster than the simulator's: the deadline and the grace pass
-    // quickly, while the card wait and the scripts keep real time.
+    // quickly, while the card wait and the scripts keep real time. Deadlines stay at a
+    // second of real time or more, so that a TLS handshake on a loaded machine (sanitizers,
+    // two cores) ends well before them and the test is about the deadline after the request.
     static void SetUpTestSuite() { Clock::setSpeedUp(10); }
 };
 
@@ -56,7 +58,7 @@ TEST_F(CancelAtDeadline, ASaleWhoseDeadlinePassesDuringTheCardWaitIsAbortedNotCh
         SCOPED_TRACE(front.name());
 
         Velquin pos;
-        CommSetting link = front.setting("2000");
+        CommSetting link = front.setting("10000");
         link.setCancelGrace("20000");
         pos.setCommSetting(link);
         pos.setPaymentRequest(test::creditSale());
@@ -79,14 +81,14 @@ TEST_F(CancelAtDeadline, WithoutTheCancelTheTerminalChargesBehindTheRegistersBac
     // reads before it takes the next request; the stream links show the point.)
     for (LinkKind kind : {LinkKind::Tcp, LinkKind::Tls}) {
         sim::EmulatorOptions options;
-        options.cardDelay = 2s;
+        options.cardDelay = 3s;  // past the deadline's second
         sim::EmulatedTerminal emulator(options);
         LinkFront front(kind);
         emulator.attach(front.terminal(), wireOf(kind));
         SCOPED_TRACE(front.name());
 
         Velquin pos;
-        CommSetting link = front.setting("1000");
+        CommSetting link = front.setting("10000");
         link.setCancelGrace("0");
         link.setJournal("journal.jsonl");
         pos.setCommSetting(link);
@@ -125,7 +127,7 @@ TEST_F(CancelAtDeadline, ASaleApprovedWithinTheGraceIsReportedApproved) {
                                  Step::replyUntilAck(sim::accepted()), Step::eot()});
         }
         Velquin pos;
-        CommSetting link = front.setting("2000");
+        CommSetting link = front.setting("10000");
         link.setCancelGrace("20000");
         pos.setCommSetting(link);
         pos.setPaymentRequest(test::creditSale());
@@ -139,7 +141,14 @@ TEST_F(CancelAtDeadline, ASaleApprovedWithinTheGraceIsReportedApproved) {
     }
 }
 
-TEST_F(CancelAtDeadline, TheDeadlineInTheAckWaitCancelsWithoutSendingTheFrameAgain) {
+// In real time: the deadline has to fall inside the ACK wait, which is shorter than the
+// second a loaded machine may need for a TLS handshake once protocol time runs faster.
+class CancelAtDeadlineInRealTime : public test::InTempDir {
+  protected:
+    static void SetUpTestSuite() { Clock::setSpeedUp(1); }
+};
+
+TEST_F(CancelAtDeadlineInRealTime, TheDeadlineInTheAckWaitCancelsWithoutSendingTheFrameAgain) {
     for (LinkKind kind : test::allLinks()) {
         if (test::isHttp(kind)) continue;  // no ACK there
         LinkFront front(kind);
@@ -162,16 +171,16 @@ TEST_F(CancelAtDeadline, TheDeadlineInTheAckWaitCancelsWithoutSendingTheFrameAga
 
 TEST_F(CancelAtDeadline, SilenceThroughTheGraceIsTheTimeOutAndNoGraceSendsNoCancel) {
     for (LinkKind kind : test::allLinks()) {
-        for (const char* grace : {"1000", "0"}) {
+        for (const char* grace : {"5000", "0"}) {
             LinkFront front(kind);
             SCOPED_TRACE(std::string(front.name()) + ", grace " + grace);
             if (test::isHttp(kind)) {
-                front.answerAllWith({Step::delay(3s)});
+                front.answerAllWith({Step::delay(4s)});
             } else {
-                front.answerAllWith({Step::ack(), Step::delay(3s)});
+                front.answerAllWith({Step::ack(), Step::delay(4s)});
             }
             Velquin pos;
-            CommSetting link = front.setting("2000");
+            CommSetting link = front.setting("10000");
             link.setCancelGrace(grace);
             pos.setCommSetting(link);
             pos.setPaymentRequest(test::creditSale());
