@@ -1,8 +1,10 @@
 #include "core/Log.h"
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,14 +32,18 @@ namespace {
 // Log files that recently could not be opened for a whole retry period. The next records
 // for such a file try once without waiting, so a misconfigured log folder costs one bounded
 // wait per minute and process, not one per record (a transaction writes dozens).
+// While no file is on the list (the usual case) a record takes no lock for it.
 class UnopenableFiles {
   public:
     bool recent(const std::string& path) {
+        if (m_count.load(std::memory_order_acquire) == 0) return false;
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_since.find(path);
         return it != m_since.end() && Clock::nowMs() - it->second < kForgetMs;
     }
     void update(const std::string& path, LogAppendResult result) {
+        if (result == LogAppendResult::Written && m_count.load(std::memory_order_acquire) == 0)
+            return;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (result == LogAppendResult::GaveUpUnopenable) {
             if (m_since.size() > 64) m_since.clear();
@@ -44,12 +51,14 @@ class UnopenableFiles {
         } else if (result == LogAppendResult::Written) {
             m_since.erase(path);
         }
+        m_count.store(m_since.size(), std::memory_order_release);
     }
 
   private:
     static constexpr int64_t kForgetMs = 60000;
     std::mutex m_mutex;
     std::map<std::string, int64_t> m_since;
+    std::atomic<size_t> m_count{0};  // entries of m_since
 };
 
 UnopenableFiles g_unopenable;
@@ -103,62 +112,76 @@ std::tm localNow(std::chrono::system_clock::time_point now) {
     return local;
 }
 
+// The local time of one second, formatted once per second and thread: localtime_r takes a
+// process-wide lock (the time zone's), which a record or a transaction must not take.
+struct LocalSecond {
+    std::time_t second = -1;
+    char stamp[80] = {};  // "yyyy-MM-dd HH:mm:ss:"
+    char date[40] = {};   // "yyyyMMdd"
+    std::chrono::year_month_day day;
+};
+
+const LocalSecond& localSecond(std::chrono::system_clock::time_point now) {
+    thread_local LocalSecond cached;
+    const std::time_t second =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(now));
+    if (second != cached.second) {
+        std::tm local = localNow(std::chrono::system_clock::from_time_t(second));
+        const int year = local.tm_year + 1900, month = local.tm_mon + 1;
+        std::snprintf(cached.stamp, sizeof cached.stamp, "%04d-%02d-%02d %02d:%02d:%02d:", year,
+                      month, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        std::snprintf(cached.date, sizeof cached.date, "%04d%02d%02d", year, month, local.tm_mday);
+        cached.day = std::chrono::year_month_day{
+            std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+            std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+        cached.second = second;
+    }
+    return cached;
+}
+
 // Today's date as yyyyMMdd.
 std::string dateStamp() {
-    std::tm local = localNow(std::chrono::system_clock::now());
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday);
-    return buf;
+    return localSecond(std::chrono::system_clock::now()).date;
 }
 
 std::chrono::year_month_day today() {
-    std::tm local = localNow(std::chrono::system_clock::now());
-    return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
-                                       std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                       std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    return localSecond(std::chrono::system_clock::now()).day;
 }
 
-// Appends "yyyy-MM-dd HH:mm:ss:fff" in local time; the part up to the seconds is formatted
-// once per second and thread.
+// Appends "yyyy-MM-dd HH:mm:ss:fff" in local time.
 void appendTimeStamp(std::string& out) {
-    thread_local std::time_t cachedSecond = -1;
-    thread_local char cached[80];
-    auto now = std::chrono::system_clock::now();
-    auto seconds = std::chrono::floor<std::chrono::seconds>(now);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - seconds).count();
-    const std::time_t second = std::chrono::system_clock::to_time_t(seconds);
-    if (second != cachedSecond) {
-        std::tm local = localNow(seconds);
-        std::snprintf(cached, sizeof cached, "%04d-%02d-%02d %02d:%02d:%02d:", local.tm_year + 1900,
-                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-        cachedSecond = second;
-    }
-    out += cached;
+    const auto now = std::chrono::system_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        now - std::chrono::floor<std::chrono::seconds>(now))
+                        .count();
+    out += localSecond(now).stamp;
     const int m = static_cast<int>(ms);
     out += static_cast<char>('0' + m / 100);
     out += static_cast<char>('0' + m / 10 % 10);
     out += static_cast<char>('0' + m % 10);
 }
 
-long threadId() {
-    thread_local const long id = static_cast<long>(::gettid());
+// The calling thread's kernel id in decimal, taken once per thread.
+const std::string& threadIdText() {
+    thread_local const std::string id = std::to_string(static_cast<long>(::gettid()));
     return id;
 }
 
 // Retention sweeps done by this process: folder, name pattern, days and date. A transaction
-// sweeps only when its combination is not here yet, so a folder is swept once a day.
+// sweeps only when its combination is not here yet, so a folder is swept once a day. Each
+// thread remembers the last combination it saw, so the transactions of a day on a thread
+// do not take the process-wide lock.
 class SweepsDone {
   public:
-    // True the first time for key; false after that.
+    // True the first time for key in this process; false after that.
     bool first(const std::string& key) {
+        thread_local std::string lastSeen;
+        if (key == lastSeen) return false;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_done.size() > 256) m_done.clear();
-        return m_done.insert(key).second;
-    }
-    void forget(const std::string& key) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_done.erase(key);
+        const bool isFirst = m_done.insert(key).second;
+        lastSeen = key;
+        return isFirst;
     }
 
   private:
@@ -169,19 +192,16 @@ class SweepsDone {
 SweepsDone g_sweeps;
 
 // The settings, kept as long as the file is the same one with the same size and modification
-// time: a changed, replaced or removed file is read again at the next look.
+// time: a changed, replaced or removed file is read again at the next look. One cache per
+// thread, so a look costs a stat and no lock; each thread reads the file once per change.
 class LogSettingsCache {
   public:
     LogSettings read() {
         FileState now = stateOf(LOGSETTING_FILE);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_valid && now == m_state) return m_values;
-        }
+        if (m_valid && now == m_state) return m_values;
         LogSettings values = parse(now.exists);
         // A file that changed while it was read is not remembered.
         if (stateOf(LOGSETTING_FILE) == now) {
-            std::lock_guard<std::mutex> lock(m_mutex);
             m_state = now;
             m_values = values;
             m_valid = true;
@@ -228,13 +248,12 @@ class LogSettingsCache {
         return values;
     }
 
-    std::mutex m_mutex;
     bool m_valid = false;
     FileState m_state;
     LogSettings m_values;
 };
 
-LogSettingsCache g_settings;
+thread_local LogSettingsCache t_settings;
 
 struct NameParts {
     std::string stem;
@@ -271,14 +290,47 @@ void appendBracket(std::string& out, unsigned char byte) {
     out += ']';
 }
 
+// Where the first byte at or after `from` lies for which `stop` holds (text.size() when
+// none), looking at eight bytes at a time: wordHasStop tells whether a word may hold one.
+template <class WordTest, class ByteTest>
+size_t findByte(std::string_view text, size_t from, WordTest wordHasStop, ByteTest stop) {
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (wordHasStop(word)) break;
+    }
+    for (; i < text.size(); ++i) {
+        if (stop(static_cast<unsigned char>(text[i]))) return i;
+    }
+    return text.size();
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether a byte of word is below 0x20 (exact for any word).
+bool hasControl(uint64_t word) {
+    return ((word - kEveryByte * 0x20) & ~word & kHighBits) != 0;
+}
+
+size_t nextControl(std::string_view text, size_t from) {
+    return findByte(text, from, hasControl, [](unsigned char b) { return b < 0x20; });
+}
+
+// The next byte that bracketText writes as "[xx]": below 0x20 or above 0x7F.
+size_t nextUnprintable(std::string_view text, size_t from) {
+    return findByte(
+        text, from, [](uint64_t word) { return hasControl(word) || (word & kHighBits) != 0; },
+        [](unsigned char b) { return b < 0x20 || b > 0x7F; });
+}
+
 // Appends text with its control bytes as "[xx]": runs of printable text are copied whole.
 void appendEscaped(std::string& out, std::string_view text) {
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x20) continue;
+    for (size_t i = nextControl(text, 0); i < text.size(); i = nextControl(text, i + 1)) {
         out.append(text, start, i - start);
-        appendBracket(out, b);
+        appendBracket(out, static_cast<unsigned char>(text[i]));
         start = i + 1;
     }
     out.append(text, start, text.size() - start);
@@ -298,6 +350,21 @@ Log::~Log() {
         // A lost count is no reason to fail; the records themselves are written.
     }
     if (m_fd >= 0) ::close(m_fd);
+    if (m_kept.fd >= 0) ::close(m_kept.fd);
+}
+
+KeptLogFile Log::releaseFile() {
+    if (m_fd >= 0 && m_part == 0 && m_partOf == logFile) {
+        KeptLogFile file{m_fd, logFile, m_dev, m_ino};
+        m_fd = -1;
+        return file;
+    }
+    return std::exchange(m_kept, KeptLogFile{});
+}
+
+void Log::reuseFile(KeptLogFile file) {
+    if (m_kept.fd >= 0) ::close(m_kept.fd);
+    m_kept = std::move(file);
 }
 
 void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
@@ -306,16 +373,25 @@ void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::st
         if (!m_settings.mode || logType > m_settings.level) return;
 
         // Escaped first, so the masker sees exactly the text that reaches the file (and
-        // sees every frame, also one that is not written, to follow a reply's frames).
-        std::string text = m_masker->mask(escapeControls(msg));
+        // sees every frame, also one that is not written, to follow a reply's frames). The
+        // text is built in a buffer that alternates with the last record's, so a record
+        // costs no allocation once the buffers have grown.
+        m_text.clear();
+        appendEscaped(m_text, msg);
+        m_masker->maskInPlace(m_text);
         if (m_run.count > 0 && m_run.level == logType && m_run.line == line && m_run.file == file &&
-            m_run.function == function && m_run.text == text) {
+            m_run.function == function && m_run.text == m_text) {
             if (++m_run.count > kRepeatsWritten) return;  // counted, written once the run ends
         } else {
             flushRepeats();
-            m_run = {logType, std::string(file), line, std::string(function), text, 1};
+            m_run.level = logType;
+            m_run.file.assign(file);
+            m_run.line = line;
+            m_run.function.assign(function);
+            m_run.text.swap(m_text);
+            m_run.count = 1;
         }
-        write(logType, file, line, function, text, true);
+        write(logType, file, line, function, m_run.text, true);
     } catch (...) {
         // A record that cannot even be built (out of memory) is lost, never the caller's
         // transaction.
@@ -326,10 +402,11 @@ void Log::write(int32_t logType, std::string_view file, int32_t line, std::strin
                 std::string_view text, bool budgeted) {
     const bool error = logType == LOG_ERROR;
 
-    std::string record;
+    std::string& record = m_record;
+    record.clear();
     record.reserve(text.size() + 160);
     record += '{';
-    if (m_clientID) appendEscaped(record, *m_clientID);
+    record += m_clientText;
     record += "}[";
     appendTimeStamp(record);
     record += ']';
@@ -337,14 +414,15 @@ void Log::write(int32_t logType, std::string_view file, int32_t line, std::strin
     record += '[';
     appendEscaped(record, file);
     record += '-';
-    record += std::to_string(line);
+    char number[16];
+    record.append(number, std::to_chars(number, number + sizeof number, line).ptr);
     record += " ] ";
     appendEscaped(record, function);
     record += " [ ";
-    record += std::to_string(threadId());
+    record += threadIdText();
     record += error ? " ]" : " ] ";
     record += " {";
-    if (m_com) appendEscaped(record, *m_com);
+    record += m_comText;
     record += "} : ";
     record += text;
     record += "\r\n";
@@ -394,9 +472,24 @@ bool Log::appendToOpenFile(std::string_view record) {
 }
 
 bool Log::openFile() {
+    if (m_kept.fd >= 0) {
+        KeptLogFile kept = std::exchange(m_kept, KeptLogFile{});
+        if (m_part == 0 && kept.path == logFile) {
+            const std::optional<int64_t> size = sameLogFileSize(logFile, {kept.dev, kept.ino});
+            if (size && *size <= LOG_FILE_LIMIT) {
+                m_fd = kept.fd;
+                m_size = *size;
+                m_dev = kept.dev;
+                m_ino = kept.ino;
+                return true;
+            }
+        }
+        ::close(kept.fd);
+    }
     for (;;) {
         int64_t size = 0;
-        int fd = openLogFile(logFilePart(logFile, m_part), &size);
+        LogFileIdentity identity;
+        int fd = openLogFile(logFilePart(logFile, m_part), &size, &identity);
         if (fd < 0) return false;
         if (size > LOG_FILE_LIMIT && m_part < kMaxLogFileParts) {
             ::close(fd);
@@ -405,6 +498,8 @@ bool Log::openFile() {
         }
         m_fd = fd;
         m_size = size;
+        m_dev = identity.dev;
+        m_ino = identity.ino;
         return true;
     }
 }
@@ -415,15 +510,12 @@ void Log::closeFile() {
 }
 
 void Log::flushRepeats() {
-    if (m_run.count > kRepeatsWritten) {
-        Run run = std::move(m_run);
-        m_run = {};
-        write(run.level, run.file, run.line, run.function,
-              "The previous record came " + std::to_string(run.count - kRepeatsWritten) +
-                  " more times",
-              true);
+    const int64_t more = m_run.count - kRepeatsWritten;
+    m_run.count = 0;  // the run's texts stay as buffers for the next records
+    if (more > 0) {
+        write(m_run.level, m_run.file, m_run.line, m_run.function,
+              "The previous record came " + std::to_string(more) + " more times", true);
     }
-    m_run = {};
 }
 
 void Log::beginTransaction() {
@@ -466,12 +558,14 @@ void Log::setLogPath(const std::string& path, const std::string& fileName) {
 }
 
 void Log::setClientID(const std::optional<std::string>& id) {
-    m_clientID = id;
+    m_clientText.clear();
+    if (id) appendEscaped(m_clientText, *id);
 }
 
 void Log::setCurrentCom(const std::string& comType, const std::string& com) {
     t_currentCommType = comType;
-    m_com = com;
+    m_comText.clear();
+    appendEscaped(m_comText, com);
 }
 
 std::string Log::getCurrentCom() {
@@ -479,7 +573,7 @@ std::string Log::getCurrentCom() {
 }
 
 LogSettings Log::readSettings() {
-    return g_settings.read();
+    return t_settings.read();
 }
 
 bool Log::getLogMode() {
@@ -506,11 +600,15 @@ std::string Log::getLogFilePath() {
 void Log::sweepOncePerDay(int32_t days) {
     try {
         if (days == 0) return;
-        std::error_code ec;
-        const std::string folder =
-            std::filesystem::absolute(m_logPath.empty() ? "." : m_logPath, ec).string();
-        const std::string key =
-            folder + '\n' + m_settings.fileName + '\n' + std::to_string(days) + '\n' + dateStamp();
+        // The folder as an absolute name: a relative one depends on the working directory.
+        std::string key;
+        if (m_logPath.empty() || m_logPath.front() != '/') {
+            char cwd[4096];
+            if (::getcwd(cwd, sizeof cwd) != nullptr) key = cwd;
+            key += '/';
+        }
+        key += m_logPath;
+        key += '\n' + m_settings.fileName + '\n' + std::to_string(days) + '\n' + dateStamp();
         if (!g_sweeps.first(key)) return;
         removeLogAsDays(days);
     } catch (...) {
@@ -564,11 +662,7 @@ std::string Log::bracketText(std::string_view bytes) {
     // Printable runs (a large reply is mostly one) are appended whole.
     size_t i = 0;
     while (i < bytes.size()) {
-        size_t run = i;
-        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x20 &&
-               static_cast<unsigned char>(bytes[run]) <= 0x7F) {
-            ++run;
-        }
+        const size_t run = nextUnprintable(bytes, i);
         out.append(bytes.data() + i, run - i);
         if (run == bytes.size()) break;
         appendBracket(out, static_cast<unsigned char>(bytes[run]));

@@ -7,9 +7,21 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace velquin {
 
 class LogMasker;
+
+// The log file a writer kept open, handed on to the next writer of the same owner (the next
+// transaction of a Velquin object), which writes on it while the name still leads to that
+// very file instead of opening it again.
+struct KeptLogFile {
+    int fd = -1;
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
 
 // What "LogSetting.ini" (section "LOGSETTING") says, with the fallbacks for missing and
 // unusable values: on, level 1, 30 days, no name (a name holding one of / : * ? " < > | is
@@ -31,11 +43,12 @@ inline constexpr int32_t LOG_DEBUG = 1;
 // ("POSLog" + yyyyMMdd + ".txt" in the working directory unless configured), with card data
 // in logged frames masked. Switch, level and retention come from "LogSetting.ini", looked
 // at once when the writer is made (a writer serves one transaction). The file is opened at
-// the first record and stays open while the writer lives; each record is one O_APPEND
-// write, in the file when writeLog returns. A writer is used by one thread at a time;
-// several writers (threads or processes) may share a file: a record is never interleaved
-// with another, as the kernel appends each write whole (on a local file system). Logging
-// never fails the caller: a file that cannot be written loses the record.
+// the first record (or taken over from the previous writer, see releaseFile) and stays open
+// while the writer lives; each record is one O_APPEND write, in the file when writeLog
+// returns; the records of a transaction take no lock. A writer is used by one
+// thread at a time; several writers (threads or processes) may share a file: a record is never
+// interleaved with another, as the kernel appends each write whole (on a local file system).
+// Logging never fails the caller: a file that cannot be written loses the record.
 class Log {
   public:
     Log();
@@ -55,6 +68,13 @@ class Log {
     // rest counted; the count is written as one record when the run ends.
     void writeLog(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                   std::string_view msg);
+
+    // The writer's open log file (the first part of the day), for the next writer: that one
+    // writes on it when its first record goes to the same name and lstat shows the name
+    // still is that file with one link and below the size limit; else it is closed and the
+    // name opened anew. A writer that wrote nothing hands on the file it was given.
+    KeptLogFile releaseFile();
+    void reuseFile(KeptLogFile file);
 
     // A transaction on the calling thread begins or ends. In between, the records of all
     // writers on the thread together may take at most kTransactionLogBudget bytes; the
@@ -140,11 +160,16 @@ class Log {
     LogSettings m_settings;
     int m_fd = -1;       // logFile part m_part, open while this writer lives
     int64_t m_size = 0;  // its length as far as this writer knows
+    dev_t m_dev = 0;     // which file m_fd is
+    ino_t m_ino = 0;
+    KeptLogFile m_kept;  // a file of the previous writer, until the first record
 
     Run m_run;  // the last record written and how often it came in a row
     std::string m_logPath;
-    std::optional<std::string> m_clientID;
-    std::optional<std::string> m_com;
+    std::string m_clientText;  // client id and link address as records show them
+    std::string m_comText;
+    std::string m_text;    // message of the record being written (then the last record's)
+    std::string m_record;  // the line being written
     std::unique_ptr<LogMasker> m_masker;
     std::mutex m_sweepMutex;  // one retention sweep at a time per writer
     std::string m_partOf;     // the logFile that m_part belongs to

@@ -50,7 +50,7 @@ std::string logFilePart(const std::string& path, int part) {
     return path.substr(0, dot) + "_" + std::to_string(part) + path.substr(dot);
 }
 
-int openLogFile(const std::string& path, int64_t* size) {
+int openLogFile(const std::string& path, int64_t* size, LogFileIdentity* identity) {
     // O_NOFOLLOW: a symbolic link planted as the file name must not lead the writes into
     // another file; links in the folder part of the path are followed as usual. O_NONBLOCK:
     // opening a FIFO or device named as the log must not wait for a reader.
@@ -69,7 +69,17 @@ int openLogFile(const std::string& path, int64_t* size) {
         return -1;
     }
     if (size) *size = st.st_size;
+    if (identity) *identity = {st.st_dev, st.st_ino};
     return fd;
+}
+
+std::optional<int64_t> sameLogFileSize(const std::string& path, const LogFileIdentity& identity) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        LogFileIdentity{st.st_dev, st.st_ino} != identity) {
+        return std::nullopt;
+    }
+    return st.st_size;
 }
 
 LogAppendResult appendLogRecord(const std::string& path, std::string_view record,

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 namespace velquin {
 
@@ -34,10 +37,23 @@ enum class LogAppendResult {
 // the date right after the base name, so the retention sweep removes them with the day.
 std::string logFilePart(const std::string& path, int part);
 
+// Which file an open log file is.
+struct LogFileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const LogFileIdentity&) const = default;
+};
+
 // Opens a log file for appending (created with mode 0640 when missing), and gives its length
-// in size when not null; -1 for a symbolic link as the file name, a FIFO, a device, a
-// directory or a file with a second hard link, as for a file that cannot be opened.
-int openLogFile(const std::string& path, int64_t* size);
+// in size and which file it is in identity when not null; -1 for a symbolic link as the file
+// name, a FIFO, a device, a directory or a file with a second hard link, as for a file that
+// cannot be opened.
+int openLogFile(const std::string& path, int64_t* size, LogFileIdentity* identity = nullptr);
+
+// The length of the file that path names when that is still the log file `identity` with
+// nothing else about it changed: a regular file with one link, path itself no symbolic link.
+// Lets a file opened earlier be written on without opening it again. nullopt otherwise.
+std::optional<int64_t> sameLogFileSize(const std::string& path, const LogFileIdentity& identity);
 
 // Appends record (complete, line end included) to path under an exclusive flock, so the
 // records of several threads and processes never interleave. The file is created with mode

@@ -177,6 +177,16 @@ bool wholeField(const std::vector<FieldRule>& rules, int64_t piece) {
     return rule && rule->item == -1;
 }
 
+// Where the item that starts at pos ends: at the next FS, or the next US unless the field is
+// one value (whole); at bodyEnd when neither comes before it. One pass over the item.
+size_t itemEnd(std::string_view msg, size_t pos, size_t bodyEnd, bool whole) {
+    for (size_t at = msg.find('[', pos); at < bodyEnd; at = msg.find('[', at + 1)) {
+        const std::string_view rest = msg.substr(at);
+        if (rest.starts_with(kFs) || (!whole && rest.starts_with(kUs))) return at;
+    }
+    return bodyEnd;
+}
+
 // Masks the fields that `rules` name in the frame of msg, in place, field by field from
 // `at`. The frame's body runs from behind its head (the first FS) to its ETX; a frame that
 // says more follow (moreFrames), or that has no ETX, ends inside its last item; carried:
@@ -192,13 +202,18 @@ LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rul
     if (bodyEnd == std::string::npos) bodyEnd = msg.size();
     std::vector<std::pair<std::string, std::string>> found;  // whole texts and masked forms
 
+    // A reply or request in one frame needs no place after its last masked field.
+    const bool oneFrame = !carried && !moreFrames;
+    int64_t lastPiece = -1;
+    for (const FieldRule& rule : rules) lastPiece = std::max<int64_t>(lastPiece, rule.piece);
+
     size_t pos = bodyAt + kFs.size();
     for (;;) {
+        if (oneFrame && at.piece > lastPiece) break;
         // The item runs to the next FS, or to the next US unless the field is one value.
         const bool whole = wholeField(rules, at.piece);
-        size_t end = msg.find(kFs, pos);
-        if (!whole) end = std::min(end, msg.find(kUs, pos));
-        end = std::min(end, bodyEnd);
+        const size_t end = itemEnd(msg, pos, bodyEnd, whole);
+        size_t next = end;  // where the item ends once masked
         const bool cut = end == bodyEnd && cutAtEnd;
         const std::string text = msg.substr(pos, end - pos);
         const bool complete = !carried && !cut;
@@ -234,19 +249,19 @@ LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rul
             }
             if (complete) found.emplace_back(text, masked);
             msg.replace(pos, text.size(), masked);
-            end = pos + masked.size();
             bodyEnd = bodyEnd - text.size() + masked.size();
+            next = pos + masked.size();
         }
 
-        if (end >= bodyEnd) break;
+        if (next >= bodyEnd) break;
         carried = false;
-        if (std::string_view(msg).substr(end).starts_with(kFs)) {
+        if (std::string_view(msg).substr(next).starts_with(kFs)) {
             at.piece = std::min<int64_t>(at.piece + 1, std::numeric_limits<int32_t>::max());
             at.item = 0;
-            pos = end + kFs.size();
+            pos = next + kFs.size();
         } else {
             ++at.item;
-            pos = end + kUs.size();
+            pos = next + kUs.size();
         }
     }
 
@@ -292,6 +307,12 @@ size_t LogMasker::frameBehindStrayBytes(std::string_view rest) const {
 bool LogMasker::isContinuation(std::string_view rest) const {
     return !g_command.empty() && rest.size() > 1 + kFs.size() &&
            (rest[0] == '0' || rest[0] == '1') && rest.substr(1).starts_with(kFs);
+}
+
+void LogMasker::maskInPlace(std::string& text) {
+    // Only logged frames are masked, and only they move the masker's state.
+    if (!text.starts_with(kSendPrefix) && !text.starts_with(kReceivePrefix)) return;
+    text = mask(text);
 }
 
 std::string LogMasker::mask(std::string_view message) {

@@ -28,6 +28,9 @@ class LogMasker {
     // The masked message; advances the multi-frame state. Never fails: a piece that does
     // not exist is simply not masked.
     std::string mask(std::string_view message);
+    // The same on text in place; a message that is no logged frame is left as it is
+    // without a copy.
+    void maskInPlace(std::string& text);
 
     std::string g_command;     // command of a multi-frame reply in progress, "" when none
     int32_t g_seq = 0;         // number of the current frame within the reply

@@ -1,6 +1,7 @@
 // Prepares the log writer of a transaction. (The links log their bytes through
 // LinkContext::logSent and logReceived.)
 #include <string>
+#include <utility>
 
 #include "config/NIniFile.h"
 #include "core/Parse.h"
@@ -10,8 +11,13 @@
 namespace velquin {
 
 void Velquin::Impl::initLog() {
-    if (m_log) m_log->endTransaction();
+    KeptLogFile kept;
+    if (m_log) {
+        m_log->endTransaction();
+        kept = m_log->releaseFile();
+    }
     m_log = std::make_unique<Log>();
+    m_log->reuseFile(std::move(kept));
     Log::beginTransaction();
     // An over-long log name makes setLogPath fall back to the default name and clear the
     // name in "LogSetting.ini". When that file cannot be rewritten the fallback still holds;

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -157,6 +158,64 @@ TEST_F(LogRecord, FileOverThirtyMiBIsKeptAndTheDayGoesOnInItsNextPart) {
         }
         std::filesystem::remove(log.logFile);
         std::filesystem::remove(part1);
+    }
+}
+
+// The next transaction writes on the file the last one kept open only while the name still
+// leads to that very file: a file renamed, removed or grown full in between, or a link
+// planted at its name, is never written through.
+TEST_F(LogRecord, AKeptFileIsWrittenOnlyWhileItsNameLeadsToIt) {
+    namespace fs = std::filesystem;
+    enum class Goes { ToTheName, ToPartOne, Nowhere };
+    struct Row {
+        const char* label;
+        std::function<void(const std::string& name)> between;
+        Goes next;  // where the next writer's record goes
+    };
+    const Row rows[] = {
+        {"nothing", [](const std::string&) {}, Goes::ToTheName},
+        {"renamed away", [](const std::string& name) { fs::rename(name, "moved.txt"); },
+         Goes::ToTheName},
+        {"removed", [](const std::string& name) { fs::remove(name); }, Goes::ToTheName},
+        {"grown over 30 MiB",
+         [](const std::string& name) { fs::resize_file(name, LOG_FILE_LIMIT + 1); },
+         Goes::ToPartOne},
+        {"replaced by a symbolic link",
+         [](const std::string& name) {
+             fs::rename(name, "moved.txt");
+             ASSERT_EQ(::symlink("moved.txt", name.c_str()), 0);
+         },
+         Goes::Nowhere},
+        {"given a second hard link",
+         [](const std::string& name) { ASSERT_EQ(::link(name.c_str(), "moved.txt"), 0); },
+         Goes::Nowhere},
+    };
+    auto count = [](const fs::path& file, const char* text) {
+        int n = 0;
+        for (const std::string& line : readLines(file)) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Log first;
+        first.writeLog(LOG_DEBUG, "Velquin", 1, "f", "first transaction");
+        const std::string name = first.logFile;
+        const std::string part1 = logFilePart(name, 1);
+        KeptLogFile kept = first.releaseFile();
+        ASSERT_GE(kept.fd, 0);
+        row.between(name);
+        {
+            Log next;
+            next.reuseFile(std::move(kept));
+            next.writeLog(LOG_DEBUG, "Velquin", 2, "f", "next transaction");
+        }
+        // Never through the file that left the name; at the name only to a file of its own.
+        EXPECT_EQ(count("moved.txt", "next transaction"), 0);
+        EXPECT_EQ(count(fs::is_symlink(name) ? fs::path() : fs::path(name), "next transaction"),
+                  row.next == Goes::ToTheName ? 1 : 0);
+        EXPECT_EQ(count(part1, "next transaction"), row.next == Goes::ToPartOne ? 1 : 0);
+        for (const fs::path& file : {fs::path("moved.txt"), fs::path(name), fs::path(part1)})
+            fs::remove(file);
     }
 }
 

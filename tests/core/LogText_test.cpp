@@ -90,5 +90,28 @@ TEST(LogEscapeControls, ControlCharactersBecomeHexSoARecordStaysOneLine) {
     }
 }
 
+// Both are scanned eight bytes at a time: every byte value at every place of a text longer
+// than a few words is written as the byte-by-byte rule says.
+TEST(LogBracketText, EveryByteAtEveryPlaceOfALongText) {
+    auto hex = [](unsigned char b) {
+        static const char* const digits = "0123456789abcdef";
+        return std::string{'[', digits[b >> 4], digits[b & 15], ']'};
+    };
+    for (int value = 0; value < 256; ++value) {
+        const auto b = static_cast<unsigned char>(value);
+        for (size_t at = 0; at < 24; ++at) {
+            std::string text(24, 'x');
+            text[at] = static_cast<char>(b);
+            const std::string x = std::string(at, 'x'), rest = std::string(23 - at, 'x');
+            const bool printable = b >= 0x20 && b <= 0x7F;
+            ASSERT_EQ(Log::bracketText(text), x + (printable ? text.substr(at, 1) : hex(b)) + rest)
+                << "byte " << value << " at " << at;
+            ASSERT_EQ(Log::escapeControls(text),
+                      x + (b < 0x20 ? hex(b) : text.substr(at, 1)) + rest)
+                << "byte " << value << " at " << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velquin
