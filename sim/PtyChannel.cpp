@@ -3,13 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/eventfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <system_error>
 
 namespace velquin::sim {
@@ -19,13 +16,6 @@ namespace {
 constexpr auto kWriteLimit = std::chrono::seconds(30);
 // Paced writes go out in pieces of about this much line time.
 constexpr auto kPaceSlice = std::chrono::milliseconds(10);
-
-int pollTimeoutMs(SteadyClock::time_point deadline) {
-    if (deadline == SteadyClock::time_point::max()) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    if (left <= 0) return 0;
-    return left > 60000 ? 60000 : static_cast<int>(left);
-}
 
 [[noreturn]] void fail(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -56,9 +46,7 @@ PtyChannel::PtyChannel(unsigned baudRate) : m_baudRate(baudRate) {
         release();
         fail(error, "open pseudo-terminal slave");
     }
-    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wake < 0) {
-        int error = errno;
+    if (int error = m_interruption.error()) {
         release();
         fail(error, "eventfd");
     }
@@ -69,7 +57,7 @@ PtyChannel::~PtyChannel() {
 }
 
 void PtyChannel::release() {
-    for (int* fd : {&m_keeper, &m_master, &m_wake}) {
+    for (int* fd : {&m_keeper, &m_master}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
@@ -77,21 +65,7 @@ void PtyChannel::release() {
 
 bool PtyChannel::waitFor(short events, SteadyClock::time_point deadline, bool& timedOut) {
     timedOut = false;
-    for (;;) {
-        if (m_interrupted.load() || m_closed) return false;
-        pollfd fds[2] = {{m_master, events, 0}, {m_wake, POLLIN, 0}};
-        int ready = ::poll(fds, 2, pollTimeoutMs(deadline));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (fds[1].revents != 0 || m_interrupted.load()) return false;
-        if (fds[0].revents != 0) return true;  // data, hang-up or error: the call tells which
-        if (SteadyClock::now() >= deadline) {
-            timedOut = true;
-            return false;
-        }
-    }
+    return !m_closed && m_interruption.waitFor(m_master, events, deadline, timedOut);
 }
 
 Channel::ReadResult PtyChannel::read(char* buffer, std::size_t size,
@@ -123,21 +97,8 @@ bool PtyChannel::writeNow(std::string_view bytes) {
     return true;
 }
 
-bool PtyChannel::sleepUntil(SteadyClock::time_point when) {
-    for (;;) {
-        const auto left = when - SteadyClock::now();
-        if (left <= SteadyClock::duration::zero()) return true;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        pollfd wake{m_wake, POLLIN, 0};
-        int ready = ::ppoll(&wake, 1, &wait, nullptr);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready != 0 || m_interrupted.load()) return false;
-    }
-}
-
 bool PtyChannel::write(std::string_view bytes) {
-    if (m_closed || m_interrupted.load()) return false;
+    if (m_closed || m_interruption.interrupted()) return false;
     if (m_baudRate == 0) return writeNow(bytes);
     // Each piece is handed over when its last byte would have arrived on the line. The
     // schedule runs from when the line became free (now, when it was idle) and never from
@@ -151,7 +112,7 @@ bool PtyChannel::write(std::string_view bytes) {
         m_lineFreeAt += std::chrono::duration_cast<SteadyClock::duration>(
             std::chrono::duration<double>(piece.size() / bytesPerSecond));
         // Sleeps on the wake-up descriptor, so a stopping server is not held up.
-        if (!sleepUntil(m_lineFreeAt)) return false;
+        if (!m_interruption.sleepUntil(m_lineFreeAt)) return false;
         if (!writeNow(piece)) return false;
         bytes.remove_prefix(piece.size());
     }
@@ -161,17 +122,12 @@ bool PtyChannel::write(std::string_view bytes) {
 void PtyChannel::close() {
     if (m_closed) return;
     m_closed = true;
-    // Only the serving thread uses the descriptors; interrupt() touches m_wake alone.
-    for (int* fd : {&m_keeper, &m_master}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    // Only the serving thread uses the descriptors; interrupt() touches its eventfd alone.
+    release();
 }
 
 void PtyChannel::interrupt() {
-    m_interrupted.store(true);
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    m_interruption.interrupt();
 }
 
 }  // namespace velquin::sim

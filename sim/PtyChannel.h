@@ -9,10 +9,10 @@
 // The slave's line settings are left as the system creates them: the library sets its own
 // (raw 8N1) when it opens the port.
 
-#include <atomic>
 #include <string>
 
 #include "sim/Channel.h"
+#include "sim/Interruption.h"
 
 namespace velquin::sim {
 
@@ -35,7 +35,7 @@ class PtyChannel : public Channel {
     // Hangs the line up for good: the library's port sees a hang-up.
     void close() override;
     void interrupt() override;
-    bool interrupted() const override { return m_interrupted.load(); }
+    bool interrupted() const override { return m_interruption.interrupted(); }
 
   private:
     // Waits until the master reports `events`, the deadline passes (false, timedOut set)
@@ -43,18 +43,14 @@ class PtyChannel : public Channel {
     bool waitFor(short events, SteadyClock::time_point deadline, bool& timedOut);
     // Writes every byte now, waiting for room; false when the line is gone.
     bool writeNow(std::string_view bytes);
-    // Waits until when (to the nanosecond, not rounded to milliseconds); false when the
-    // channel is interrupted first.
-    bool sleepUntil(SteadyClock::time_point when);
     void release();
 
     int m_master = -1;
     int m_keeper = -1;  // the slave, held open so the line never hangs up between opens
-    int m_wake = -1;    // eventfd written by interrupt()
     std::string m_slavePath;
     unsigned m_baudRate;
     SteadyClock::time_point m_lineFreeAt{};  // pacing: when the last paced byte has left
-    std::atomic<bool> m_interrupted{false};
+    Interruption m_interruption;
     bool m_closed = false;
 };
 

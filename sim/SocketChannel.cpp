@@ -1,12 +1,10 @@
 #include "sim/SocketChannel.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <system_error>
 
 namespace velquin::sim {
@@ -15,18 +13,10 @@ namespace {
 // A blocked write to a peer that never reads gives up after this long.
 constexpr auto kWriteLimit = std::chrono::seconds(30);
 
-int pollTimeoutMs(SteadyClock::time_point deadline) {
-    if (deadline == SteadyClock::time_point::max()) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    if (left <= 0) return 0;
-    return left > 60000 ? 60000 : static_cast<int>(left);
-}
-
 }  // namespace
 
-SocketChannel::SocketChannel(int fd) : m_fd(fd), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (m_wake < 0) {
-        int error = errno;
+SocketChannel::SocketChannel(int fd) : m_fd(fd) {
+    if (int error = m_interruption.error()) {
         ::close(m_fd);
         throw std::system_error(error, std::generic_category(), "eventfd");
     }
@@ -34,27 +24,11 @@ SocketChannel::SocketChannel(int fd) : m_fd(fd), m_wake(::eventfd(0, EFD_CLOEXEC
 
 SocketChannel::~SocketChannel() {
     ::close(m_fd);
-    ::close(m_wake);
 }
 
 bool SocketChannel::waitFor(short events, SteadyClock::time_point deadline, bool& timedOut) {
     timedOut = false;
-    for (;;) {
-        if (m_interrupted.load() || m_closed) return false;
-        pollfd fds[2] = {{m_fd, events, 0}, {m_wake, POLLIN, 0}};
-        int timeout = pollTimeoutMs(deadline);
-        int ready = ::poll(fds, 2, timeout);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (fds[1].revents != 0 || m_interrupted.load()) return false;
-        if (fds[0].revents != 0) return true;  // data, hang-up or error: the call tells which
-        if (SteadyClock::now() >= deadline) {
-            timedOut = true;
-            return false;
-        }
-    }
+    return !m_closed && m_interruption.waitFor(m_fd, events, deadline, timedOut);
 }
 
 Channel::ReadResult SocketChannel::read(char* buffer, std::size_t size,
@@ -96,9 +70,7 @@ void SocketChannel::close() {
 }
 
 void SocketChannel::interrupt() {
-    m_interrupted.store(true);
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    m_interruption.interrupt();
 }
 
 }  // namespace velquin::sim

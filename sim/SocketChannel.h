@@ -3,9 +3,8 @@
 // A Channel over a connected stream socket: the TCP front, and the plain connection under
 // the HTTP front.
 
-#include <atomic>
-
 #include "sim/Channel.h"
+#include "sim/Interruption.h"
 
 namespace velquin::sim {
 
@@ -23,16 +22,15 @@ class SocketChannel : public Channel {
     bool write(std::string_view bytes) override;
     void close() override;
     void interrupt() override;
-    bool interrupted() const override { return m_interrupted.load(); }
+    bool interrupted() const override { return m_interruption.interrupted(); }
 
   private:
     // Waits until `fd` reports `events`, the deadline passes (false, timedOut set) or the
-    // channel is interrupted (false).
+    // channel is interrupted or closed (false).
     bool waitFor(short events, SteadyClock::time_point deadline, bool& timedOut);
 
     int m_fd;
-    int m_wake;  // eventfd written by interrupt()
-    std::atomic<bool> m_interrupted{false};
+    Interruption m_interruption;
     bool m_closed = false;
 };
 

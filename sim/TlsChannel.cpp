@@ -5,7 +5,6 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,13 +18,6 @@ namespace {
 
 // A blocked write to a peer that never reads gives up after this long.
 constexpr auto kWriteLimit = std::chrono::seconds(30);
-
-int pollTimeoutMs(SteadyClock::time_point deadline) {
-    if (deadline == SteadyClock::time_point::max()) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    if (left <= 0) return 0;
-    return left > 60000 ? 60000 : static_cast<int>(left);
-}
 
 std::string queuedErrors() {
     std::string text;
@@ -160,10 +152,8 @@ TlsServerContext TlsServerContext::anonymous() {
     return TlsServerContext(std::move(ctx));
 }
 
-TlsChannel::TlsChannel(int fd, const TlsServerContext& context)
-    : m_fd(fd), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (m_wake < 0) {
-        int error = errno;
+TlsChannel::TlsChannel(int fd, const TlsServerContext& context) : m_fd(fd) {
+    if (int error = m_interruption.error()) {
         ::close(m_fd);
         throw std::system_error(error, std::generic_category(), "eventfd");
     }
@@ -173,7 +163,6 @@ TlsChannel::TlsChannel(int fd, const TlsServerContext& context)
     if (bio == nullptr) {
         SSL_free(m_ssl);
         ::close(m_fd);
-        ::close(m_wake);
         throw std::system_error(ENOMEM, std::generic_category(), "TLS session");
     }
     BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(m_fd)));
@@ -185,27 +174,12 @@ TlsChannel::TlsChannel(int fd, const TlsServerContext& context)
 TlsChannel::~TlsChannel() {
     SSL_free(m_ssl);
     ::close(m_fd);
-    ::close(m_wake);
 }
 
 bool TlsChannel::waitFor(bool wantWrite, SteadyClock::time_point deadline, bool& timedOut) {
     timedOut = false;
-    for (;;) {
-        if (m_interrupted.load() || m_closed) return false;
-        pollfd fds[2] = {{m_fd, static_cast<short>(wantWrite ? POLLOUT : POLLIN), 0},
-                         {m_wake, POLLIN, 0}};
-        int ready = ::poll(fds, 2, pollTimeoutMs(deadline));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (fds[1].revents != 0 || m_interrupted.load()) return false;
-        if (fds[0].revents != 0) return true;  // ready, hang-up or error: the call tells
-        if (SteadyClock::now() >= deadline) {
-            timedOut = true;
-            return false;
-        }
-    }
+    return !m_closed &&
+           m_interruption.waitFor(m_fd, wantWrite ? POLLOUT : POLLIN, deadline, timedOut);
 }
 
 bool TlsChannel::handshake(SteadyClock::time_point deadline, std::string& error) {
@@ -231,7 +205,7 @@ bool TlsChannel::handshake(SteadyClock::time_point deadline, std::string& error)
 Channel::ReadResult TlsChannel::read(char* buffer, std::size_t size,
                                      SteadyClock::time_point deadline) {
     for (;;) {
-        if (m_interrupted.load() || m_closed) return {Status::Closed, 0};
+        if (m_interruption.interrupted() || m_closed) return {Status::Closed, 0};
         size_t got = 0;
         ERR_clear_error();
         int rc = SSL_read_ex(m_ssl, buffer, size, &got);
@@ -251,7 +225,7 @@ Channel::ReadResult TlsChannel::read(char* buffer, std::size_t size,
 bool TlsChannel::write(std::string_view bytes) {
     auto deadline = SteadyClock::now() + kWriteLimit;
     while (!bytes.empty()) {
-        if (m_interrupted.load() || m_closed) return false;
+        if (m_interruption.interrupted() || m_closed) return false;
         size_t sent = 0;
         ERR_clear_error();
         int rc = SSL_write_ex(m_ssl, bytes.data(), bytes.size(), &sent);
@@ -289,9 +263,7 @@ void TlsChannel::drop() {
 }
 
 void TlsChannel::interrupt() {
-    m_interrupted.store(true);
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    m_interruption.interrupt();
 }
 
 }  // namespace velquin::sim

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "sim/Channel.h"
+#include "sim/Interruption.h"
 
 struct ssl_ctx_st;
 struct ssl_st;
@@ -58,17 +59,16 @@ class TlsChannel : public Channel {
     // its power or its cable does.
     void drop();
     void interrupt() override;
-    bool interrupted() const override { return m_interrupted.load(); }
+    bool interrupted() const override { return m_interruption.interrupted(); }
 
   private:
     // Waits for the socket to be readable (wantWrite: writable) until the deadline; false
-    // on time-out (timedOut set) or interrupt.
+    // on time-out (timedOut set), interrupt or close.
     bool waitFor(bool wantWrite, SteadyClock::time_point deadline, bool& timedOut);
 
     int m_fd;
-    int m_wake;  // eventfd written by interrupt()
     ssl_st* m_ssl = nullptr;
-    std::atomic<bool> m_interrupted{false};
+    Interruption m_interruption;
     bool m_closed = false;
     bool m_sound = true;  // no fatal TLS error: a close notification may be sent
 };
