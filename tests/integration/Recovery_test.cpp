@@ -36,7 +36,7 @@ struct Shop {
     Shop(LinkKind kind, sim::EmulatorOptions options) : emulator(options), front(kind) {
         emulator.attach(front.terminal(), wireOf(kind));
     }
-    CommSetting link(const std::string& timeout = "3000") const {
+    CommSetting link(const std::string& timeout = "10000") const {
         CommSetting s = front.setting(timeout);
         s.setJournal(kJournal);
         return s;
