@@ -3,6 +3,10 @@
  *   cc -std=c99 sale.c $(pkg-config --cflags --libs velquin) -o sale
  *   ./sale 127.0.0.1 10009
  *
+ * Installed under a prefix the loader does not search (say /tmp/velquin), point
+ * PKG_CONFIG_PATH at its lib/pkgconfig and add the run path when linking:
+ *   -Wl,-rpath,$(pkg-config --variable=libdir velquin)
+ *
  * Exit status 0 when the terminal approved. */
 #include <stdio.h>
 #include <string.h>
