@@ -3,12 +3,6 @@
 // seen byte by byte.
 #include "sim/EmulatedTerminal.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +21,7 @@
 #include "sim/ShopReplies.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/RawClient.h"
 #include "support/TempDir.h"
 #include "velquin/velquin.h"
 
@@ -484,46 +479,7 @@ TEST_F(EmulatedTerminalTest, EveryFrontSharesOneBatch) {
     EXPECT_EQ(closed.CreditAmount, std::to_string(120 + 10 * kRegisters * kSalesEach));
 }
 
-// A client that plays the library's TCP link by hand.
-class RawClient {
-  public:
-    explicit RawClient(std::uint16_t port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(m_fd); }
-
-    void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Everything received so far once `done(received)` holds, the peer closed or the bound.
-    std::string readUntil(const std::function<bool(const std::string&)>& done) {
-        auto deadline = std::chrono::steady_clock::now() + kBound;
-        while (!done(m_got) && !closed) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd fd{m_fd, POLLIN, 0};
-            if (left <= 0ms || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-            char buffer[4096];
-            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                closed = true;
-                break;
-            }
-            m_got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return m_got;
-    }
-
-    bool connected = false;
-    bool closed = false;
-
-  private:
-    int m_fd = -1;
-    std::string m_got;
-};
+using test::RawClient;
 
 // Complete frames (STX ... ETX LRC) in `bytes`, in order.
 std::vector<std::string> framesIn(const std::string& bytes) {
@@ -564,7 +520,7 @@ TEST_F(EmulatedTerminalTest, InjectedFaultsShowOnTheWire) {
         std::size_t connection = m_terminal.recorder().connectionCount();
 
         RawClient client(m_server->port());
-        ASSERT_TRUE(client.connected);
+        ASSERT_TRUE(client.connected());
         client.send(kInitFrame);
         std::string got;
         if (c.rates.nak > 0) {

@@ -1,11 +1,5 @@
 #include "sim/TcpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +13,7 @@
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "sim/Terminal.h"
+#include "support/RawClient.h"
 #include "support/TempDir.h"
 
 namespace velquin::sim {
@@ -29,79 +24,7 @@ using namespace std::string_literals;
 
 constexpr auto kBound = 10s;  // upper bound of every wait; never reached when things work
 
-// A plain POSIX client standing in for the library: it sends bytes and reads what the
-// simulator answers, optionally acknowledging reply frames the way the TCP link does.
-class RawClient {
-  public:
-    explicit RawClient(std::uint16_t port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(m_fd); }
-
-    bool connected() const { return m_connected; }
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-
-    // Reads until `want` bytes arrived, the peer closed (closed = true) or the bound.
-    // With `answer`, every complete reply frame is answered at once: ACK when its LRC is
-    // right, NAK when not; status reports "A35" get no answer.
-    std::string read(std::size_t want, bool answer) {
-        auto deadline = std::chrono::steady_clock::now() + kBound;
-        std::size_t scanned = 0;
-        while (m_got.size() < want && !closed) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left <= 0ms) break;
-            pollfd fd{m_fd, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-            char buffer[4096];
-            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                closed = true;
-                break;
-            }
-            m_got.append(buffer, static_cast<std::size_t>(n));
-            if (answer) scanned = answerFrames(scanned);
-        }
-        return m_got;
-    }
-
-    bool closed = false;
-
-  private:
-    // Answers complete frames from offset `from`; returns where scanning stopped.
-    std::size_t answerFrames(std::size_t from) {
-        for (;;) {
-            std::size_t stx = m_got.find('\x02', from);
-            if (stx == std::string::npos) return m_got.size();
-            std::size_t etx = m_got.find('\x03', stx);
-            if (etx == std::string::npos || etx + 1 >= m_got.size()) return stx;
-            unsigned char sum = 0;  // the client's own LRC, independent of the simulator's
-            for (std::size_t i = stx + 1; i <= etx; ++i)
-                sum ^= static_cast<unsigned char>(m_got[i]);
-            bool good = sum == static_cast<unsigned char>(m_got[etx + 1]);
-            bool status = m_got.compare(stx + 1, 5,
-                                        "0\x1c"
-                                        "A35") == 0;
-            if (!good)
-                send("\x15");
-            else if (!status)
-                send("\x06");
-            from = etx + 2;
-        }
-    }
-
-    int m_fd = -1;
-    bool m_connected = false;
-    std::string m_got;
-};
+using test::RawClient;
 
 const std::string kRequest = frame(
     "T00\x1c"
