@@ -32,6 +32,7 @@
 #include "sim/TlsServer.h"
 #include "support/LinkHarness.h"
 #include "support/LinkLog.h"
+#include "support/RefuseResumption.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
 #include "transport/LinkContext.h"
@@ -394,17 +395,6 @@ TEST_F(TlsLinkTest, TrustComesFromTheSystemStoreAndTheCaFile) {
     }
 }
 
-// Refuses every handshake whose hello offers a TLS 1.3 session, as some terminals do.
-int refuseResumption(SSL* ssl, int* alert, void*) {
-    const unsigned char* ext = nullptr;
-    size_t len = 0;
-    if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_psk, &ext, &len) == 1) {
-        *alert = SSL_AD_HANDSHAKE_FAILURE;
-        return SSL_CLIENT_HELLO_ERROR;
-    }
-    return SSL_CLIENT_HELLO_SUCCESS;
-}
-
 TEST_F(TlsLinkTest, TheNextTransactionResumesTheSessionAndARefusalFallsBackToAFullHandshake) {
     const test::KeyAndCert& cert = test::testCerts().forAddress;
     sim::TlsServerContext context =
@@ -419,7 +409,7 @@ TEST_F(TlsLinkTest, TheNextTransactionResumesTheSessionAndARefusalFallsBackToAFu
     EXPECT_EQ(SSL_CTX_sess_hits(context.get()), 1);  // the terminal saw a resumption
 
     // A terminal that breaks off the resuming handshake: one more connection, in full.
-    SSL_CTX_set_client_hello_cb(context.get(), refuseResumption, nullptr);
+    SSL_CTX_set_client_hello_cb(context.get(), test::refuseResumption, nullptr);
     std::filesystem::remove(test::todaysLogFile());
     EXPECT_EQ(batchClose(v, port, "60000").Msg, "SUCC");
     EXPECT_EQ(linkErrors(), std::vector<std::string>{});

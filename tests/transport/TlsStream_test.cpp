@@ -25,6 +25,7 @@
 
 #include "sim/Acceptor.h"
 #include "sim/TlsChannel.h"
+#include "support/RefuseResumption.h"
 #include "support/TempDir.h"
 #include "support/TestCerts.h"
 #include "transport/TlsSessions.h"
@@ -484,17 +485,6 @@ TEST_F(TlsResumptionTest, AChangedCaFileForcesAFullHandshake) {
     EXPECT_NE(third.find("unable to get local issuer certificate"), std::string::npos) << third;
 }
 
-// Refuses every handshake whose hello offers a TLS 1.3 session.
-int refuseResumption(SSL* ssl, int* alert, void*) {
-    const unsigned char* ext = nullptr;
-    size_t len = 0;
-    if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_psk, &ext, &len) == 1) {
-        *alert = SSL_AD_HANDSHAKE_FAILURE;
-        return SSL_CLIENT_HELLO_ERROR;
-    }
-    return SSL_CLIENT_HELLO_SUCCESS;
-}
-
 TEST_F(TlsResumptionTest, ATerminalThatDoesNotResumeGetsAFullHandshake) {
     PeerServer server(context(), answerOnce);
     EXPECT_EQ(exchange(server.address(), expect("127.0.0.1", false)), "full handshake");
@@ -507,7 +497,7 @@ TEST_F(TlsResumptionTest, ATerminalThatDoesNotResumeGetsAFullHandshake) {
 
     // Broken off: the handshake fails and says a session was offered (the link then tries
     // once more); the next one, with nothing left to offer, is a full handshake.
-    SSL_CTX_set_client_hello_cb(server.context().get(), refuseResumption, nullptr);
+    SSL_CTX_set_client_hello_cb(server.context().get(), test::refuseResumption, nullptr);
     TlsConnectResult r = connect(server.address(), expect("127.0.0.1", false));
     EXPECT_EQ(static_cast<int>(r.status),
               static_cast<int>(TlsConnectResult::Status::HandshakeFailed));
