@@ -100,7 +100,7 @@ VELQUIN_C_API void velquin_set_event_callback(velquin_client* c,
 
 /* Why the last call on this client returned a negative value; "" after a success. */
 VELQUIN_C_API const char* velquin_last_error(const velquin_client* c);
-/* The library's version, "1.1.4". */
+/* The library's version, "MAJOR.MINOR.PATCH" (as "1.1.4"); a static string. */
 VELQUIN_C_API const char* velquin_version(void);
 
 #ifdef __cplusplus
