@@ -311,18 +311,21 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
     auto waiting = [&] {
         if (incoming.tries >= kTries) return false;
         if (ticks() - start < window || m_ctx.inGrace) return true;
-        return stored.empty() && m_ctx.startGrace();
+        return m_ctx.startGrace();
     };
     while (waiting()) {
         if (m_ctx.isTimeout() < 0) {
-            // Before the terminal began to answer: cancel it there and take an answer that
-            // comes within the grace like any reply.
-            if (stored.empty() && m_ctx.startGrace()) continue;
+            // No reply taken yet, even if a packet is coming in (a status report of the card
+            // wait, or the reply itself): cancel and take an answer that comes within the
+            // grace like any reply.
+            if (m_ctx.startGrace()) continue;
             m_ctx.result.Code = ProcessTransResultCode::TimeOut;
             m_ctx.error(__LINE__, kRecvFirst, "UART Recv Data TimeOut ");
             return -1;
         }
-        if (!sendCancel()) return -1;
+        // A cancel waits for the end of the packet in hand: if that is the reply, the
+        // terminal's next byte to read is our ACK, not a frame.
+        if (stored.empty() && !sendCancel()) return -1;
         char byte = 0;
         int32_t n = uart_read(&byte, 1, kByteWaitMs);
         if (n < 0) {

@@ -169,6 +169,29 @@ TEST_F(CancelAtDeadlineInRealTime, TheDeadlineInTheAckWaitCancelsWithoutSendingT
     }
 }
 
+TEST_F(CancelAtDeadline, TheDeadlineInsideAStatusReportStillCancels) {
+    for (LinkKind kind : test::allLinks()) {
+        if (test::isHttp(kind)) continue;  // a status report comes whole there
+        LinkFront front(kind);
+        SCOPED_TRACE(front.name());
+        // The card wait's status report comes in two pieces with the deadline (a second of
+        // real time) between them: the cancel follows the report, and the terminal's answer
+        // is the result.
+        front.answerAllWith({Step::ack(), Step::status(1, sim::splitAt({4}, 1500ms)),
+                             untilCancel(front.recorder()),
+                             Step::replyUntilAck(sim::declined("100002", "ABORTED")), Step::eot()});
+        Velquin pos;
+        CommSetting link = front.setting("10000");
+        link.setCancelGrace("20000");
+        pos.setCommSetting(link);
+        pos.setPaymentRequest(test::creditSale());
+        const ProcessTransResult& r = pos.ProcessTrans();
+        EXPECT_EQ(front.recorder().cancelCount(), 1u);
+        ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::Refused);
+    }
+}
+
 TEST_F(CancelAtDeadline, SilenceThroughTheGraceIsTheTimeOutAndNoGraceSendsNoCancel) {
     for (LinkKind kind : test::allLinks()) {
         for (const char* grace : {"5000", "0"}) {
