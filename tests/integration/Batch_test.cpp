@@ -9,20 +9,16 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/Frames.h"
+#include "support/LocalTcp.h"
 #include "support/TempDir.h"
 #include "velquin/velquin.h"
 
 namespace velquin {
 namespace {
 
-const std::string FS = "\x1c";
-const std::string US = "\x1f";
-
-std::string join(const std::vector<std::string>& fields) {
-    std::string out;
-    for (size_t i = 0; i < fields.size(); ++i) out += (i ? FS : "") + fields[i];
-    return out;
-}
+using test::fields;
+using test::US;
 
 struct BatchCase {
     const char* label;
@@ -36,10 +32,10 @@ class BatchEndToEnd : public test::InTempDir {};
 
 TEST_F(BatchEndToEnd, EveryOperationFillsItsResponse) {
     const std::vector<BatchCase> cases = {
-        {"batch close", 1, join({"B00", "1.40", "20261222", ""}),
-         join({"B01", "1.40", "000000", "OK",
-               "OK" + US + "CLOSED" + US + "A1" + US + "H1" + US + "77" + US + "12",
-               "3=1=0=0=0=0=0", "1500=250", "20261222101010", "T1", "M1", "FAILEDCOUNT=2"}),
+        {"batch close", 1, fields({"B00", "1.40", "20261222", ""}),
+         fields({"B01", "1.40", "000000", "OK",
+                 "OK" + US + "CLOSED" + US + "A1" + US + "H1" + US + "77" + US + "12",
+                 "3=1=0=0=0=0=0", "1500=250", "20261222101010", "T1", "M1", "FAILEDCOUNT=2"}),
          [](const BatchResponse& r) {
              EXPECT_EQ(r.CreditCount, "3");
              EXPECT_EQ(r.DebitAmount, "250");
@@ -47,29 +43,30 @@ TEST_F(BatchEndToEnd, EveryOperationFillsItsResponse) {
              EXPECT_EQ(r.TID, "T1");
              EXPECT_EQ(r.BatchFailedCount, "2");
          }},
-        {"force close", 2, join({"B02", "1.40", "20261222"}),
-         join({"B03", "1.40", "000000", "OK", "OK", "2", "line 1" + US + "line 2", "TS", "T", "M"}),
+        {"force close", 2, fields({"B02", "1.40", "20261222"}),
+         fields(
+             {"B03", "1.40", "000000", "OK", "OK", "2", "line 1" + US + "line 2", "TS", "T", "M"}),
          [](const BatchResponse& r) {
              EXPECT_EQ(r.ExtData, "<Line>line 1</Line><Line>line 2</Line>");
          }},
-        {"batch clear", 3, join({"B04", "1.40", "01"}),
-         join({"B05", "1.40", "000000", "OK", "MM_NAME=Shop"}),
+        {"batch clear", 3, fields({"B04", "1.40", "01"}),
+         fields({"B05", "1.40", "000000", "OK", "MM_NAME=Shop"}),
          [](const BatchResponse& r) { EXPECT_EQ(r.ExtData, "<MM_Name>Shop</MM_Name>"); }},
-        {"purge batch", 4, join({"B06", "1.40", "20261222"}),
-         join({"B07", "1.40", "000000", "OK", "OK", "0", "", "TS", "T", "M"}),
+        {"purge batch", 4, fields({"B06", "1.40", "20261222"}),
+         fields({"B07", "1.40", "000000", "OK", "OK", "0", "", "TS", "T", "M"}),
          [](const BatchResponse& r) { EXPECT_EQ(r.Timestamp, "TS"); }},
-        {"SAF upload", 5, join({"B08", "1.40", "1"}),
-         join({"B09", "1.40", "000000", "OK", "10", "5000", "TS", "8", "4000", "2", "1000"}),
+        {"SAF upload", 5, fields({"B08", "1.40", "1"}),
+         fields({"B09", "1.40", "000000", "OK", "10", "5000", "TS", "8", "4000", "2", "1000"}),
          [](const BatchResponse& r) {
              EXPECT_EQ(r.SAFTotalCount, "10");
              EXPECT_EQ(r.SAFUploadedAmount, "4000");
              EXPECT_EQ(r.SAFFailedTotal, "1000");
          }},
-        {"delete SAF file", 6, join({"B10", "1.40", "1"}),
-         join({"B11", "1.40", "000000", "OK", "7"}),
+        {"delete SAF file", 6, fields({"B10", "1.40", "1"}),
+         fields({"B11", "1.40", "000000", "OK", "7"}),
          [](const BatchResponse& r) { EXPECT_EQ(r.SAFDeletedCount, "7"); }},
-        {"delete transaction", 7, join({"B12", "1.40", "01", "01", "01", "", "42", "", "", ""}),
-         join({"B13", "1.40", "100023", "NOT FOUND"}),
+        {"delete transaction", 7, fields({"B12", "1.40", "01", "01", "01", "", "42", "", "", ""}),
+         fields({"B13", "1.40", "100023", "NOT FOUND"}),
          [](const BatchResponse& r) { EXPECT_EQ(r.ResultTxt, "NOT FOUND"); }},
     };
 
@@ -79,11 +76,7 @@ TEST_F(BatchEndToEnd, EveryOperationFillsItsResponse) {
         sim::TcpServer server(terminal);
         terminal.addScript(sim::standardExchange(sim::fixedBody(c.replyBody)));
 
-        CommSetting link;
-        link.setCommType("TCP");
-        link.setDestIP("127.0.0.1");
-        link.setDestPort(std::to_string(server.port()));
-        link.setTimeOut("20000");
+        CommSetting link = test::localTcp(server.port());
         BatchRequest request;
         request.TransType = c.transType;
         request.Timestamp = "20261222";

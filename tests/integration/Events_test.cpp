@@ -15,6 +15,7 @@
 #include "sim/SerialFront.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/LocalTcp.h"
 #include "support/TempDir.h"
 #include "velquin/velquin.h"
 
@@ -192,12 +193,7 @@ TEST_F(EventsTest, AThrowingHandlerDoesNotBreakTheTransaction) {
     sim::Terminal terminal;
     sim::TcpServer server(terminal);
     Velquin pos;
-    CommSetting link;
-    link.setCommType("TCP");
-    link.setDestIP("127.0.0.1");
-    link.setDestPort(std::to_string(server.port()));
-    link.setTimeOut("20000");
-    pos.setCommSetting(link);
+    pos.setCommSetting(test::localTcp(server.port()));
     pos.setBatchRequest(batchClose());
     int calls = 0;
     pos.setEventHandler([&calls](const Event&) {

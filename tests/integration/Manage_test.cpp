@@ -12,6 +12,8 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/Frames.h"
+#include "support/LocalTcp.h"
 #include "support/TempDir.h"
 #include "velquin/velquin.h"
 
@@ -20,23 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string FS = "\x1c";
-const std::string US = "\x1f";
-
-std::string join(const std::vector<std::string>& fields) {
-    std::string out;
-    for (size_t i = 0; i < fields.size(); ++i) out += (i ? FS : "") + fields[i];
-    return out;
-}
-
-CommSetting tcpTo(const sim::TcpServer& server) {
-    CommSetting link;
-    link.setCommType("TCP");
-    link.setDestIP("127.0.0.1");
-    link.setDestPort(std::to_string(server.port()));
-    link.setTimeOut("20000");
-    return link;
-}
+using test::fields;
+using test::US;
 
 // The request frames the terminal received, as parsed requests.
 std::vector<sim::Request> received(const sim::Terminal& terminal) {
@@ -53,15 +40,15 @@ class ManageEndToEnd : public test::InTempDir {
     Velquin pos;
 
     const ProcessTransResult& run(const ManageRequest& request) {
-        pos.setCommSetting(tcpTo(server));
+        pos.setCommSetting(test::localTcp(server.port()));
         pos.setManageRequest(request);
         return pos.ProcessTrans();
     }
 };
 
 TEST_F(ManageEndToEnd, GetVarShowsSeparatorsInValues) {
-    terminal.addScript(sim::standardExchange(sim::fixedBody(
-        join({"A03", "1.40", "000000", "OK", "9600" + US + "8N1", "v1", "", "", "", "TABLE=2"}))));
+    terminal.addScript(sim::standardExchange(sim::fixedBody(fields(
+        {"A03", "1.40", "000000", "OK", "9600" + US + "8N1", "v1", "", "", "", "TABLE=2"}))));
     ManageRequest request;
     request.TransType = 2;  // GETVAR
     request.EDCType = 1;
@@ -75,7 +62,7 @@ TEST_F(ManageEndToEnd, GetVarShowsSeparatorsInValues) {
     std::vector<sim::Request> requests = received(terminal);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].lrcOk);
-    EXPECT_EQ(requests[0].body, join({"A02", "1.40", "01", "baud", "other", "", "", ""}));
+    EXPECT_EQ(requests[0].body, fields({"A02", "1.40", "01", "baud", "other", "", "", ""}));
 
     const ManageResponse* response = pos.getManageResponse();
     ASSERT_NE(response, nullptr);
@@ -110,9 +97,9 @@ TEST_F(ManageEndToEnd, UpdateImageSendsThePiecesInOrderUntilAPieceIsRefused) {
         sim::TcpServer deviceServer(device);
         for (const std::string& code : c.replyCodes)
             device.addScript(sim::standardExchange(
-                sim::fixedBody(join({"A19", "1.40", code, code == "000000" ? "OK" : "FAIL"}))));
+                sim::fixedBody(fields({"A19", "1.40", code, code == "000000" ? "OK" : "FAIL"}))));
 
-        CommSetting link = tcpTo(deviceServer);
+        CommSetting link = test::localTcp(deviceServer.port());
         ManageRequest request;
         request.TransType = 9;  // UPDATEIMAGE
         request.ImagePath = "logo.bmp";
@@ -172,7 +159,7 @@ TEST_F(ManageEndToEnd, GetSignatureStoresTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         terminal.addScript(sim::standardExchange(
-            sim::fixedBody(join({"A09", "1.40", "000000", "OK", "20", "20", signature}))));
+            sim::fixedBody(fields({"A09", "1.40", "000000", "OK", "20", "20", signature}))));
         ManageRequest request;
         request.TransType = 5;  // GETSIGNATURE
         request.SigSavePath = c.sigSavePath;
@@ -187,7 +174,7 @@ TEST_F(ManageEndToEnd, GetSignatureStoresTheFile) {
     }
     std::vector<sim::Request> requests = received(terminal);
     ASSERT_EQ(requests.size(), 2u);
-    for (const sim::Request& r : requests) EXPECT_EQ(r.body, join({"A08", "1.40", "0", "90000"}));
+    for (const sim::Request& r : requests) EXPECT_EQ(r.body, fields({"A08", "1.40", "0", "90000"}));
 }
 
 TEST_F(ManageEndToEnd, GetSignatureIntoAMissingFolderIsRefusedBeforeSending) {

@@ -11,6 +11,7 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/LocalTcp.h"
 #include "support/TempDir.h"
 #include "velquin/velquin.h"
 
@@ -28,12 +29,7 @@ class PaymentEndToEnd : public test::InTempDir {
 
     void SetUp() override {
         InTempDir::SetUp();
-        CommSetting link;
-        link.setCommType("TCP");
-        link.setDestIP("127.0.0.1");
-        link.setDestPort(std::to_string(server.port()));
-        link.setTimeOut("20000");
-        pos.setCommSetting(link);
+        pos.setCommSetting(test::localTcp(server.port()));
         PaymentRequest sale;
         sale.TenderType = PaymentRequest::ParseTenderType("CREDIT");
         sale.TransType = PaymentRequest::ParseTransType("SALE");

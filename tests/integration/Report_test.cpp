@@ -8,6 +8,7 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/LocalTcp.h"
 #include "support/TempDir.h"
 #include "velquin/velquin.h"
 
@@ -29,11 +30,7 @@ TEST_F(ReportEndToEnd, LocalCreditTotalsAreSummed) {
     sim::TcpServer server(terminal);
     terminal.addScript(sim::standardExchange(sim::fixedBody(reply)));
 
-    CommSetting link;
-    link.setCommType("TCP");
-    link.setDestIP("127.0.0.1");
-    link.setDestPort(std::to_string(server.port()));
-    link.setTimeOut("20000");
+    CommSetting link = test::localTcp(server.port());
     ReportRequest request;
     request.TransType = ReportRequest::ParseTransType("LOCALTOTALREPORT");
     request.EDCType = ReportRequest::ParseEDCType("CREDIT");
@@ -65,11 +62,7 @@ TEST_F(ReportEndToEnd, EveryReportGoesOutAndComesBack) {
         SCOPED_TRACE(commands[type - 1]);
         sim::Terminal terminal;  // the default responder answers with the raised command
         sim::TcpServer server(terminal);
-        CommSetting link;
-        link.setCommType("TCP");
-        link.setDestIP("127.0.0.1");
-        link.setDestPort(std::to_string(server.port()));
-        link.setTimeOut("20000");
+        CommSetting link = test::localTcp(server.port());
         ReportRequest request;
         request.TransType = type;
         request.EDCType = 0;
