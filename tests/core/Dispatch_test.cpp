@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "core/VelquinImpl.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 
 namespace velquin {
 namespace {
 
+using test::fields;
 using test::InTempDir;
 using test::readLines;
 using test::todaysLogFile;
-
-std::string body(std::vector<std::string> items) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? "\x1c" : "") + items[i];
-    return out;
-}
 
 // The log line that carries text, or "" when there is none.
 std::string logLineWith(const std::string& text) {
@@ -51,9 +47,9 @@ TEST_F(DispatchTest, MalformedBodiesEndWithAnError) {
     const std::vector<Case> cases = {
         {"two characters", "T0", "UNPACK EXCEPT LEN < 3"},
         {"empty", "", "UNPACK EXCEPT LEN < 3"},
-        {"command without digits", body({"TAB", "1.40", "000000", "OK"}), "UNPACK ERROR"},
-        {"short first item", body({"T1", "1.40", "000000", "OK"}), "UNPACK ERROR"},
-        {"sign in the number", body({"T-1", "1.40", "000000", "OK"}), "UNPACK ERROR"},
+        {"command without digits", fields({"TAB", "1.40", "000000", "OK"}), "UNPACK ERROR"},
+        {"short first item", fields({"T1", "1.40", "000000", "OK"}), "UNPACK ERROR"},
+        {"sign in the number", fields({"T-1", "1.40", "000000", "OK"}), "UNPACK ERROR"},
     };
     d.m_paymentrequest = PaymentRequest{};
     for (const auto& c : cases) {
@@ -66,11 +62,11 @@ TEST_F(DispatchTest, MalformedBodiesEndWithAnError) {
 }
 
 TEST_F(DispatchTest, MissingRequestOrFamilyIsReported) {
-    unpack(processType::PAYMENT, body({"T01", "1.40", "000000", "OK"}));
+    unpack(processType::PAYMENT, fields({"T01", "1.40", "000000", "OK"}));
     EXPECT_EQ(d.m_transResult.Msg, "INVALID PTR OF PAYMENT REQUEST");
-    unpack(processType::REPORT, body({"R01", "1.40", "000000", "OK"}));
+    unpack(processType::REPORT, fields({"R01", "1.40", "000000", "OK"}));
     EXPECT_EQ(d.m_transResult.Msg, "INVALID PTR OF REPORT REQUEST");
-    unpack(processType::UNKNOWN, body({"T01", "1.40", "000000", "OK"}));
+    unpack(processType::UNKNOWN, fields({"T01", "1.40", "000000", "OK"}));
     EXPECT_EQ(d.m_transResult.Msg, "UNKNOWN REQUEST");
     EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::ERROR);
 }
@@ -80,7 +76,7 @@ TEST_F(DispatchTest, ADeclinedPaymentIsUnderstoodAndLoggedAsAFailure) {
     sale.TenderType = 1;
     sale.TransType = 2;
     d.m_paymentrequest = sale;
-    unpack(processType::PAYMENT, body({"T01", "1.40", "100001", "DECLINE"}));
+    unpack(processType::PAYMENT, fields({"T01", "1.40", "100001", "DECLINE"}));
     EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::OK);
     EXPECT_EQ(d.m_transResult.Msg, "SUCC");
     ASSERT_NE(d.m_paymentresponse, nullptr);
@@ -135,7 +131,7 @@ TEST_F(DispatchTest, SummaryRecordsNameTheOperation) {
         d.m_managerequest = init;
         d.m_batchrequest = close;
         d.m_reportrequest = totals;
-        unpack(c.type, body({c.command, "1.40", c.resultCode, "TEXT"}));
+        unpack(c.type, fields({c.command, "1.40", c.resultCode, "TEXT"}));
         EXPECT_EQ(d.m_transResult.Msg, "SUCC");
         std::string line = logLineWith(c.record);
         ASSERT_FALSE(line.empty());

@@ -24,20 +24,11 @@ namespace {
 
 using namespace std::string_literals;
 using test::bodyOf;
+using test::items;
+using test::joined;
 
 const std::string FS(1, common::FS);
 const std::string US(1, common::US);
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
-}
-
-// Items of one group, joined by US.
-std::string items(const std::vector<std::string>& parts) {
-    return joined(parts, US);
-}
 
 // A body: command, version, transaction code, then the command's fields, all joined by FS.
 std::string body(const std::string& command, const std::string& transCode,

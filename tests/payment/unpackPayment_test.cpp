@@ -10,6 +10,7 @@
 
 #include "core/ExtFragment.h"
 #include "core/common.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -17,14 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 using Text = std::optional<std::string>;
+using test::items;
 
 const std::string US(1, common::US);
-
-std::string parts(const std::vector<std::string>& pieces) {
-    std::string out;
-    for (size_t i = 0; i < pieces.size(); ++i) out += (i ? US : "") + pieces[i];
-    return out;
-}
 
 // A reply: command, version, result code and text, then the reply's own fields from 4 on.
 std::vector<std::string> reply(const std::string& command, std::vector<std::string> rest,
@@ -112,7 +108,7 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
     const std::vector<Case> cases = {
         {"host and amount groups",
          "T01",
-         {parts({"00", "APPROVED", "A1", "HC", "7", "5"}), "01", parts({"1000", "500"})},
+         {items({"00", "APPROVED", "A1", "HC", "7", "5"}), "01", items({"1000", "500"})},
          {{"HostResponse", "00"},
           {"Message", "APPROVED"},
           {"AuthCode", "A1"},
@@ -122,7 +118,7 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
          "<AmountDue>500</AmountDue><HostTraceNum>7</HostTraceNum><BatchNum>5</BatchNum>"},
         {"every amount part",
          "T01",
-         {"", "01", parts({"1", "2", "3", "4", "5", "6", "7", "8"})},
+         {"", "01", items({"1", "2", "3", "4", "5", "6", "7", "8"})},
          {{"ApprovedAmount", "1"},
           {"RequestedAmount", "3"},
           {"RemainingBalance", "7"},
@@ -137,55 +133,55 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
         {"empty amount group", "T01", {"", "01", ""}, {}, ""},
         {"amount due alone",
          "T01",
-         {"", "01", parts({"", "250"})},
+         {"", "01", items({"", "250"})},
          {{"RequestedAmount", "250"}},
          "<AmountDue>250</AmountDue>"},
         {"signs and blanks",
          "T01",
-         {"", "01", parts({" -100 ", "+50"})},
+         {"", "01", items({" -100 ", "+50"})},
          {{"ApprovedAmount", " -100 "}, {"RequestedAmount", "-50"}},
          "<AmountDue>+50</AmountDue>"},
         {"sum beyond 32 bits is exact",
          "T01",
-         {"", "01", parts({"2147483647", "1"})},
+         {"", "01", items({"2147483647", "1"})},
          {{"ApprovedAmount", "2147483647"}, {"RequestedAmount", "2147483648"}},
          "<AmountDue>1</AmountDue>"},
         {"sum beyond 64 bits is left empty",
          "T01",
-         {"", "01", parts({"9223372036854775807", "1"})},
+         {"", "01", items({"9223372036854775807", "1"})},
          {{"ApprovedAmount", "9223372036854775807"}},
          "<AmountDue>1</AmountDue>"},
         {"amount that is no integer leaves the sum empty",
          "T01",
-         {"", "01", parts({"12.50", "1"})},
+         {"", "01", items({"12.50", "1"})},
          {{"ApprovedAmount", "12.50"}},
          "<AmountDue>1</AmountDue>"},
         {"every account part",
          "T01",
          {"", "01", "",
-          parts({"4111", "E", "1225", "F", "V1", "NA", "01", "JOHN", "M", "CVV", "1"})},
+          items({"4111", "E", "1225", "F", "V1", "NA", "01", "JOHN", "M", "CVV", "1"})},
          {{"BogusAccountNum", "4111"}, {"CardType", "VISA"}, {"CvResponse", "M"}},
          "<PLCardPresent>1</PLCardPresent><PLEntryMode>E</PLEntryMode>"
          "<PLNameOnCard>JOHN</PLNameOnCard><ExpDate>1225</ExpDate><EBTType>F</EBTType>"
          "<VoucherNum>V1</VoucherNum><NewAccountNo>NA</NewAccountNo><CVVMessage>CVV</CVVMessage>"},
         {"card code 02",
          "T01",
-         {"", "01", "", parts({"", "", "", "", "", "", "02"})},
+         {"", "01", "", items({"", "", "", "", "", "", "02"})},
          {{"CardType", "MASTERCARD"}},
          ""},
         {"card code 99",
          "T01",
-         {"", "01", "", parts({"", "", "", "", "", "", "99"})},
+         {"", "01", "", items({"", "", "", "", "", "", "99"})},
          {{"CardType", "OTHER"}},
          ""},
         {"card code 16 with blanks",
          "T01",
-         {"", "01", "", parts({"", "", "", "", "", "", " 16 "})},
+         {"", "01", "", items({"", "", "", "", "", "", " 16 "})},
          {{"CardType", "WRIGHTEXPRESS"}},
          ""},
         {"card code +3",
          "T01",
-         {"", "01", "", parts({"", "", "", "", "", "", "+3"})},
+         {"", "01", "", items({"", "", "", "", "", "", "+3"})},
          {{"CardType", "AMEX"}},
          ""},
         {"short account kept without a check group",
@@ -195,9 +191,9 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
          ""},
         {"trace, AVS, commercial and MOTO groups",
          "T01",
-         {"", "01", "", "", parts({"R1", "ECR9", "20240101120000"}), parts({"Y", "MATCH"}),
-          parts({"PO", "CC", "TE", "TEID", "MTID", "DZ", "PD"}),
-          parts({"M0", "M1", "M2", "M3", "M4", "M5"})},
+         {"", "01", "", "", items({"R1", "ECR9", "20240101120000"}), items({"Y", "MATCH"}),
+          items({"PO", "CC", "TE", "TEID", "MTID", "DZ", "PD"}),
+          items({"M0", "M1", "M2", "M3", "M4", "M5"})},
          {{"RefNum", "R1"}, {"Timestamp", "20240101120000"}, {"AvsResponse", "Y"}},
          "<PLPONumber>PO</PLPONumber><PLCustCode>CC</PLCustCode><ECRRefNum>ECR9</ECRRefNum>"
          "<AVSMessgae>MATCH</AVSMessgae><TaxExempt>TE</TaxExempt><TaxExemptID>TEID</TaxExemptID>"
@@ -209,7 +205,7 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
          "<CurrentInstallment>M5</CurrentInstallment>"},
         {"check reply takes the check account",
          "T13",
-         {"", "01", "", parts({"S", "R", "123456789", "C1", "CT", "IDT", "IDV", "B", "PH", "ZIP"}),
+         {"", "01", "", items({"S", "R", "123456789", "C1", "CT", "IDT", "IDV", "B", "PH", "ZIP"}),
           "T1", "TABLE=3"},
          {{"BogusAccountNum", "123456789"}, {"RefNum", "T1"}},
          "<PLZip>ZIP</PLZip><CheckSaleType>S</CheckSaleType><CheckRoutingNum>R</CheckRoutingNum>"
@@ -218,12 +214,12 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
          "<TableNum>3</TableNum>"},
         {"short check account does not replace",
          "T13",
-         {"", "01", "", parts({"", "", "12"})},
+         {"", "01", "", items({"", "", "12"})},
          {},
          ""},
         {"debit reply: account, trace, additional",
          "T03",
-         {"OK", "01", "700", parts({"5555", "", "", "", "", "", "02"}), "R7", "TOKEN=tk"},
+         {"OK", "01", "700", items({"5555", "", "", "", "", "", "02"}), "R7", "TOKEN=tk"},
          {{"HostResponse", "OK"},
           {"ApprovedAmount", "700"},
           {"RequestedAmount", "700"},
@@ -233,7 +229,7 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
          "<Token>tk</Token>"},
         {"debit reply: a field after the layout goes nowhere",
          "T03",
-         {"OK", "01", "700", parts({"5555", "", "", "", "", "", "02"}), "R7", "TOKEN=tk", "extra"},
+         {"OK", "01", "700", items({"5555", "", "", "", "", "", "02"}), "R7", "TOKEN=tk", "extra"},
          {{"HostResponse", "OK"},
           {"ApprovedAmount", "700"},
           {"RequestedAmount", "700"},
@@ -243,7 +239,7 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
          "<Token>tk</Token>"},
         {"gift reply",
          "T07",
-         {"", "01", parts({"10", "", "", "", "", "", "90"}), "", "G1"},
+         {"", "01", items({"10", "", "", "", "", "", "90"}), "", "G1"},
          {{"ApprovedAmount", "10"},
           {"RequestedAmount", "10"},
           {"RemainingBalance", "90"},
@@ -267,7 +263,7 @@ TEST_F(UnpackPaymentTest, ReplyBodiesFillPropertiesAndExtData) {
          "<TicketNum>9</TicketNum>"},
         {"non-ASCII text stays the same characters",
          "T01",
-         {parts({"00", "Größe ✓"}), "01", "", "", "", "", "", "", "MM_NAME=Café Ü"},
+         {items({"00", "Größe ✓"}), "01", "", "", "", "", "", "", "MM_NAME=Café Ü"},
          {{"HostResponse", "00"}, {"Message", "Größe ✓"}},
          "<MM_Name>Café Ü</MM_Name>"},
     };
@@ -319,7 +315,7 @@ TEST_F(UnpackPaymentTest, FailuresLeaveTheResponseUntouched) {
     };
     for (const char* code : {"17", "00", "ab", "-1", "1.0", "2147483648", "98"}) {
         failures.push_back({code,
-                            reply("T01", {"", "01", "", parts({"", "", "", "", "", "", code})}),
+                            reply("T01", {"", "01", "", items({"", "", "", "", "", "", code})}),
                             "Payment unpack error"});
     }
     takeRecords();
@@ -338,10 +334,10 @@ TEST_F(UnpackPaymentTest, FailuresLeaveTheResponseUntouched) {
 
 TEST_F(UnpackPaymentTest, AmountsThatCannotBeSummedAreRecorded) {
     takeRecords();
-    ASSERT_EQ(unpack(reply("T01", {"", "01", parts({"12.50", "1"})})), 0);
+    ASSERT_EQ(unpack(reply("T01", {"", "01", items({"12.50", "1"})})), 0);
     EXPECT_EQ(takeRecords(),
               std::vector<std::string>{"unpackPayment,amount is no decimal integer: 12.50 + 1"});
-    ASSERT_EQ(unpack(reply("T01", {"", "01", parts({"9223372036854775807", "1"})})), 0);
+    ASSERT_EQ(unpack(reply("T01", {"", "01", items({"9223372036854775807", "1"})})), 0);
     EXPECT_EQ(takeRecords(), std::vector<std::string>{
                                  "unpackPayment,amount sum out of range: 9223372036854775807 + 1"});
 }
@@ -416,7 +412,7 @@ TEST_F(UnpackPaymentTest, AdditionalItems) {
         SCOPED_TRACE(c.label);
         takeRecords();
         response.reset();
-        ASSERT_EQ(unpack(reply("T01", {"", "01", "", "", "", "", "", "", parts(c.additional)})), 0);
+        ASSERT_EQ(unpack(reply("T01", {"", "01", "", "", "", "", "", "", items(c.additional)})), 0);
         EXPECT_EQ(response->ExtData, c.extData);
         EXPECT_TRUE(ExtFragment(response->ExtData).wellFormed());
         EXPECT_EQ(takeRecords(), c.records);

@@ -6,6 +6,7 @@
 #include "report/ReportReply.h"
 #include "report/ReportTotals.h"
 #include "report/unpackReport.h"
+#include "support/Frames.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -39,9 +40,7 @@ const std::vector<std::string> kGroups = {
 };
 
 std::string joinGroups(const std::vector<std::string>& groups) {
-    std::string out;
-    for (size_t i = 0; i < groups.size(); ++i) out += (i ? "&" : "") + groups[i];
-    return out;
+    return test::joined(groups, "&");
 }
 
 struct TenderTotals {

@@ -14,11 +14,21 @@ namespace velquin::test {
 inline const std::string FS = "\x1c";
 inline const std::string US = "\x1f";
 
+// Parts joined by separator.
+inline std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
+    return out;
+}
+
 // Fields joined by FS, as a body is laid out.
 inline std::string fields(const std::vector<std::string>& parts) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? FS : "") + parts[i];
-    return out;
+    return joined(parts, FS);
+}
+
+// Items of one field joined by US.
+inline std::string items(const std::vector<std::string>& parts) {
+    return joined(parts, US);
 }
 
 // A frame STX text ETX LRC around the given text.
