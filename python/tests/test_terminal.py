@@ -205,6 +205,7 @@ def test_bad_request_properties_raise_value_error(start_sim, call, reason):
         ({"timeout": "soon"}, "TIMEOUT takes a whole number"),
         ({"log": {"LOGSWITCH": "maybe"}}, "LOGSWITCH takes 0"),
         ({"log": {"LOGCOLOUR": "1"}}, 'no log setting "LOGCOLOUR"'),
+        ({"ip": "127.0.0.1\0x"}, "NUL character"),
     ],
 )
 def test_bad_settings_raise_value_error(settings, reason):

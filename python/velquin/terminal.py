@@ -30,10 +30,14 @@ def version():
 
 
 def _text(value):
-    """A keyword value as the C API takes it: numbers in decimal, booleans as 1/0."""
+    """A keyword value as the C API takes it: numbers in decimal, booleans as 1/0. A NUL
+    character is refused: the C string would end there and the rest be lost unseen."""
     if isinstance(value, bool):
         value = int(value)
-    return str(value).encode()
+    text = str(value)
+    if "\0" in text:
+        raise ValueError(f"{text!r} holds a NUL character")
+    return text.encode()
 
 
 # Short keyword names per family, as velquin-cli's options; every request property may also
