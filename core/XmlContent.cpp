@@ -30,22 +30,31 @@ bool isLegalCodePoint(uint32_t cp) {
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
+// The reference that stands for c wherever markup may not ("&", "<", ">"), else nullptr.
+const char* markupReference(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        default:
+            return nullptr;
+    }
+}
+
 void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
     const bool single =
         value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos;
     const char quote = single ? '\'' : '"';
     out.append(" ").append(name).append("=").append(1, quote);
     for (char c : value) {
+        if (const char* reference = markupReference(c)) {
+            out += reference;
+            continue;
+        }
         switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
             case '"':
                 out += single ? "\"" : "&quot;";
                 break;
@@ -369,22 +378,12 @@ std::string parseContent(std::string_view content, std::vector<Node>& nodes) {
 
 void appendText(std::string& out, std::string_view text) {
     for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                if (isForbidden(static_cast<unsigned char>(c)))
-                    out += "\xEF\xBF\xBD";
-                else
-                    out += c;
-        }
+        if (const char* reference = markupReference(c))
+            out += reference;
+        else if (isForbidden(static_cast<unsigned char>(c)))
+            out += "\xEF\xBF\xBD";
+        else
+            out += c;
     }
 }
 
