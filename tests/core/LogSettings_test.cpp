@@ -1,6 +1,10 @@
 // The writer's reading of "LogSetting.ini": switch, level, days, file name and folder.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,41 @@ TEST_F(LogSettings, AChangedFileTakesEffectByTheNextWriter) {
     EXPECT_NE(lines[0].find(": first"), std::string::npos);
     EXPECT_NE(lines[1].find(": second"), std::string::npos);
     EXPECT_NE(lines[2].find(": fourth"), std::string::npos);
+}
+
+// Each thread keeps what it read last: a change made on another thread is seen by the
+// thread's next writer, and a thread that never looked sees the file as it is.
+TEST_F(LogSettings, AChangeIsSeenByTheNextWriterOfEveryThread) {
+    writeSettings("LOGLEVEL=1\r\n");
+    auto levelOnAThread = [] {
+        int32_t level = -2;
+        std::thread([&] { level = Log().settings().level; }).join();
+        return level;
+    };
+    int32_t before = -2, after = -2;
+    std::mutex m;
+    std::condition_variable cv;
+    int step = 0;
+    std::thread worker([&] {
+        before = Log().settings().level;
+        std::unique_lock<std::mutex> lock(m);
+        step = 1;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return step == 2; });
+        after = Log().settings().level;
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return step == 1; });
+        writeSettings("LOGLEVEL=0\r\n");  // same size, rewritten in place
+        EXPECT_EQ(levelOnAThread(), 0);
+        step = 2;
+        cv.notify_all();
+    }
+    worker.join();
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(Log().settings().level, 0);
 }
 
 // The same through the public entry: a transaction that ends before any link (an unusable
