@@ -86,6 +86,25 @@ void maskAdditionalGroup(std::string& msg) {
     for (const std::string& expiry : expiries) maskFull(msg, expiry);
 }
 
+// Every run of 13 or more digits, as account numbers are, keeps its last four, from `from`
+// on. For received text the field walker cannot place (noise, a frame without its packet
+// flag from a terminal that does not speak the protocol): card data in it must not reach
+// the file whole either.
+void maskDigitRuns(std::string& msg, size_t from) {
+    constexpr size_t kShortestAccount = 13;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t i = from; i < msg.size();) {
+        if (!digit(msg[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < msg.size() && digit(msg[end])) ++end;
+        if (end - i >= kShortestAccount) msg.replace(i, end - i - 4, end - i - 4, '*');
+        i = end;
+    }
+}
+
 // How one reply field (or one item of a field) is masked.
 enum class Mask { None, LastFour, Full, Track1, Track23 };
 
@@ -341,11 +360,26 @@ std::string LogMasker::mask(std::string_view message) {
     return maskFrame(message);
 }
 
+// Whether a received message starts a frame with something other than the one-character
+// packet flag before its first FS.
+bool LogMasker::withoutPacketFlag(std::string_view message) const {
+    if (!message.starts_with(kReceiveHead)) return false;
+    const std::string_view rest = message.substr(kReceiveHead.size());
+    if (isContinuation(rest)) return false;
+    const std::string_view head = rest.substr(0, rest.find(kFs));
+    return head.starts_with(kStx) && head.size() != kStx.size() + 1;
+}
+
 std::string LogMasker::maskFrame(std::string_view message) {
     std::string msg(message);
     bool continued = false;
     bool moreFrames = false;
+    const bool unplaced = withoutPacketFlag(msg);
     std::string command = recognise(msg, continued, moreFrames);
+    if (message.starts_with(kReceivePrefix) && (command.empty() || unplaced)) {
+        maskDigitRuns(msg, kReceiveHead.size());
+        return msg;
+    }
     if (command.empty()) return msg;
 
     if (message.starts_with(kReceivePrefix)) {

@@ -59,6 +59,7 @@ class LogMasker {
     std::string recognise(std::string_view message, bool& continued, bool& moreFrames);
     size_t frameBehindStrayBytes(std::string_view rest) const;
     bool isContinuation(std::string_view rest) const;
+    bool withoutPacketFlag(std::string_view message) const;
     void maskReply(std::string& msg, const std::string& command, bool continued, bool moreFrames);
     State state() const;
     void restore(const State& s);

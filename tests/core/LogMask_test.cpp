@@ -355,13 +355,13 @@ TEST(LogMasker, NoCutOfAReplyRevealsItsCardData) {
 TEST(LogMasker, MessagesThatAreNoFramesPassUnchanged) {
     const std::string frame = Log::bracketText(wire("\x02T00|1.40|01|100|4111111111111111~1225|"));
     const std::string rows[] = {
-        "Frame " + frame,          // contains T00 but is not a logged frame
-        "send Message =" + frame,  // the prefix is case-sensitive
-        "Receive Message =[06]",   // a control byte
-        "Send Message =[04]",      // no FS: no command
-        "Receive Message =T01[1c]1.40[1c]4111111111111111",  // no STX
-        "Receive Message =[02][1c]A31",                      // no packet flag
-        "Receive Message",                                   // shorter than the prefix
+        "Frame " + frame,                          // contains T00 but is not a logged frame
+        "send Message =" + frame,                  // the prefix is case-sensitive
+        "Receive Message =[06]",                   // a control byte
+        "Send Message =[04]",                      // no FS: no command
+        "Receive Message =T01[1c]1.40[1c]411111",  // no STX
+        "Receive Message =[02][1c]A31",            // no packet flag
+        "Receive Message",                         // shorter than the prefix
         "",
     };
     for (const std::string& message : rows) {
@@ -370,6 +370,31 @@ TEST(LogMasker, MessagesThatAreNoFramesPassUnchanged) {
         EXPECT_EQ(masker.mask(message), message);
         EXPECT_EQ(masker.g_command, "");
     }
+}
+
+TEST(LogMasker, ReceivedTextNoRuleCanPlaceKeepsNoAccountNumberWhole) {
+    // Noise, and frames without the packet flag (a terminal that does not speak the
+    // protocol): the field walker cannot place their fields, so every run of 13 or more
+    // digits keeps its last four; shorter runs, as amounts and codes are, stay.
+    const std::string reply = "T01|1.40|000000|OK|00~APPROVED|01|100|" + kPan + "~0~1230|";
+    const std::string replyMasked =
+        "T01|1.40|000000|OK|00~APPROVED|01|100|" + kPanMasked + "~0~1230|";
+    runRows({
+        {"a payment reply without its packet flag",
+         {"Receive Message =" + Log::bracketText("\x02" + wire(reply) + "\x03" + "x")},
+         {"Receive Message =" + Log::bracketText("\x02" + wire(replyMasked) + "\x03" + "x")}},
+        {"a track sent as noise",
+         {"Receive Message =" + kTrack2},
+         {"Receive Message =;" + stars(12) + "1111=2512101?"}},
+        {"noise before a frame",
+         {"Receive Message =" + kPan + Log::bracketText(wire("\x020|T01|1.40|000000|OK\x03")) +
+          "x"},
+         {"Receive Message =" + kPanMasked +
+          Log::bracketText(wire("\x020|T01|1.40|000000|OK\x03")) + "x"}},
+        {"thirteen digits and twelve",
+         {"Receive Message =1234567890123 123456789012"},
+         {"Receive Message =*********0123 123456789012"}},
+    });
 }
 
 }  // namespace
