@@ -109,20 +109,24 @@ const LogOption* findLogOption(std::string_view option) {
     return nullptr;
 }
 
-CommSetting currentLinkSettings(const Velquin& pos, const std::vector<OptionValue>& given) {
-    CommSetting setting = pos.getCommSetting();
+namespace {
+
+// setting with the link options among given applied on top.
+CommSetting withLinkOptions(CommSetting setting, const std::vector<OptionValue>& given) {
     for (const auto& [option, value] : given) {
         if (const LinkOption* link = findLinkOption(option)) (setting.*link->set)(value);
     }
     return setting;
 }
 
+}  // namespace
+
+CommSetting currentLinkSettings(const Velquin& pos, const std::vector<OptionValue>& given) {
+    return withLinkOptions(pos.getCommSetting(), given);
+}
+
 CommSetting givenLinkSettings(const std::vector<OptionValue>& given) {
-    CommSetting setting;
-    for (const auto& [option, value] : given) {
-        if (const LinkOption* link = findLinkOption(option)) (setting.*link->set)(value);
-    }
-    return setting;
+    return withLinkOptions(CommSetting{}, given);
 }
 
 std::string logSettings(const std::vector<OptionValue>& given, LogUpdate& update) {
