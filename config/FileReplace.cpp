@@ -11,32 +11,12 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/UniqueFd.h"
 #include "core/WriteAll.h"
 
 namespace velquin::ini {
 
 namespace {
-
-// Closes a descriptor on every way out.
-class Fd {
-  public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Closes now and reports the errno of a failed close (0 on success).
-    int close() {
-        int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-  private:
-    int m_fd;
-};
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -143,7 +123,7 @@ int readHead(const std::string& path, size_t limit, FileHead& head) {
     if (::stat(path.c_str(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return kNotRegular;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return errno;
     if (::fstat(fd.get(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -176,7 +156,7 @@ std::string replacementTarget(const std::string& path) {
 }
 
 ReplaceResult rewriteInPlace(const std::string& target, std::string_view bytes) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     if (fd.get() < 0) return {ReplaceResult::OpenFailed, errno};
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return {ReplaceResult::OpenFailed, errno};
@@ -227,7 +207,7 @@ ReplaceResult replaceThrough(Temporary kind, const std::string& target, std::str
 
     std::string temporary;
     bool named = kind == Temporary::Named;
-    Fd fd(createTemporary(folder, base, temporary, named));
+    UniqueFd fd(createTemporary(folder, base, temporary, named));
     if (fd.get() < 0) {
         const int error = errno;
         if (exists && inPlaceHelps(error)) return rewriteInPlace(target, bytes);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/UniqueFd.h"
 #include "core/common.h"
 
 namespace velquin::imageupload {
@@ -23,21 +24,6 @@ int32_t fail(int32_t line, const std::string& msg, int32_t code) {
     log.writeLog(LOG_ERROR, "packManage", line, kFunction, msg);
     return code;
 }
-
-// Closes the descriptor on every way out.
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
 
 // Reads up to size bytes into buf, fewer only at the end of the file; -1 on an error.
 ssize_t readFull(int fd, char* buf, size_t size) {
@@ -75,7 +61,7 @@ int32_t readImageToArray(const std::string& imagePath, size_t pieceSize,
     if (pieceSize == 0) return fail(__LINE__, "packManage,piece size is 0", -1);
 
     // O_NONBLOCK so that a FIFO named by mistake cannot hang the open; it is refused below.
-    FileHandle file(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd file(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0)
         return fail(__LINE__,
                     "packManage,cannot open image file " + imagePath + ": " + std::strerror(errno),

@@ -16,6 +16,7 @@
 
 #include "core/Clock.h"
 #include "core/Parse.h"
+#include "core/UniqueFd.h"
 #include "transport/Poll.h"
 
 namespace velquin {
@@ -23,15 +24,6 @@ namespace velquin {
 namespace {
 
 constexpr int64_t kConnectSliceMs = 100;
-
-// Closes a descriptor unless ownership was handed on.
-struct FdGuard {
-    int fd;
-    ~FdGuard() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() { return std::exchange(fd, -1); }
-};
 
 }  // namespace
 
@@ -112,8 +104,8 @@ void SocketStream::close() {
 
 ConnectResult connectTcp(const sockaddr_in& endpoint, const std::function<bool()>& expired) {
     ConnectResult out;
-    FdGuard sock{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
-    if (sock.fd < 0) {
+    UniqueFd sock{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (sock.get() < 0) {
         out.error = errno;
         return out;
     }
@@ -121,9 +113,9 @@ ConnectResult connectTcp(const sockaddr_in& endpoint, const std::function<bool()
     // for: Nagle's algorithm would hold a small one back until the terminal's delayed ACK
     // of the one before (some 40 ms, e.g. a request frame right behind the TLS Finished).
     int one = 1;
-    ::setsockopt(sock.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(sock.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const auto* addr = reinterpret_cast<const sockaddr*>(&endpoint);
-    if (::connect(sock.fd, addr, sizeof endpoint) != 0) {
+    if (::connect(sock.get(), addr, sizeof endpoint) != 0) {
         // EINTR leaves the connect running in the background, like EINPROGRESS.
         if (errno != EINPROGRESS && errno != EINTR) {
             out.error = errno;
@@ -134,11 +126,11 @@ ConnectResult connectTcp(const sockaddr_in& endpoint, const std::function<bool()
                 out.status = ConnectResult::Status::TimedOut;
                 return out;
             }
-            if (pollFor(sock.fd, POLLOUT, kConnectSliceMs) != 0) break;
+            if (pollFor(sock.get(), POLLOUT, kConnectSliceMs) != 0) break;
         }
         int err = 0;
         socklen_t len = sizeof err;
-        if (::getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (::getsockopt(sock.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         if (err != 0) {
             out.error = err;
             return out;
@@ -146,7 +138,7 @@ ConnectResult connectTcp(const sockaddr_in& endpoint, const std::function<bool()
     }
     sockaddr_in peer{};
     socklen_t peerLen = sizeof peer;
-    if (::getpeername(sock.fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
+    if (::getpeername(sock.get(), reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
         out.status = ConnectResult::Status::NotConnected;
         out.error = errno;
         return out;
