@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/ReadFull.h"
 #include "core/UniqueFd.h"
 #include "core/WriteAll.h"
 
@@ -131,16 +132,9 @@ int readHead(const std::string& path, size_t limit, FileHead& head) {
     head.mode = static_cast<unsigned>(st.st_mode & 07777);
     // One byte beyond the limit tells whether the file is larger.
     std::string buffer(limit + 1, '\0');
-    size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
+    const ssize_t n = readFull(fd.get(), buffer.data(), buffer.size());
+    if (n < 0) return errno;
+    const size_t got = static_cast<size_t>(n);
     head.truncated = got > limit;
     buffer.resize(got > limit ? limit : got);
     head.bytes = std::move(buffer);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/ReadFull.h"
 #include "core/UniqueFd.h"
 #include "core/common.h"
 
@@ -23,21 +24,6 @@ int32_t fail(int32_t line, const std::string& msg, int32_t code) {
     Log log;
     log.writeLog(LOG_ERROR, "packManage", line, kFunction, msg);
     return code;
-}
-
-// Reads up to size bytes into buf, fewer only at the end of the file; -1 on an error.
-ssize_t readFull(int fd, char* buf, size_t size) {
-    size_t filled = 0;
-    while (filled < size) {
-        ssize_t n = ::read(fd, buf + filled, size - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        filled += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(filled);
 }
 
 }  // namespace
