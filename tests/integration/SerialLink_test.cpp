@@ -36,6 +36,7 @@ namespace {
 using test::codeName;
 using test::joined;
 using test::kAck;
+using test::kBatchClose;
 using test::kBound;
 using test::kCancelFrame;
 using test::kNak;
@@ -49,8 +50,6 @@ std::vector<std::string> linkErrors() {
 using namespace std::chrono_literals;
 using sim::Step;
 
-// How the batch close frame begins: STX, "B00", FS, the protocol version.
-const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
 // Written to the line by the test after a transaction: once the terminal has it, it has
 // everything the library wrote before.
 constexpr char kMarker = 0x7f;

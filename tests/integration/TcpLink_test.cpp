@@ -40,6 +40,7 @@ namespace {
 using test::codeName;
 using test::joined;
 using test::kAck;
+using test::kBatchClose;
 using test::kBound;
 using test::kCancelFrame;
 using test::kNak;
@@ -51,9 +52,6 @@ std::vector<std::string> linkErrors() {
 
 using namespace std::chrono_literals;
 using sim::Step;
-
-// How the batch close frame begins: STX, "B00", FS, the protocol version.
-const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
 
 // Writes the reply and the EOT in one write, so they arrive together.
 Step replyWithEot() {

@@ -45,6 +45,7 @@ namespace {
 using test::codeName;
 using test::joined;
 using test::kAck;
+using test::kBatchClose;
 using test::kBound;
 using test::kCancelFrame;
 using test::kNak;
@@ -58,8 +59,6 @@ using namespace std::chrono_literals;
 using sim::Step;
 
 constexpr const char* kCaFile = "terminal-ca.pem";
-
-const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
 
 sim::TlsServerContext contextFor(const test::KeyAndCert* cert) {
     if (cert == nullptr) return sim::TlsServerContext::anonymous();

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the link tests share: the control bytes and the cancel frame as they must appear on
-// the wire, the bound of every wait on the simulator, and the link's error records.
+// What the link tests share: the control bytes, the cancel frame and the start of the batch
+// close frame as they must appear on the wire, the bound of every wait on the simulator, and
+// the link's error records.
 
 #include <chrono>
 #include <initializer_list>
@@ -18,6 +19,8 @@ inline const std::string kAck = "\x06";
 inline const std::string kNak = "\x15";
 // The cancel command exactly as it must appear on the wire.
 inline const std::string kCancelFrame = "\x02\x41\x31\x34\x1c\x31\x2e\x34\x30\x03\x40";
+// How the batch close frame begins: STX, "B00", FS, the protocol version.
+inline const std::string kBatchClose = std::string("\x02") + "B00" + "\x1c" + "1.40";
 // Bound of every wait on the simulator; reached only when something is broken.
 inline constexpr auto kBound = std::chrono::seconds(20);
 
