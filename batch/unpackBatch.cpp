@@ -18,8 +18,7 @@ void setResponseValue(int32_t item, const std::string& value, BatchResponse& res
 }
 
 void logError(int32_t line, const std::string& msg) {
-    Log log;
-    log.writeLog(LOG_ERROR, "unpackBatch", line, "Velquin::unpackBatch::unpack", msg);
+    writeErrorRecord("unpackBatch", line, "Velquin::unpackBatch::unpack", msg);
 }
 
 void addElement(ExtDataWriter& ext, std::string_view name, std::string_view text) {

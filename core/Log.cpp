@@ -700,4 +700,10 @@ std::string Log::escapeControls(std::string_view text) {
     return out;
 }
 
+void writeErrorRecord(std::string_view file, int32_t line, std::string_view function,
+                      std::string_view msg) {
+    Log log;
+    log.writeLog(LOG_ERROR, file, line, function, msg);
+}
+
 }  // namespace velquin

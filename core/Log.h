@@ -176,4 +176,9 @@ class Log {
     int m_part = 0;           // part of logFile the last record went to (see logFilePart)
 };
 
+// Writes one error record through a writer of its own, for code that keeps none (the
+// packers and unpackers): Log().writeLog(LOG_ERROR, ...).
+void writeErrorRecord(std::string_view file, int32_t line, std::string_view function,
+                      std::string_view msg);
+
 }  // namespace velquin

@@ -8,8 +8,7 @@ namespace velquin {
 
 int32_t packFailure(std::string_view source, std::string_view function, int32_t line,
                     std::string_view message, int32_t code) {
-    Log log;
-    log.writeLog(LOG_ERROR, source, line, function, message);
+    writeErrorRecord(source, line, function, message);
     return code;
 }
 

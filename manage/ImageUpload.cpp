@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/Log.h"
+#include "core/PackSupport.h"
 #include "core/ReadFull.h"
 #include "core/UniqueFd.h"
 #include "core/common.h"
@@ -21,9 +21,7 @@ namespace {
 constexpr std::string_view kFunction = "Velquin::packManage::readImageToArray";
 
 int32_t fail(int32_t line, const std::string& msg, int32_t code) {
-    Log log;
-    log.writeLog(LOG_ERROR, "packManage", line, kFunction, msg);
-    return code;
+    return packFailure("packManage", kFunction, line, msg, code);
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
 }
 
 void recordError(int32_t line, const char* text) {
-    Log log;
-    log.writeLog(LOG_ERROR, "ManageRequest", line, "Velquin::ManageRequest::ConvertSigToPic", text);
+    writeErrorRecord("ManageRequest", line, "Velquin::ManageRequest::ConvertSigToPic", text);
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ constexpr std::string_view kSaveSig = "Velquin::unpackManage::saveSig";
 constexpr int32_t kFailed = -1;
 
 void logError(int32_t line, std::string_view function, const std::string& msg) {
-    Log log;
-    log.writeLog(LOG_ERROR, kSource, line, function, msg);
+    writeErrorRecord(kSource, line, function, msg);
 }
 
 // The extra items (key "=" value, separated by US) as ExtData elements. Parts without "="

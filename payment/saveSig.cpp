@@ -17,8 +17,7 @@ constexpr std::string_view kPictureSuffix = ".PNG";
 constexpr int64_t kMaxPicturePixels = 4'000'000;
 
 void logSaveSig(int32_t line, const std::string& text) {
-    Log log;
-    log.writeLog(LOG_ERROR, "unpackPayment", line, kSaveSig, text);
+    writeErrorRecord("unpackPayment", line, kSaveSig, text);
 }
 
 }  // namespace

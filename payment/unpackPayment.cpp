@@ -38,8 +38,7 @@ constexpr Property kProperties[] = {
 static_assert(std::size(kProperties) == Timestamp + 1);
 
 void logError(int32_t line, const std::string& msg) {
-    Log log;
-    log.writeLog(LOG_ERROR, "unpackPayment", line, kUnpack, msg);
+    writeErrorRecord("unpackPayment", line, kUnpack, msg);
 }
 
 // Characters, not bytes, of a UTF-8 text.

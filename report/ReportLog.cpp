@@ -6,8 +6,7 @@
 namespace velquin {
 
 void reportUnpackError(int32_t line, std::string_view message, std::string_view function) {
-    Log log;
-    log.writeLog(LOG_ERROR, "unpackReport", line, function, message);
+    writeErrorRecord("unpackReport", line, function, message);
 }
 
 std::string describeNoInteger(std::string_view text) {
