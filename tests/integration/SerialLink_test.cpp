@@ -22,6 +22,7 @@
 #include "sim/Script.h"
 #include "sim/SerialFront.h"
 #include "sim/Terminal.h"
+#include "support/LinkFixtures.h"
 #include "support/LinkHarness.h"
 #include "support/LinkLog.h"
 #include "support/TempDir.h"
@@ -49,10 +50,6 @@ std::vector<std::string> linkErrors() {
 
 using namespace std::chrono_literals;
 using sim::Step;
-
-// Written to the line by the test after a transaction: once the terminal has it, it has
-// everything the library wrote before.
-constexpr char kMarker = 0x7f;
 
 std::vector<std::string> times(int n, const std::string& text) {
     return std::vector<std::string>(static_cast<size_t>(n), text);
@@ -135,28 +132,7 @@ class SerialLinkTest : public test::InTempDir {
 
     // Every byte the library wrote besides its request frames (answers, cancel frames),
     // once the terminal has received all of it.
-    std::string answers() {
-        int fd = ::open(device().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(fd, 0) << "the library left the port locked";
-        if (fd < 0) return "(port not released)";
-        EXPECT_EQ(::write(fd, &kMarker, 1), 1);
-        ::close(fd);
-        sim::Recorder& rec = terminal->recorder();
-        EXPECT_TRUE(rec.waitFor(
-            [](const std::vector<sim::Event>& events) {
-                for (const sim::Event& e : events) {
-                    if (e.isByte(kMarker)) return true;
-                }
-                return false;
-            },
-            kBound));
-        std::string out;
-        for (const sim::Event& e : rec.events(0)) {
-            if (e.isByte(kMarker)) break;
-            if (e.received() && !e.isRequest()) out += e.bytes;
-        }
-        return out;
-    }
+    std::string answers() { return test::serialAnswers(device(), terminal->recorder()); }
 
     std::unique_ptr<sim::Terminal> terminal;
     std::unique_ptr<sim::SerialFront> front;

@@ -70,6 +70,33 @@ inline bool isHttp(LinkKind kind) {
     return kind == LinkKind::Http || kind == LinkKind::Https;
 }
 
+// Every byte the library wrote on the serial line `device` besides its request frames
+// (answers, cancel frames), once all of it has reached the terminal recording rec. The line
+// stays open: a byte of our own written into it once the library has released the port
+// comes after everything the library wrote. Call it after the transaction ended.
+inline std::string serialAnswers(const std::string& device, sim::Recorder& rec) {
+    constexpr char kMarker = 0x7f;
+    int fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << "the library left the port locked";
+    if (fd < 0) return "(port not released)";
+    EXPECT_EQ(::write(fd, &kMarker, 1), 1);
+    ::close(fd);
+    EXPECT_TRUE(rec.waitFor(
+        [](const std::vector<sim::Event>& events) {
+            for (const sim::Event& e : events) {
+                if (e.isByte(kMarker)) return true;
+            }
+            return false;
+        },
+        kBound));
+    std::string out;
+    for (const sim::Event& e : rec.events(0)) {
+        if (e.isByte(kMarker)) break;
+        if (e.received() && !e.isRequest()) out += e.bytes;
+    }
+    return out;
+}
+
 // One running simulator front and its terminal. The front is stopped (every session ended,
 // every thread joined) before the terminal goes. Not copyable; one per test row.
 class LinkFront {
@@ -165,30 +192,10 @@ class LinkFront {
     // write bytes of their own (TCP, serial, TLS); call it after the transaction ended.
     std::string answers() {
         sim::Recorder& rec = recorder();
-        constexpr char kMarker = 0x7f;
-        if (m_serial) {
-            // The line stays open: a byte of our own written into it once the library has
-            // released the port comes after everything the library wrote.
-            int fd = ::open(m_serial->devicePath().c_str(),
-                            O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            EXPECT_GE(fd, 0) << "the library left the port locked";
-            if (fd < 0) return "(port not released)";
-            EXPECT_EQ(::write(fd, &kMarker, 1), 1);
-            ::close(fd);
-            EXPECT_TRUE(rec.waitFor(
-                [](const std::vector<sim::Event>& events) {
-                    for (const sim::Event& e : events) {
-                        if (e.isByte(kMarker)) return true;
-                    }
-                    return false;
-                },
-                kBound));
-        } else {
-            EXPECT_TRUE(rec.waitForClosed(0, kBound));
-        }
+        if (m_serial) return serialAnswers(m_serial->devicePath(), rec);
+        EXPECT_TRUE(rec.waitForClosed(0, kBound));
         std::string out;
         for (const sim::Event& e : rec.events(0)) {
-            if (m_serial && e.isByte(kMarker)) break;
             if (e.received() && !e.isRequest()) out += e.bytes;
         }
         return out;
