@@ -41,6 +41,18 @@ std::optional<int32_t> commandNumber(const std::string& code) {
     return (code[1] - '0') * 10 + (code[2] - '0');
 }
 
+// The reply command that answers a request frame (STX, command code, ...): the same letter
+// and the next number ("T00" -> "T01"); none when the frame holds no command code.
+std::optional<std::string> answerTo(const std::string& frame) {
+    if (frame.size() < 4) return std::nullopt;
+    std::string request = frame.substr(1, 3);
+    std::optional<int32_t> number = commandNumber(request);
+    if (!number || *number >= 99) return std::nullopt;
+    const int32_t next = *number + 1;
+    return std::string{request[0], static_cast<char>('0' + next / 10),
+                       static_cast<char>('0' + next % 10)};
+}
+
 std::string name(std::span<const std::string_view> table, int64_t index,
                  std::string_view fallback) {
     return std::string(common::nameAt(table, index, fallback));
@@ -160,6 +172,19 @@ void Velquin::Impl::unpackTrans() {
         // A reply must start with a command code (a letter and two digits).
         fail(__LINE__, msg::kUnpackError, "unpackTrans,invalid command =" + items[0]);
         return;
+    }
+    // Only the answer to the request that went out is unpacked: a reply of another command
+    // (one a terminal still delivers for an earlier, abandoned transaction) says nothing
+    // about this one, whatever its result code.
+    if (!m_sRequest.empty()) {
+        std::optional<std::string> expected = answerTo(m_sRequest.front());
+        if (expected && items[0] != *expected) {
+            const std::string what = "the reply " + items[0] + " does not answer the request " +
+                                     m_sRequest.front().substr(1, 3);
+            fail(__LINE__, msg::kUnpackError, "unpackTrans," + what);
+            m_transResult.Detail = what;
+            return;
+        }
     }
 
     const char* family = "";

@@ -71,6 +71,59 @@ TEST_F(DispatchTest, MissingRequestOrFamilyIsReported) {
     EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::ERROR);
 }
 
+// A reply is unpacked only when it answers the request that went out: the request's letter
+// and the next number. Any other command (a stale reply of an earlier transaction still being
+// delivered) ends with the unpack error, never as this transaction's result.
+TEST_F(DispatchTest, OnlyTheAnswerToTheRequestSentIsUnpacked) {
+    struct Case {
+        const char* label;
+        processType type;
+        std::string request;  // command of the request frame
+        std::string reply;    // command of the reply
+        bool unpacked;
+    };
+    const std::vector<Case> cases = {
+        {"sale answered", processType::PAYMENT, "T00", "T01", true},
+        {"debit answered", processType::PAYMENT, "T02", "T03", true},
+        {"detail report answered", processType::REPORT, "R02", "R03", true},
+        {"batch close answered", processType::BATCH, "B00", "B01", true},
+        {"sale answered with a detail report", processType::PAYMENT, "T00", "R03", false},
+        {"sale answered with another tender", processType::PAYMENT, "T00", "T03", false},
+        {"sale answered with its own command", processType::PAYMENT, "T00", "T00", false},
+        {"detail report answered with a sale approval", processType::REPORT, "R02", "T01", false},
+        {"detail report answered with a total report", processType::REPORT, "R02", "R01", false},
+    };
+    ReportRequest detail;
+    detail.TransType = 2;
+    detail.EDCType = 0;
+    d.m_reportrequest = detail;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        d.m_paymentrequest = PaymentRequest{};
+        d.m_batchrequest = BatchRequest{};
+        d.initTrans();
+        d.m_paymentresponse.reset();
+        d.m_reportresponse.reset();
+        d.m_batchresponse.reset();
+        d.m_ProcessType = c.type;
+        d.m_sRequest = {test::frameOf(fields({c.request, "1.40"}))};
+        d.m_sResponse = fields({c.reply, "1.40", "000000", "OK"});
+        d.unpackTrans();
+        if (c.unpacked) {
+            EXPECT_EQ(d.m_transResult.Msg, "SUCC");
+            EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::OK);
+            continue;
+        }
+        EXPECT_EQ(d.m_transResult.Code, ProcessTransResultCode::ERROR);
+        EXPECT_EQ(d.m_transResult.Msg, "UNPACK ERROR");
+        EXPECT_EQ(d.m_transResult.Detail,
+                  "the reply " + c.reply + " does not answer the request " + c.request);
+        EXPECT_EQ(d.m_paymentresponse, nullptr);
+        EXPECT_EQ(d.m_reportresponse, nullptr);
+        EXPECT_EQ(d.m_batchresponse, nullptr);
+    }
+}
+
 TEST_F(DispatchTest, ADeclinedPaymentIsUnderstoodAndLoggedAsAFailure) {
     PaymentRequest sale;
     sale.TenderType = 1;
