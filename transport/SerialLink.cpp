@@ -182,6 +182,9 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
 }
 
 int32_t SerialLink::UARTSend(const std::string& frame) {
+    // Whatever is on the line now was asked for by no request of ours: a terminal may still
+    // be delivering the reply, status reports or ACK of a transaction whose register died.
+    // Left there, a stale ACK would pass for this frame's and a stale reply for its answer.
     purge();
     bool everyNak = true;  // every sending so far was answered with NAK
     for (int sending = 0; sending < kSendings; ++sending) {

@@ -348,6 +348,54 @@ TEST_F(SerialLinkTest, ExchangesEndAsTheTerminalLeadsThem) {
     }
 }
 
+// What a terminal wrote while no transaction ran (its ACK, status reports and approved reply
+// for a register that was killed) waits on the line for the next process. None of it is
+// taken for the next transaction: that gets the answer to its own request.
+TEST_F(SerialLinkTest, BytesOnTheLineBeforeATransactionAreNotItsReply) {
+    const std::string stale = kAck + sim::replyFrame(sim::statusBody("1")) +
+                              sim::replyFrame(sim::replyBody("B01", "000000", "OK")) + "\x04";
+    const std::string queued = "stale bytes queued";
+    // A transaction before leaves the line raw, as a killed process leaves it: a line in
+    // its default (canonical) mode would itself eat control bytes of what follows.
+    terminal->addScript(sim::standardExchange());
+    {
+        Velquin before;
+        ASSERT_EQ(batchClose(before, "60000").Code, ProcessTransResultCode::OK);
+    }
+    terminal->addScript(
+        {Step::bytes(stale), Step::custom("note", [&](const sim::Request&, sim::Session& session) {
+             session.note(queued);
+             return true;
+         })});
+    // A request of a process that is gone: the terminal answers it, and nobody reads that.
+    {
+        int fd = ::open(device().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::string request = sim::frame(std::string("T00") + common::FS + "1.40");
+        EXPECT_EQ(::write(fd, request.data(), request.size()),
+                  static_cast<ssize_t>(request.size()));
+        ::close(fd);
+    }
+    ASSERT_TRUE(terminal->recorder().waitFor(
+        [&](const std::vector<sim::Event>& events) {
+            for (const sim::Event& e : events) {
+                if (e.kind == sim::Event::Kind::Note && e.bytes == queued) return true;
+            }
+            return false;
+        },
+        kBound));
+    std::filesystem::remove(test::todaysLogFile());
+
+    terminal->addScript({Step::ack(), Step::reply(sim::declined("100023", "NOT FOUND")),
+                         Step::waitAck(), Step::eot()});
+    Velquin v;
+    const ProcessTransResult& result = batchClose(v, "60000");
+    EXPECT_STREQ(codeName(result.Code), codeName(ProcessTransResultCode::OK)) << result.Msg;
+    ASSERT_NE(v.getBatchResponse(), nullptr);
+    EXPECT_EQ(v.getBatchResponse()->ResultCode.value_or("(none)"), "100023");
+    EXPECT_EQ(linkErrors(), std::vector<std::string>{});
+}
+
 TEST_F(SerialLinkTest, TheLibraryLeavesARaw8N1LineAtTheSetSpeed) {
     struct Row {
         const char* baud;
