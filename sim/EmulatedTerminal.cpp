@@ -119,6 +119,7 @@ bool EmulatedTerminal::sendReply(const Request& request, Session& session, Wire 
         return httpReply(body, options).run(request, session);
     }
     ResendOptions options = faults.badLrc ? spoiledOn({1}) : ResendOptions{};
+    options.wait = m_options.replyAckWait;
     if (!Step::replyUntilAck(fixedBody(body), options).run(request, session)) return false;
     if (faults.dropEot) {
         session.note("fault: EOT left out");

@@ -44,6 +44,9 @@ struct EmulatorOptions {
     Duration statusInterval{500};
     std::string statusValue = "1";
     Duration delay{0};  // pause after the ACK before every answer (a slow host)
+    // Serial and TCP/TLS: how long each sending of a reply waits for its ACK or NAK before
+    // the terminal gives the reply up and listens for requests again.
+    Duration replyAckWait{10000};
     FaultRates faults;
     // Of the fault draws: the same seed repeats the same faults request by request. None:
     // the emulator draws one (EmulatedTerminal::seed() tells which).

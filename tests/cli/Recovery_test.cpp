@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/EmulatedTerminal.h"
+#include "sim/SerialFront.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
 #include "support/CliChild.h"
@@ -32,18 +33,27 @@ class CliRecovery : public test::InTempDir {
         emulator->attach(terminal, sim::Wire::Stream);
         server = std::make_unique<sim::TcpServer>(terminal);
     }
+    void startSerial(sim::EmulatorOptions options) {
+        emulator = std::make_unique<sim::EmulatedTerminal>(options);
+        emulator->attach(terminal, sim::Wire::Serial);
+        serial = std::make_unique<sim::SerialFront>(terminal);
+    }
     void TearDown() override {
         if (server) server->stop();
+        if (serial) serial->stop();
         InTempDir::TearDown();
     }
     std::vector<std::string> withLink(std::vector<std::string> args) const {
-        for (std::string extra :
-             {std::string("--comm"), std::string("TCP"), std::string("--ip"),
-              std::string("127.0.0.1"), std::string("--port"), std::to_string(server->port()),
-              std::string("--timeout"), std::string("60000"), std::string("--journal"),
-              std::string("journal.jsonl")}) {
-            args.push_back(extra);
+        std::vector<std::string> link = {"--comm", "UART", "--serial"};
+        if (serial) {
+            link.push_back(serial->devicePath());
+        } else {
+            link = {"--comm", "TCP", "--ip", "127.0.0.1", "--port", std::to_string(server->port())};
         }
+        for (const char* extra : {"--timeout", "60000", "--journal", "journal.jsonl"}) {
+            link.push_back(extra);
+        }
+        args.insert(args.end(), link.begin(), link.end());
         return args;
     }
     bool waitForNote(const std::string& part) const {
@@ -60,6 +70,7 @@ class CliRecovery : public test::InTempDir {
     sim::Terminal terminal;
     std::unique_ptr<sim::EmulatedTerminal> emulator;
     std::unique_ptr<sim::TcpServer> server;
+    std::unique_ptr<sim::SerialFront> serial;
 };
 
 TEST_F(CliRecovery, AProcessKilledDuringTheCardWaitIsRecoveredByTheNextOne) {
@@ -91,6 +102,43 @@ TEST_F(CliRecovery, AProcessKilledDuringTheCardWaitIsRecoveredByTheNextOne) {
     EXPECT_TRUE(contains(out, "\"RefNum\":\"" + emulator->shop().records()[0].refNum + "\""))
         << out;
     EXPECT_TRUE(contains(out, "\"ApprovedAmount\":\"700\"")) << out;
+
+    Child after(withLink({"pending"}));
+    EXPECT_EQ(after.wait(), std::optional<int>(0));
+    EXPECT_EQ(after.out(), "");
+}
+
+// A serial line does not end with the process: the terminal completes the sale, sends its
+// status reports and reply to nobody and waits for the ACK of that reply. Once it has given
+// that up, what it left on the line is not read as anybody's answer: the next process
+// settles the sale, and the payment after it is the terminal's answer to that payment.
+TEST_F(CliRecovery, OverSerialAProcessKilledDuringTheCardWaitIsRecoveredByTheNextOne) {
+    sim::EmulatorOptions options;
+    options.cardDelay = 300ms;
+    options.statusInterval = 100ms;
+    options.replyAckWait = 300ms;
+    startSerial(options);
+
+    Child sale(withLink({"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "700"}));
+    ASSERT_TRUE(terminal.recorder().waitForRequests(1, kBound));
+    sale.killHard();
+    ASSERT_EQ(sale.wait(), std::optional<int>(128 + SIGKILL));
+    ASSERT_TRUE(waitForNote("wait for ACK of the reply timed out"));
+    ASSERT_EQ(emulator->shop().records().size(), 1u);
+    const sim::Shop::Record paid = emulator->shop().records()[0];
+
+    Child recover(withLink({"recover", "--all", "--json"}));
+    EXPECT_EQ(recover.wait(), std::optional<int>(0)) << recover.out() << recover.err();
+    EXPECT_TRUE(contains(recover.out(),
+                         "\"ECRRefNum\":\"" + paid.ecrRefNum + "\",\"Resolution\":\"Accepted\""))
+        << recover.out();
+    EXPECT_TRUE(contains(recover.out(), "\"RefNum\":\"" + paid.refNum + "\"")) << recover.out();
+
+    Child next(withLink({"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "900"}));
+    EXPECT_EQ(next.wait(), std::optional<int>(0)) << next.out() << next.err();
+    EXPECT_TRUE(contains(next.out(), "Outcome: Accepted\n")) << next.out();
+    ASSERT_EQ(emulator->shop().records().size(), 2u);
+    EXPECT_TRUE(contains(next.out(), emulator->shop().records()[1].refNum)) << next.out();
 
     Child after(withLink({"pending"}));
     EXPECT_EQ(after.wait(), std::optional<int>(0));
