@@ -176,9 +176,11 @@ void Velquin::Impl::unpackTrans() {
     // Only the answer to the request that went out is unpacked: a reply of another command
     // (one a terminal still delivers for an earlier, abandoned transaction) says nothing
     // about this one, whatever its result code.
+    // The cancel's own reply "A15" may answer a management request the cancel ended.
     if (!m_sRequest.empty()) {
         std::optional<std::string> expected = answerTo(m_sRequest.front());
-        if (expected && items[0] != *expected) {
+        const bool cancelAnswer = items[0] == "A15" && expected && (*expected)[0] == 'A';
+        if (expected && items[0] != *expected && !cancelAnswer) {
             const std::string what = "the reply " + items[0] + " does not answer the request " +
                                      m_sRequest.front().substr(1, 3);
             fail(__LINE__, msg::kUnpackError, "unpackTrans," + what);

@@ -87,6 +87,9 @@ TEST_F(DispatchTest, OnlyTheAnswerToTheRequestSentIsUnpacked) {
         {"debit answered", processType::PAYMENT, "T02", "T03", true},
         {"detail report answered", processType::REPORT, "R02", "R03", true},
         {"batch close answered", processType::BATCH, "B00", "B01", true},
+        {"signature request answered", processType::MANAGE, "A20", "A21", true},
+        {"signature request ended by the cancel's reply", processType::MANAGE, "A20", "A15", true},
+        {"sale answered with the cancel's reply", processType::PAYMENT, "T00", "A15", false},
         {"sale answered with a detail report", processType::PAYMENT, "T00", "R03", false},
         {"sale answered with another tender", processType::PAYMENT, "T00", "T03", false},
         {"sale answered with its own command", processType::PAYMENT, "T00", "T00", false},
@@ -101,10 +104,12 @@ TEST_F(DispatchTest, OnlyTheAnswerToTheRequestSentIsUnpacked) {
         SCOPED_TRACE(c.label);
         d.m_paymentrequest = PaymentRequest{};
         d.m_batchrequest = BatchRequest{};
+        d.m_managerequest = ManageRequest{};
         d.initTrans();
         d.m_paymentresponse.reset();
         d.m_reportresponse.reset();
         d.m_batchresponse.reset();
+        d.m_manageresponse.reset();
         d.m_ProcessType = c.type;
         d.m_sRequest = {test::frameOf(fields({c.request, "1.40"}))};
         d.m_sResponse = fields({c.reply, "1.40", "000000", "OK"});
@@ -121,6 +126,7 @@ TEST_F(DispatchTest, OnlyTheAnswerToTheRequestSentIsUnpacked) {
         EXPECT_EQ(d.m_paymentresponse, nullptr);
         EXPECT_EQ(d.m_reportresponse, nullptr);
         EXPECT_EQ(d.m_batchresponse, nullptr);
+        EXPECT_EQ(d.m_manageresponse, nullptr);
     }
 }
 
