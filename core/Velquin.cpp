@@ -14,6 +14,7 @@
 #include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
+#include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
 #include "transport/Links.h"
@@ -238,20 +239,9 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     if (type.empty()) return refuse(msg::kCommTypeNotSet);
 
     if (type == "UART") {
-        std::string port(trim(Portnum));
-        // A NUL byte would cut the device name short: some other device.
-        if (port.find('\0') != std::string::npos) return refuse(msg::kSerialPortSetError);
-        std::string device;
-        if (!port.empty() && port.front() == '/') {
-            // Linux serial devices have no COM number: an absolute device path is used as is.
-            device = port;
-        } else {
-            if (port.rfind("COM", 0) != 0 && port.rfind("com", 0) != 0)
-                return refuse(msg::kSerialPortSetError);
-            std::optional<int32_t> n = parseInt32(std::string_view(port).substr(3));
-            if (!n) return refuse(msg::kSerialPortSetError);
-            device = (*n > 9 ? "\\\\.\\com" : "com") + std::to_string(*n);
-        }
+        std::optional<std::string> named = serialDeviceName(Portnum);
+        if (!named) return refuse(msg::kSerialPortSetError);
+        const std::string& device = *named;
         logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
         if (!journalSent()) return false;
         m_link.ran = true;

@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
+#include "support/RefusingPort.h"
 #include "support/TempDir.h"
+#include "transport/Resolver.h"
 
 namespace velquin {
 namespace {
@@ -122,56 +133,140 @@ TEST_F(VelquinTest, DeadlineFollowsTheTimeOut) {
     }
 }
 
-// The record shows the device name the facade builds from the setting. (The serial link then
-// tries to open that device of this machine.)
-TEST_F(VelquinTest, SerialPortNamesBecomeDeviceNames) {
+// The device name the facade opens for each SerialPort setting; "COM1" is the default of a
+// commsetting.ini without CommType.
+TEST(SerialDeviceName, PortNamesBecomeDeviceNames) {
     struct Case {
         std::string port;
-        std::string record;
+        std::optional<std::string> device;  // nullopt: refused
     };
     const std::vector<Case> cases = {
-        {"COM9", "CommType = UART,SerialPort =com9"},
-        {"COM03", "CommType = UART,SerialPort =com3"},
-        {" com2 ", "CommType = UART,SerialPort =com2"},
-        {"COM10", "CommType = UART,SerialPort =\\\\.\\com10"},
-        {"/dev/ttyUSB0", "CommType = UART,SerialPort =/dev/ttyUSB0"},
+        {"COM1", "com1"},
+        {"COM9", "com9"},
+        {"COM03", "com3"},
+        {" com2 ", "com2"},
+        {"COM10", "\\\\.\\com10"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"Com3", std::nullopt},
+        {"COM3:", std::nullopt},
+        {"COM", std::nullopt},
+        {"dev/ttyS0", std::nullopt},
+        {std::string("/dev/pts/1\0x", 12), std::nullopt},  // a NUL byte inside
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
-        Velquin pos;
-        pos.setCommSetting(link("UART", "1000", "", "", c.port));
-        pos.setBatchRequest(batchClose());
-        pos.ProcessTrans();
-        EXPECT_TRUE(logHas(c.record));
+        EXPECT_EQ(serialDeviceName(c.port), c.device);
     }
 }
 
+// A pseudo-terminal of the test's own; nobody answers on the master side.
+class Pty {
+  public:
+    Pty() {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(m_master, 0);
+        char name[128] = {};
+        EXPECT_EQ(::grantpt(m_master), 0);
+        EXPECT_EQ(::unlockpt(m_master), 0);
+        EXPECT_EQ(::ptsname_r(m_master, name, sizeof name), 0);
+        m_slave = name;
+    }
+    ~Pty() {
+        if (m_master >= 0) ::close(m_master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    const std::string& slave() const { return m_slave; }
+
+  private:
+    int m_master = -1;
+    std::string m_slave;
+};
+
+// The record names the device the serial link is opened with.
+TEST_F(VelquinTest, TheSerialRecordNamesTheDevice) {
+    Pty pty;
+    Velquin pos;
+    CommSetting serial = link("UART", "300", "", "", " " + pty.slave() + " ");
+    serial.setCancelGrace("0");  // nobody answers: no wait for the cancel's answer
+    pos.setCommSetting(serial);
+    pos.setBatchRequest(batchClose());
+    pos.ProcessTrans();
+    EXPECT_TRUE(logHas("CommType = UART,SerialPort =" + pty.slave()));
+}
+
+// Stands in for the system resolver: "localhost" is 127.0.0.1, every other name is unknown.
+// It records what it was asked; no test contacts a name server.
+class LoopbackResolver {
+  public:
+    LoopbackResolver() {
+        setResolveFunction([this](const std::string& name) {
+            std::lock_guard lock(m_mutex);
+            m_asked.push_back(name);
+            Resolution r;
+            if (name == "localhost") {
+                r.status = Resolution::Status::Ok;
+                r.addr.s_addr = htonl(INADDR_LOOPBACK);
+            } else {
+                r.error = "Name or service not known";
+            }
+            return r;
+        });
+    }
+    ~LoopbackResolver() { setResolveFunction({}); }
+    LoopbackResolver(const LoopbackResolver&) = delete;
+    LoopbackResolver& operator=(const LoopbackResolver&) = delete;
+
+    std::vector<std::string> asked() {
+        std::lock_guard lock(m_mutex);
+        return m_asked;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_asked;
+};
+
+// The facade resolves host names for TCP only; a text of four dotted parts is a mistyped
+// address, never a name, so it reaches no resolver. The links connect to a port of the
+// test's own that refuses them.
 TEST_F(VelquinTest, OnlyTcpResolvesHostNamesAndOnlyWithoutFourParts) {
+    LoopbackResolver resolver;
+    test::RefusingPort refusing;
+    const std::string port = std::to_string(refusing.port());
     struct Case {
         std::string type, ip, record;
     };
     const std::vector<Case> cases = {
-        {"TCP", "localhost", "CommType = TCP,IP =127.0.0.1,Port =10009"},
-        {"TCP", "a.b.c.d", "CommType = TCP,IP =a.b.c.d,Port =10009"},
-        {"SSL", "localhost", "CommType = SSL,IP =localhost,Port =10009"},
-        {"HTTP", "localhost", "CommType = HTTP,IP =localhost,Port =10009"},
+        {"TCP", "localhost", "CommType = TCP,IP =127.0.0.1,Port =" + port},
+        {"TCP", "a..b.c", "CommType = TCP,IP =a..b.c,Port =" + port},
+        {"SSL", "localhost", "CommType = SSL,IP =localhost,Port =" + port},
+        {"HTTP", "localhost", "CommType = HTTP,IP =localhost,Port =" + port},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type + " " + c.ip);
         Velquin pos;
-        pos.setCommSetting(link(c.type, "1000", c.ip, "10009"));
+        pos.setCommSetting(link(c.type, "1000", c.ip, port));
         pos.setBatchRequest(batchClose());
         pos.ProcessTrans();
         EXPECT_TRUE(logHas(c.record));
     }
+    const std::vector<std::string> asked = resolver.asked();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "a..b.c"), 0);
+    EXPECT_GE(std::count(asked.begin(), asked.end(), "localhost"), 1);
 }
 
+// A commsetting.ini without CommType means serial COM1 at 9600 baud (COM1 is com1, see
+// SerialDeviceName above); no transaction runs, as it would open this machine's COM1.
 TEST_F(VelquinTest, LinkDefaultsComeFromCommsettingIni) {
     writeFile("commsetting.ini", "[COMMUNICATE]\r\nTIMEOUT=60000\r\n");
     Velquin pos;
-    pos.setBatchRequest(batchClose());
-    pos.ProcessTrans();
-    EXPECT_TRUE(logHas("CommType = UART,SerialPort =com1"));
+    const CommSetting setting = pos.getCommSetting();
+    EXPECT_EQ(setting.getCommType(), "UART");
+    EXPECT_EQ(setting.getSerialPort(), "COM1");
+    EXPECT_EQ(setting.getTimeOut(), "60000");
+    EXPECT_EQ(setting.getBaudRate(), "9600");
     EXPECT_EQ(VelquinAccess::impl(pos).baudRate, "9600");
 }
 

@@ -1,16 +1,13 @@
 // What the caller may do next: every ending of a transaction over every link gives the
 // Outcome that tells whether running it again may double it, a Detail that names the
 // cause, and the ECRRefNum that went out.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "core/Clock.h"
 #include "support/LinkFixtures.h"
+#include "support/RefusingPort.h"
 
 namespace velquin {
 namespace {
@@ -31,19 +28,6 @@ const char* outcomeName(ProcessTransOutcome o) {
             return "Unknown";
     }
     return "?";
-}
-
-// A loopback port nobody listens on: bound once, then closed.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 class Outcome : public test::InTempDir {
@@ -120,7 +104,8 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
 }
 
 TEST_F(Outcome, NothingSentIsNotDelivered) {
-    const int port = closedPort();
+    test::RefusingPort refusing;
+    const int port = refusing.port();
     struct Case {
         const char* what;
         CommSetting link;
