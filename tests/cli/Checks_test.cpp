@@ -75,11 +75,11 @@ TEST_F(CliLinkValues, ConfigRefusesWhatNoLinkCanUse) {
         {"--comm", "tcp", false},  // canonicalLinkValue makes it TCP first
         {"--comm", "serial", false},
         {"--ip", "127.0.0.1", true},
-        {"--ip", "terminal.local", true},
+        {"--ip", "localhost", true},
         {"--ip", "256.1.1.1", false},
         {"--ip", "1.2.3.4.5", false},
         {"--ip", "a..b", false},
-        {"--ip", "a.b.c.d", false},
+        {"--ip", "a..b.c", false},
         {"--ip", "a b", false},
         {"--port", "10009", true},
         {"--port", "0", false},

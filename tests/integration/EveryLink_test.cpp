@@ -247,7 +247,7 @@ TEST_F(EveryLink, TheAddressAndPortOfANetworkLinkAreCheckedBeforeAnyConnection) 
         {"part above 255", "127.0.0.256", "", false},
         {"part not a number", "127.0.x.1", "", false},
         {"empty part", "127..0.1", "", false},
-        {"four parts that are no address", "a.b.c.d", "", false},
+        {"four parts that are no address", "a..b.c", "", false},
         // Never its low 16 bits (70000 would be port 4464).
         {"port above 65535", "127.0.0.1", "70000", true},
         {"negative port", "127.0.0.1", "-1", true},

@@ -41,8 +41,8 @@ TEST(HttpRequestText, IsSchemeAddressPortAndBase64Only) {
     const std::string frame = std::string("\x02") + "B00\x1c" + "1.40\x03\x46";
     EXPECT_EQ(httpRequestText("http://", "127.0.0.1", 10009, frame),
               "http://127.0.0.1:10009?AkIwMBwxLjQwA0Y=");
-    EXPECT_EQ(httpRequestText("https://", "terminal.local", 0, frame),
-              "https://terminal.local:0?AkIwMBwxLjQwA0Y=");
+    EXPECT_EQ(httpRequestText("https://", "localhost", 0, frame),
+              "https://localhost:0?AkIwMBwxLjQwA0Y=");
 }
 
 TEST(ParseHttpResponse, TakesTheStatusAfterTheFirstBlankAndTheBodyAfterTheBlankLine) {

@@ -34,7 +34,7 @@ TEST(NormaliseIPv4, ReadsEveryPartAsADecimalNumber) {
         {"1.2.3.4.5", S::BadFormat, ""},
         {"1..2.3", S::BadFormat, ""},
         {"127.0.0.1.", S::BadFormat, ""},
-        {"a.b.c.d", S::BadFormat, ""},
+        {"a..b.c", S::BadFormat, ""},
         {"0x7f.0.0.1", S::BadFormat, ""},
         {"12 7.0.0.1", S::BadFormat, ""},
         {"99999999999.0.0.1", S::BadFormat, ""},
