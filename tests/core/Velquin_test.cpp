@@ -16,6 +16,7 @@
 
 #include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
+#include "support/Pty.h"
 #include "support/RefusingPort.h"
 #include "support/TempDir.h"
 #include "transport/Resolver.h"
@@ -159,34 +160,9 @@ TEST(SerialDeviceName, PortNamesBecomeDeviceNames) {
     }
 }
 
-// A pseudo-terminal of the test's own; nobody answers on the master side.
-class Pty {
-  public:
-    Pty() {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        EXPECT_GE(m_master, 0);
-        char name[128] = {};
-        EXPECT_EQ(::grantpt(m_master), 0);
-        EXPECT_EQ(::unlockpt(m_master), 0);
-        EXPECT_EQ(::ptsname_r(m_master, name, sizeof name), 0);
-        m_slave = name;
-    }
-    ~Pty() {
-        if (m_master >= 0) ::close(m_master);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& slave() const { return m_slave; }
-
-  private:
-    int m_master = -1;
-    std::string m_slave;
-};
-
 // The record names the device the serial link is opened with.
 TEST_F(VelquinTest, TheSerialRecordNamesTheDevice) {
-    Pty pty;
+    test::Pty pty;  // nobody answers on the master side
     Velquin pos;
     CommSetting serial = link("UART", "300", "", "", " " + pty.slave() + " ");
     serial.setCancelGrace("0");  // nobody answers: no wait for the cancel's answer

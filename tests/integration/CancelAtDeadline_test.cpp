@@ -22,12 +22,6 @@ using test::LinkKind;
 
 constexpr auto kBound = 10s;
 
-sim::Wire wireOf(LinkKind kind) {
-    if (kind == LinkKind::Serial) return sim::Wire::Serial;
-    if (test::isHttp(kind)) return sim::Wire::Http;
-    return sim::Wire::Stream;
-}
-
 // Holds the script until the library's cancel frame has arrived (bounded).
 Step untilCancel(const sim::Recorder& recorder) {
     return Step::custom("until cancel", [&recorder](const sim::Request&, sim::Session& s) {
@@ -37,6 +31,16 @@ Step untilCancel(const sim::Recorder& recorder) {
         }
         return true;
     });
+}
+
+// A credit sale over the front with this deadline and cancel grace.
+const ProcessTransResult& creditSale(Velquin& pos, const LinkFront& front, const char* timeout,
+                                     const std::string& grace) {
+    CommSetting link = front.setting(timeout);
+    link.setCancelGrace(grace);
+    pos.setCommSetting(link);
+    pos.setPaymentRequest(test::creditSale());
+    return pos.ProcessTrans();
 }
 
 class CancelAtDeadline : public test::InTempDir {
@@ -54,15 +58,11 @@ TEST_F(CancelAtDeadline, ASaleWhoseDeadlinePassesDuringTheCardWaitIsAbortedNotCh
         options.cardDelay = 30s;  // the customer never comes: only the cancel ends the wait
         sim::EmulatedTerminal emulator(options);
         LinkFront front(kind);
-        emulator.attach(front.terminal(), wireOf(kind));
+        emulator.attach(front.terminal(), test::wireOf(kind));
         SCOPED_TRACE(front.name());
 
         Velquin pos;
-        CommSetting link = front.setting("10000");
-        link.setCancelGrace("20000");
-        pos.setCommSetting(link);
-        pos.setPaymentRequest(test::creditSale());
-        const ProcessTransResult& r = pos.ProcessTrans();
+        const ProcessTransResult& r = creditSale(pos, front, "10000", "20000");
         EXPECT_EQ(front.recorder().cancelCount(), 1u);
         ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
         EXPECT_EQ(r.Outcome, ProcessTransOutcome::Refused);
@@ -84,7 +84,7 @@ TEST_F(CancelAtDeadline, WithoutTheCancelTheTerminalChargesBehindTheRegistersBac
         options.cardDelay = 3s;  // past the deadline's second
         sim::EmulatedTerminal emulator(options);
         LinkFront front(kind);
-        emulator.attach(front.terminal(), wireOf(kind));
+        emulator.attach(front.terminal(), test::wireOf(kind));
         SCOPED_TRACE(front.name());
 
         Velquin pos;
@@ -127,11 +127,7 @@ TEST_F(CancelAtDeadline, ASaleApprovedWithinTheGraceIsReportedApproved) {
                                  Step::replyUntilAck(sim::accepted()), Step::eot()});
         }
         Velquin pos;
-        CommSetting link = front.setting("10000");
-        link.setCancelGrace("20000");
-        pos.setCommSetting(link);
-        pos.setPaymentRequest(test::creditSale());
-        const ProcessTransResult& r = pos.ProcessTrans();
+        const ProcessTransResult& r = creditSale(pos, front, "10000", "20000");
         ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
         EXPECT_EQ(r.Msg, "SUCC");
         EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted);
@@ -157,11 +153,7 @@ TEST_F(CancelAtDeadlineInRealTime, TheDeadlineInTheAckWaitCancelsWithoutSendingT
         front.answerAllWith({untilCancel(front.recorder()), Step::ack(),
                              Step::replyUntilAck(sim::declined("100002", "ABORTED")), Step::eot()});
         Velquin pos;
-        CommSetting link = front.setting("1000");
-        link.setCancelGrace("20000");
-        pos.setCommSetting(link);
-        pos.setPaymentRequest(test::creditSale());
-        const ProcessTransResult& r = pos.ProcessTrans();
+        const ProcessTransResult& r = creditSale(pos, front, "1000", "20000");
         ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
         EXPECT_EQ(r.Outcome, ProcessTransOutcome::Refused);
         EXPECT_EQ(front.recorder().cancelCount(), 1u);
@@ -181,11 +173,7 @@ TEST_F(CancelAtDeadline, TheDeadlineInsideAStatusReportStillCancels) {
                              untilCancel(front.recorder()),
                              Step::replyUntilAck(sim::declined("100002", "ABORTED")), Step::eot()});
         Velquin pos;
-        CommSetting link = front.setting("10000");
-        link.setCancelGrace("20000");
-        pos.setCommSetting(link);
-        pos.setPaymentRequest(test::creditSale());
-        const ProcessTransResult& r = pos.ProcessTrans();
+        const ProcessTransResult& r = creditSale(pos, front, "10000", "20000");
         EXPECT_EQ(front.recorder().cancelCount(), 1u);
         ASSERT_EQ(r.Code, ProcessTransResultCode::OK) << r.Msg << " " << r.Detail;
         EXPECT_EQ(r.Outcome, ProcessTransOutcome::Refused);
@@ -203,11 +191,7 @@ TEST_F(CancelAtDeadline, SilenceThroughTheGraceIsTheTimeOutAndNoGraceSendsNoCanc
                 front.answerAllWith({Step::ack(), Step::delay(4s)});
             }
             Velquin pos;
-            CommSetting link = front.setting("10000");
-            link.setCancelGrace(grace);
-            pos.setCommSetting(link);
-            pos.setPaymentRequest(test::creditSale());
-            const ProcessTransResult& r = pos.ProcessTrans();
+            const ProcessTransResult& r = creditSale(pos, front, "10000", grace);
             EXPECT_EQ(r.Code, ProcessTransResultCode::TimeOut) << r.Msg;
             EXPECT_EQ(r.Outcome, ProcessTransOutcome::Unknown);
             // The cancel went out once before ProcessTrans returned, or not at all.

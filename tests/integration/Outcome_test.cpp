@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "support/LinkFixtures.h"
 #include "support/RefusingPort.h"
+#include "velquin/ResultText.h"
 
 namespace velquin {
 namespace {
@@ -15,20 +16,6 @@ namespace {
 using sim::Step;
 using test::LinkFront;
 using test::LinkKind;
-
-const char* outcomeName(ProcessTransOutcome o) {
-    switch (o) {
-        case ProcessTransOutcome::NotDelivered:
-            return "NotDelivered";
-        case ProcessTransOutcome::Accepted:
-            return "Accepted";
-        case ProcessTransOutcome::Refused:
-            return "Refused";
-        case ProcessTransOutcome::Unknown:
-            return "Unknown";
-    }
-    return "?";
-}
 
 class Outcome : public test::InTempDir {
   protected:
@@ -91,7 +78,7 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
             pos.setCommSetting(link);
             pos.setPaymentRequest(sale());
             const ProcessTransResult& r = pos.ProcessTrans();
-            EXPECT_STREQ(outcomeName(r.Outcome), outcomeName(e.outcome)) << r.Msg;
+            EXPECT_EQ(outcomeName(r.Outcome), outcomeName(e.outcome)) << r.Msg;
             if (*e.detail == '\0') {
                 EXPECT_EQ(r.Detail, "");
             } else {
@@ -142,7 +129,7 @@ TEST_F(Outcome, NothingSentIsNotDelivered) {
         pos.setPaymentRequest(sale());
         const ProcessTransResult& r = pos.ProcessTrans();
         EXPECT_EQ(r.Code, ProcessTransResultCode::ERROR);
-        EXPECT_STREQ(outcomeName(r.Outcome), "NotDelivered") << r.Msg;
+        EXPECT_EQ(outcomeName(r.Outcome), "NotDelivered") << r.Msg;
         EXPECT_NE(r.Detail.find(c.detail), std::string::npos) << r.Detail;
         EXPECT_EQ(r.ECRRefNum, "");  // nothing went out
     }
@@ -152,7 +139,7 @@ TEST_F(Outcome, NothingSentIsNotDelivered) {
     pos.setCommSetting(net("TCP"));
     PaymentRequest none;
     pos.setPaymentRequest(none);
-    EXPECT_STREQ(outcomeName(pos.ProcessTrans().Outcome), "NotDelivered");
+    EXPECT_EQ(outcomeName(pos.ProcessTrans().Outcome), "NotDelivered");
 }
 
 TEST_F(Outcome, DroppedConnectionAfterTheAckIsUnknown) {
@@ -165,7 +152,7 @@ TEST_F(Outcome, DroppedConnectionAfterTheAckIsUnknown) {
         pos.setCommSetting(front.setting("5000"));
         pos.setPaymentRequest(sale());
         const ProcessTransResult& r = pos.ProcessTrans();
-        EXPECT_STREQ(outcomeName(r.Outcome), "Unknown") << r.Msg;
+        EXPECT_EQ(outcomeName(r.Outcome), "Unknown") << r.Msg;
         EXPECT_NE(r.Detail.find("closed before the reply was taken"), std::string::npos)
             << r.Detail;
     }

@@ -25,16 +25,10 @@ const std::string FS = "\x1c";
 const std::string US = "\x1f";
 constexpr const char* kJournal = "journal.jsonl";
 
-sim::Wire wireOf(LinkKind kind) {
-    if (kind == LinkKind::Serial) return sim::Wire::Serial;
-    if (test::isHttp(kind)) return sim::Wire::Http;
-    return sim::Wire::Stream;
-}
-
 // A front of the link with the emulated terminal behind it.
 struct Shop {
     Shop(LinkKind kind, sim::EmulatorOptions options) : emulator(options), front(kind) {
-        emulator.attach(front.terminal(), wireOf(kind));
+        emulator.attach(front.terminal(), test::wireOf(kind));
     }
     CommSetting link(const std::string& timeout = "10000") const {
         CommSetting s = front.setting(timeout);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/DefaultResponder.h"
+#include "sim/EmulatedTerminal.h"
 #include "sim/HttpServer.h"
 #include "sim/HttpSteps.h"
 #include "sim/Script.h"
@@ -68,6 +69,13 @@ inline const char* linkName(LinkKind kind) {
 // scripts are made of HTTP steps.
 inline bool isHttp(LinkKind kind) {
     return kind == LinkKind::Http || kind == LinkKind::Https;
+}
+
+// How the emulated terminal speaks over a front of this kind.
+inline sim::Wire wireOf(LinkKind kind) {
+    if (kind == LinkKind::Serial) return sim::Wire::Serial;
+    if (isHttp(kind)) return sim::Wire::Http;
+    return sim::Wire::Stream;
 }
 
 // Every byte the library wrote on the serial line `device` besides its request frames

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Pty.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -25,51 +26,7 @@ namespace {
 // Bound of every wait for bytes to cross the pair; reached only when something is broken.
 constexpr int kBoundMs = 10000;
 
-// A pseudo-terminal pair. The slave's settings are what the system gives a new one.
-class Pty {
-  public:
-    Pty() {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        EXPECT_GE(m_master, 0);
-        char name[128] = {};
-        EXPECT_EQ(::grantpt(m_master), 0);
-        EXPECT_EQ(::unlockpt(m_master), 0);
-        EXPECT_EQ(::ptsname_r(m_master, name, sizeof name), 0);
-        m_slave = name;
-    }
-    ~Pty() { closeMaster(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    const std::string& slave() const { return m_slave; }
-    int master() const { return m_master; }
-    void closeMaster() {
-        if (m_master >= 0) ::close(m_master);
-        m_master = -1;
-    }
-
-    void send(const std::string& bytes) const {
-        ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads from the master until count bytes came (or the bound passed).
-    std::string receive(size_t count) const {
-        std::string got;
-        char buf[4096];
-        while (got.size() < count) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, kBoundMs) <= 0) break;
-            ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
-    }
-
-  private:
-    int m_master = -1;
-    std::string m_slave;
-};
+using test::Pty;
 
 // The slave's settings as a separate descriptor sees them.
 termios settingsOf(const std::string& path) {
@@ -317,7 +274,7 @@ TEST_F(ComAccessTest, TextsGoOutWholeInWindows1252) {
         ASSERT_EQ(port.Open(pty.slave(), 115200, 0, 0, 8), 1) << port.GetErrorMessage();
         // A reader keeps the line flowing: a pseudo-terminal holds only a few KiB.
         std::string got;
-        std::thread reader([&] { got = pty.receive(row.bytes.size()); });
+        std::thread reader([&] { got = pty.receive(row.bytes.size(), kBoundMs); });
         EXPECT_EQ(port.WriteData(row.text, 0), static_cast<int32_t>(row.bytes.size()));
         reader.join();
         EXPECT_EQ(got, row.bytes);
