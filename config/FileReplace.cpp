@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/ReadFull.h"
 #include "core/UniqueFd.h"
 #include "core/WriteAll.h"
 
@@ -114,32 +113,6 @@ void syncFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-int readHead(const std::string& path, size_t limit, FileHead& head) {
-    head = FileHead{};
-    // Only regular files are read. A FIFO would block the open and a device could react to
-    // it, so the type is checked before opening, and again on what was opened (O_NONBLOCK
-    // keeps a FIFO swapped in meanwhile from blocking).
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return kNotRegular;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return errno;
-    if (::fstat(fd.get(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return kNotRegular;
-    head.mode = static_cast<unsigned>(st.st_mode & 07777);
-    // One byte beyond the limit tells whether the file is larger.
-    std::string buffer(limit + 1, '\0');
-    const ssize_t n = readFull(fd.get(), buffer.data(), buffer.size());
-    if (n < 0) return errno;
-    const size_t got = static_cast<size_t>(n);
-    head.truncated = got > limit;
-    buffer.resize(got > limit ? limit : got);
-    head.bytes = std::move(buffer);
-    return 0;
-}
 
 std::string replacementTarget(const std::string& path) {
     struct stat st {};

@@ -1,29 +1,17 @@
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// File access of the settings engine: reading the head of a file and replacing a file's
-// whole content so that a failure at any step leaves the previous content in place.
+#include "core/FileHead.h"
+
+// File access of the settings engine: replacing a file's whole content so that a failure at
+// any step leaves the previous content in place. Settings files are read through
+// readFileHead (core/FileHead.h); a rewrite refuses a file that is not a regular one with the
+// same kNotRegular.
 namespace velquin::ini {
-
-struct FileHead {
-    bool truncated = false;  // the file holds more than the bytes read
-    unsigned mode = 0;       // permission bits of the file
-    std::string bytes;       // its first bytes, as stored
-};
-
-// What readHead and the rewrites report for a path that is neither a regular file nor a
-// folder (a FIFO, a device, a socket): such files are never read or written.
-inline constexpr int kNotRegular = EINVAL;
-
-// Reads up to limit bytes of path into head. Returns 0, or the errno of the failure:
-// ENOENT when there is no such file, EISDIR when path is a folder, kNotRegular for any
-// other file that is not a regular one (never opened in a way that could block).
-int readHead(const std::string& path, size_t limit, FileHead& head);
 
 // The file a rewrite replaces: path itself, or the file a symbolic link at path points
 // to (so the link stays a link).

@@ -40,8 +40,8 @@ int load_ini_file(const char* file, std::string& buf, int* file_size, bool* trun
     buf.clear();
     if (file_size) *file_size = 0;
     if (truncated) *truncated = false;
-    ini::FileHead head;
-    if (file == nullptr || ini::readHead(file, ini::MAX_TEXT, head) != 0) return 0;
+    FileHead head;
+    if (file == nullptr || readFileHead(file, ini::MAX_TEXT, head) != 0) return 0;
     buf = ini::decodeLineEnds(head.bytes);
     if (file_size) *file_size = static_cast<int>(buf.size());
     if (truncated) *truncated = head.truncated;
@@ -89,9 +89,9 @@ int write_profile_strings(const char* section, const std::vector<IniEntry>& entr
     // The old text; a missing file counts as empty, an unreadable one is an error
     // (rewriting it from nothing would lose its other settings), and so is anything but a
     // regular file (a FIFO or a device is never replaced by a settings file).
-    ini::FileHead head;
+    FileHead head;
     std::optional<unsigned> mode;
-    if (int error = ini::readHead(target, ini::MAX_TEXT, head)) {
+    if (int error = readFileHead(target, ini::MAX_TEXT, head)) {
         if (error != ENOENT) raiseOpen(name, error);
     } else {
         // Replacing by rename needs only the folder's permission; keep the file's own

@@ -1,17 +1,12 @@
 #include "manage/ImageUpload.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "core/FileHead.h"
 #include "core/PackSupport.h"
-#include "core/ReadFull.h"
-#include "core/UniqueFd.h"
 #include "core/common.h"
 
 namespace velquin::imageupload {
@@ -44,28 +39,28 @@ int32_t readImageToArray(const std::string& imagePath, size_t pieceSize,
     if (imagePath.empty()) return fail(__LINE__, "packManage,image path is empty", -2);
     if (pieceSize == 0) return fail(__LINE__, "packManage,piece size is 0", -1);
 
-    // O_NONBLOCK so that a FIFO named by mistake cannot hang the open; it is refused below.
-    UniqueFd file(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0)
+    // Only a regular file of bounded size is read: a FIFO would hang the transaction and a
+    // device could react to being opened.
+    FileHead image;
+    if (int error = readFileHead(imagePath, kMaxImageBytes, image)) {
+        if (error == kNotRegular || error == EISDIR)
+            return fail(__LINE__, "packManage,image file is no regular file " + imagePath, -1);
         return fail(__LINE__,
-                    "packManage,cannot open image file " + imagePath + ": " + std::strerror(errno),
+                    "packManage,cannot open image file " + imagePath + ": " + std::strerror(error),
                     -1);
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return fail(__LINE__, "packManage,image file is no regular file " + imagePath, -1);
+    }
+    if (image.truncated)
+        return fail(__LINE__,
+                    "packManage,image file " + imagePath + " is larger than " +
+                        std::to_string(kMaxImageBytes >> 20) + " MiB",
+                    -1);
 
     std::vector<std::string> pieces;
-    std::string buffer;
-    for (;;) {
-        buffer.assign(pieceSize, '\0');  // the last piece keeps zero bytes up to the full size
-        const ssize_t got = readFull(file.get(), buffer.data(), pieceSize);
-        if (got < 0)
-            return fail(
-                __LINE__,
-                "packManage,cannot read image file " + imagePath + ": " + std::strerror(errno), -1);
-        if (got == 0) break;
-        pieces.push_back(base64(buffer));
-        if (static_cast<size_t>(got) < pieceSize) break;
+    const std::string_view bytes = image.bytes;
+    for (size_t at = 0; at < bytes.size(); at += pieceSize) {
+        std::string piece(bytes.substr(at, pieceSize));
+        piece.resize(pieceSize, '\0');  // the last piece keeps zero bytes up to the full size
+        pieces.push_back(base64(piece));
     }
     packs.insert(packs.end(), pieces.begin(), pieces.end());
     return 0;

@@ -16,6 +16,9 @@ inline constexpr size_t kPieceSize = 3000;
 // Piece size over "HTTP" and "HTTPS", whose frames travel base64-encoded inside a URL.
 inline constexpr size_t kUrlPieceSize = 1000;
 
+// The largest image file sent (a full-screen picture of a terminal is far smaller).
+inline constexpr size_t kMaxImageBytes = size_t{16} << 20;
+
 // The piece size for the link type of the transaction (compared exactly, case included).
 size_t pieceSizeFor(std::string_view commType);
 
@@ -24,7 +27,8 @@ std::string base64(std::string_view bytes);
 
 // Reads the regular file imagePath in pieces of pieceSize bytes and appends each piece,
 // zero-padded to pieceSize and base64-encoded, to packs. Results: 0 (an empty file appends
-// nothing), -1 the file cannot be opened or read or is no regular file, -2 imagePath is "".
+// nothing), -1 the file cannot be opened or read, is no regular file or is larger
+// than kMaxImageBytes, -2 imagePath is "".
 // On failure packs is left as it was. Each failure writes an error record saying why.
 int32_t readImageToArray(const std::string& imagePath, size_t pieceSize,
                          std::vector<std::string>& packs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,15 +27,18 @@ inline constexpr int32_t kPenUpY = 65535;
 // Neither side of a picture may exceed this: a terminal's text could otherwise make the
 // library allocate gigabytes (10 000 x 10 000 is already 400 MB of pixels).
 inline constexpr int64_t kMaxSide = 10000;
+// The largest signature file ConvertSigToPic reads. A terminal's signature arrives in one
+// frame of at most 1 MiB; the rest is room for files made by hand.
+inline constexpr size_t kMaxSignatureFileBytes = size_t{16} << 20;
 
 // Results of a conversion (those of ManageRequest::ConvertSigToPic).
 inline constexpr int32_t SIG_OK = 0;
-inline constexpr int32_t SIG_NO_SIGPATH = -1;   // the signature path is empty
-inline constexpr int32_t SIG_NO_OUTFILE = -2;   // the output path is empty
-inline constexpr int32_t SIG_OPEN_ERROR = -1;   // the signature file cannot be read
-inline constexpr int32_t SIG_BAD_FORMAT = -3;   // the type names no format
-inline constexpr int32_t SIG_NO_ELEMENT = -4;   // the text holds no "^" at all
-inline constexpr int32_t SIG_TOO_LARGE = -5;    // a side beyond kMaxSide, or no memory
+inline constexpr int32_t SIG_NO_SIGPATH = -1;  // the signature path is empty
+inline constexpr int32_t SIG_NO_OUTFILE = -2;  // the output path is empty
+inline constexpr int32_t SIG_OPEN_ERROR = -1;  // the signature file cannot be read, or is too large
+inline constexpr int32_t SIG_BAD_FORMAT = -3;  // the type names no format
+inline constexpr int32_t SIG_NO_ELEMENT = -4;  // the text holds no "^" at all
+inline constexpr int32_t SIG_TOO_LARGE = -5;   // a side beyond kMaxSide, or no memory
 inline constexpr int32_t SIG_WRITE_ERROR = -6;  // encoding or writing the file failed
 
 // One element, parsed.

@@ -96,7 +96,8 @@ struct VELQUIN_EXPORT ManageRequest {
     // Y 65535 lifts the pen) into a picture written to outfile exactly as named, replacing
     // an existing file. type, lower-cased and not trimmed: "" or "bmp" BMP, "ico" icon,
     // "jpg" JPEG, "png" PNG. Results, each failure with an error record:
-    //    0 written;                 -1 sigpath empty, or the file cannot be read;
+    //    0 written;                 -1 sigpath empty, or the file cannot be read (also a
+    //                                  FIFO or device, never waited on, and a file above 16 MiB);
     //   -2 outfile empty;           -3 type is none of the formats;
     //   -4 the file holds no element (no "^" at all, an empty file included);
     //   -5 the picture would be wider or taller than 10 000 pixels (or cannot be allocated);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -140,6 +141,32 @@ TEST_F(ConvertSigToPic, EveryResultCodeWithItsRecord) {
         if (c.sigText) expected.push_back("sig");
         if (c.result == 0) expected.push_back("out");
         EXPECT_EQ(strayFiles(expected), std::vector<std::string>{}) << "temporary file left";
+    }
+}
+
+// A FIFO hung the call in its open, /dev/zero made it read until memory ran out: only a
+// regular file within the bound is read.
+TEST_F(ConvertSigToPic, ReadsOnlyRegularFilesWithinTheBound) {
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    test::writeFile("huge", kStroke);
+    fs::resize_file("huge", sigpic::kMaxSignatureFileBytes + 1);  // sparse: costs no disk
+    test::writeFile("largest", kStroke);
+    fs::resize_file("largest", sigpic::kMaxSignatureFileBytes);  // the rest are NUL bytes
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"fifo", -1},
+        {"/dev/zero", -1},
+        {"huge", -1},
+        {"largest", 0},
+    };
+    for (const auto& [path, result] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ManageRequest().ConvertSigToPic(path, "png", "out"), result);
+        const std::vector<std::string> records = takeRecords();
+        if (result != 0) {
+            EXPECT_EQ(records, std::vector<std::string>{"Open sig file error"});
+            EXPECT_FALSE(fs::exists("out"));
+        }
+        fs::remove("out");
     }
 }
 

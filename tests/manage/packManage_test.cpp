@@ -1,6 +1,7 @@
 #include "manage/packManage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -565,11 +566,18 @@ TEST_F(PackManage, UploadsTheFileInZeroPaddedPieces) {
 TEST_F(PackManage, UploadWithNothingToSendIsAReadError) {
     test::writeFile("empty.bmp", "");
     fs::create_directory("folder");
+    // Neither a FIFO (the open would block for ever) nor an endless device is read.
+    ASSERT_EQ(::mkfifo("fifo.bmp", 0600), 0);
+    test::writeFile("huge.bmp", "");
+    fs::resize_file("huge.bmp", imageupload::kMaxImageBytes + 1);  // sparse: costs no disk
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty path", ""},
         {"missing file", "missing.bmp"},
         {"empty file", "empty.bmp"},
         {"a folder", "folder"},
+        {"a FIFO", "fifo.bmp"},
+        {"an endless device", "/dev/zero"},
+        {"larger than the bound", "huge.bmp"},
     };
     for (const auto& [label, path] : cases) {
         SCOPED_TRACE(label);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+
+namespace velquin {
+
+// The one reader of files named from outside (settings files, signature files, images to
+// upload): only regular files are read, never opened in a way that could block (a FIFO) or
+// make a device act, and never more than a bound.
+
+struct FileHead {
+    bool truncated = false;  // the file holds more than the bytes read
+    unsigned mode = 0;       // permission bits of the file
+    std::string bytes;       // its first bytes, as stored
+};
+
+// What readFileHead reports for a path that is neither a regular file nor a folder (a FIFO,
+// a device, a socket): such files are never read.
+inline constexpr int kNotRegular = EINVAL;
+
+// Reads up to limit bytes of path into head. Returns 0, or the errno of the failure:
+// ENOENT when there is no such file, EISDIR when path is a folder, kNotRegular for any
+// other file that is not a regular one. Memory grows with what the file holds, not with
+// limit.
+int readFileHead(const std::string& path, size_t limit, FileHead& head);
+
+}  // namespace velquin

@@ -1,0 +1,72 @@
+#include "core/FileHead.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileHeadTest : public test::InTempDir {};
+
+struct HeadCase {
+    const char* label;
+    std::string path;
+    size_t limit;
+    int error;
+    size_t bytes;  // bytes read on success
+    bool truncated;
+};
+
+// Everything that is not a regular file is refused before any read: a FIFO would block the
+// open (the call would never return), /dev/zero would be read until memory ran out.
+TEST_F(FileHeadTest, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse) {
+    test::writeFile("small", "abc");
+    test::writeFile("big", std::string(300 * 1024, 'x'));  // beyond the first read
+    fs::create_directory("folder");
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    fs::create_symlink("fifo", "link-to-fifo");
+    const std::vector<HeadCase> cases = {
+        {"small file", "small", 100, 0, 3, false},
+        {"exactly the limit", "small", 3, 0, 3, false},
+        {"one byte beyond the limit", "small", 2, 0, 2, true},
+        {"empty limit", "small", 0, 0, 0, true},
+        {"a file larger than the first read", "big", 1 << 20, 0, 300 * 1024, false},
+        {"a large file cut at the limit", "big", 100 * 1024, 0, 100 * 1024, true},
+        {"missing", "missing", 100, ENOENT, 0, false},
+        {"a folder", "folder", 100, EISDIR, 0, false},
+        {"a FIFO", "fifo", 100, kNotRegular, 0, false},
+        {"a link to a FIFO", "link-to-fifo", 100, kNotRegular, 0, false},
+        {"an endless device", "/dev/zero", 100, kNotRegular, 0, false},
+        {"a terminal device", "/dev/tty", 100, kNotRegular, 0, false},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.path.rfind("/dev/", 0) == 0 && !fs::exists(c.path)) continue;
+        FileHead head;
+        head.bytes = "earlier";
+        ASSERT_EQ(readFileHead(c.path, c.limit, head), c.error);
+        EXPECT_EQ(head.bytes.size(), c.bytes);
+        EXPECT_EQ(head.truncated, c.truncated);
+    }
+}
+
+TEST_F(FileHeadTest, GivesTheFilesPermissionBits) {
+    test::writeFile("file", "x");
+    ASSERT_EQ(::chmod("file", 0640), 0);
+    FileHead head;
+    ASSERT_EQ(readFileHead("file", 10, head), 0);
+    EXPECT_EQ(head.mode, 0640u);
+    EXPECT_EQ(head.bytes, "x");
+}
+
+}  // namespace
+}  // namespace velquin
