@@ -55,6 +55,9 @@ bool Velquin::Impl::journalSent() {
     r.set("tender", std::string(common::nameAt(common::slTrend, req.TenderType)));
     r.set("trans", std::string(common::nameAt(common::slTrans, req.TransType)));
     r.set("amount", req.Amount);
+    // A terminal may report the tip and cash back in the approved amount: recovery compares.
+    if (!req.TipAmt.empty()) r.set("tip", req.TipAmt);
+    if (!req.CashBackAmt.empty()) r.set("cashBack", req.CashBackAmt);
     r.set("ecrRefNum", m_sentECRRefNum);
     std::string error;
     bool ok = m_journalSession->append(r, error);

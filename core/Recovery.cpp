@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Parse.h"
+#include "core/RecoveryJudge.h"
 #include "core/VelquinImpl.h"
 
 namespace velquin {
@@ -18,20 +19,6 @@ namespace {
 // report's filters. Any other refusal (a report it does not support, a format error)
 // leaves the question open.
 constexpr std::string_view kNoRecordCode = "100023";
-
-// Host response codes of an approval.
-bool hostApproved(const std::string& code) {
-    return code == "00" || code == "000" || code == "0000" || code == "000000";
-}
-
-bool isZeroAmount(const std::string& amount) {
-    std::string_view t = trim(amount);
-    if (t.empty()) return true;
-    for (char c : t) {
-        if (c != '0' && c != '.') return false;
-    }
-    return true;
-}
 
 bool isDottedAddress(std::string_view host) {
     return !host.empty() && host.find_first_not_of("0123456789.") == std::string_view::npos;
@@ -102,8 +89,9 @@ PendingTransaction pendingOf(const JournalEntry& e) {
 }
 
 // Judges the reply of one local detail report for the entry.
-void judge(RecoveryResult& out, const PendingTransaction& entry, const ProcessTransResult& r,
-           const ReportResponse* report, std::chrono::milliseconds runWindow) {
+void judge(RecoveryResult& out, const PendingTransaction& entry, const JournalRecord& sent,
+           const ProcessTransResult& r, const ReportResponse* report,
+           std::chrono::milliseconds runWindow) {
     using R = RecoveryResolution;
     out.Resolution = R::Unknown;
     if (r.Code != ProcessTransResultCode::OK || report == nullptr) {
@@ -129,36 +117,7 @@ void judge(RecoveryResult& out, const PendingTransaction& entry, const ProcessTr
             "the terminal answered the detail report with " + out.ResultCode + " " + out.ResultTxt;
         return;
     }
-    const std::string total(trim(report->TotalRecord.value_or("")));
-    if (!total.empty() && total != "1") {
-        out.Detail = "the terminal holds " + total + " records with ECRRefNum " + entry.ECRRefNum +
-                     ": compare them by hand";
-        return;
-    }
-    const std::string ecr = report->ECRRefNum.value_or("");
-    if (!ecr.empty() && ecr != entry.ECRRefNum) {
-        out.Detail = "the terminal answered with the record of ECRRefNum " + ecr;
-        return;
-    }
-    const std::string type = report->PaymentType.value_or("");
-    if (!type.empty() && !entry.TransType.empty() && type != entry.TransType) {
-        out.Detail = "the record with this ECRRefNum is a " + type + ", not a " + entry.TransType;
-        return;
-    }
-    out.RefNum = report->RefNum.value_or("");
-    out.AuthCode = report->AuthCode.value_or("");
-    out.ApprovedAmount = report->ApprovedAmount.value_or("");
-    const std::string host = report->HostResponse.value_or("");
-    if (hostApproved(host)) {
-        out.Resolution = R::Accepted;
-        out.Detail = "the terminal holds the payment as approved";
-    } else if (!host.empty() && isZeroAmount(out.ApprovedAmount)) {
-        out.Resolution = R::Refused;
-        out.Detail = "the terminal holds the payment as declined (host response " + host + ")";
-    } else {
-        out.Detail = "the record does not say whether the payment was approved (host response \"" +
-                     host + "\", approved amount \"" + out.ApprovedAmount + "\")";
-    }
+    recovery::judgeRecord(out, sent, *report);
 }
 
 }  // namespace
@@ -195,7 +154,7 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
                                                          std::string* error) {
     Impl& d = *m_impl;
     const Journal journal{std::string(trim(d.journalPath))};
-    std::vector<PendingTransaction> chosen;
+    std::vector<JournalEntry> chosen;
     {
         Journal::Session session;
         std::string why;
@@ -206,7 +165,7 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
         for (const JournalEntry& e : session.entries()) {
             const bool named =
                 e.id == which || (!which.empty() && e.sent.get("ecrRefNum") == which);
-            if (which.empty() ? e.pending() : named) chosen.push_back(pendingOf(e));
+            if (which.empty() ? e.pending() : named) chosen.push_back(e);
         }
         if (!which.empty() && chosen.empty() && error != nullptr) {
             *error = "no journal entry with the id or ECRRefNum " + which;
@@ -214,7 +173,8 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
     }  // the journal is not locked while the terminal is asked
 
     std::vector<RecoveryResult> results;
-    for (const PendingTransaction& entry : chosen) {
+    for (const JournalEntry& journaled : chosen) {
+        const PendingTransaction entry = pendingOf(journaled);
         RecoveryResult out;
         out.JournalId = entry.JournalId;
         out.ECRRefNum = entry.ECRRefNum;
@@ -253,7 +213,7 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
                 timeout && *timeout > 0
                     ? std::chrono::milliseconds(int64_t{*timeout} + (grace ? *grace : 5000))
                     : std::chrono::minutes(10);
-            judge(out, entry, r, query.getReportResponse(), runWindow);
+            judge(out, entry, journaled.sent, r, query.getReportResponse(), runWindow);
         }
 
         JournalRecord record;

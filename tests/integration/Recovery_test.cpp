@@ -50,7 +50,9 @@ void appendSent(const std::string& ecr, const std::string& time) {
     sent.set("id", s.nextId());
     sent.set("event", "sent");
     sent.set("time", time);
+    sent.set("tender", "CREDIT");
     sent.set("trans", "SALE");
+    sent.set("amount", "100");
     sent.set("ecrRefNum", ecr);
     ASSERT_TRUE(s.append(sent, error)) << error;
 }
@@ -141,12 +143,21 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     EXPECT_EQ(pos.PendingTransactions().size(), 1u);
 }
 
-// A detail report reply with one record of `type`, host code `host` and ECRRefNum `ecr`.
-std::string detailReply(const std::string& total, const std::string& type, const std::string& host,
-                        const std::string& ecr, const std::string& amount = "100") {
-    return "R03" + FS + "1.40" + FS + "000000" + FS + "OK" + FS + total + FS + "1" + FS + host +
-           US + "APPROVED" + US + "A1B2C3" + US + "H1" + FS + "01" + FS + type + FS + FS + amount +
-           FS + "1111" + FS + "77" + US + ecr + FS + FS + FS + FS;
+// One record of a detail report reply, as the terminal may send it: by default the
+// approved credit sale of 100 that appendSent journals as ECR-1.
+struct DetailRecord {
+    std::string total = "1";
+    std::string host = "00";
+    std::string tender = "01";
+    std::string type = "01";
+    std::string amount = "100";
+    std::string ecr = "ECR-1";
+};
+
+std::string detailReply(const DetailRecord& r) {
+    return "R03" + FS + "1.40" + FS + "000000" + FS + "OK" + FS + r.total + FS + "1" + FS + r.host +
+           US + "APPROVED" + US + "A1B2C3" + US + "H1" + FS + r.tender + FS + r.type + FS + FS +
+           r.amount + FS + "1111" + FS + "77" + US + r.ecr + FS + FS + FS + FS;
 }
 
 TEST_F(Recovery, EveryAnswerOfTheTerminalIsReadTheSafeWay) {
@@ -157,19 +168,38 @@ TEST_F(Recovery, EveryAnswerOfTheTerminalIsReadTheSafeWay) {
         const char* detail;
     };
     auto reply = [](std::string body) { return sim::standardExchange(sim::fixedBody(body)); };
+    using Res = RecoveryResolution;
     const std::vector<Case> cases = {
-        {"one approved record", reply(detailReply("1", "01", "00", "ECR-1")),
-         RecoveryResolution::Accepted, "approved"},
-        {"one declined record", reply(detailReply("1", "01", "05", "ECR-1", "0")),
-         RecoveryResolution::Refused, "declined"},
-        {"a record that does not say", reply(detailReply("1", "01", "", "ECR-1", "100")),
-         RecoveryResolution::Unknown, "does not say"},
-        {"several records", reply(detailReply("2", "01", "00", "ECR-1")),
-         RecoveryResolution::Unknown, "2 records"},
-        {"a record of another type", reply(detailReply("1", "02", "00", "ECR-1")),
-         RecoveryResolution::Unknown, "RETURN"},
-        {"the record of another ECRRefNum", reply(detailReply("1", "01", "00", "ECR-2")),
-         RecoveryResolution::Unknown, "ECR-2"},
+        {"one approved record", reply(detailReply({})), Res::Accepted, "approved"},
+        {"one declined record", reply(detailReply({.host = "05", .amount = "0"})), Res::Refused,
+         "declined"},
+        {"a partial approval", reply(detailReply({.amount = "1"})), Res::Accepted,
+         "partial approval: the terminal approved 1 of the 100 asked"},
+        {"a record that does not say", reply(detailReply({.host = ""})), Res::Unknown,
+         "does not say"},
+        {"a decline without an approved amount", reply(detailReply({.host = "05", .amount = ""})),
+         Res::Unknown, "does not say"},
+        {"a decline with an amount", reply(detailReply({.host = "05"})), Res::Unknown,
+         "does not say"},
+        {"an approval without an amount", reply(detailReply({.amount = ""})), Res::Unknown,
+         "names no approved amount"},
+        {"an approval of more than was asked", reply(detailReply({.amount = "1250"})), Res::Unknown,
+         "approves 1250, not the 100"},
+        {"several records", reply(detailReply({.total = "2"})), Res::Unknown, "2 records"},
+        {"no number of records", reply(detailReply({.total = ""})), Res::Unknown,
+         "how many records"},
+        {"a record of another type", reply(detailReply({.type = "02"})), Res::Unknown,
+         "is a RETURN, not a SALE"},
+        {"a record without a type", reply(detailReply({.type = ""})), Res::Unknown,
+         "no transaction type"},
+        {"a record of another tender", reply(detailReply({.tender = "02"})), Res::Unknown,
+         "tender DEBIT, not CREDIT"},
+        {"a record without a tender", reply(detailReply({.tender = ""})), Res::Unknown,
+         "names no tender"},
+        {"the record of another ECRRefNum", reply(detailReply({.ecr = "ECR-2"})), Res::Unknown,
+         "ECRRefNum ECR-2"},
+        {"a record without an ECRRefNum", reply(detailReply({.ecr = ""})), Res::Unknown,
+         "names no ECRRefNum"},
         {"no such record", reply(sim::replyBody("R03", "100023", "NOT FOUND")),
          RecoveryResolution::NotProcessed, "no record"},
         {"a report the terminal does not support",
@@ -191,6 +221,9 @@ TEST_F(Recovery, EveryAnswerOfTheTerminalIsReadTheSafeWay) {
         ASSERT_EQ(resolved.size(), 1u);
         EXPECT_STREQ(resolutionName(resolved[0].Resolution), resolutionName(c.resolution));
         EXPECT_NE(resolved[0].Detail.find(c.detail), std::string::npos) << resolved[0].Detail;
+        // Only a record that settles the payment gives what the application books.
+        EXPECT_EQ(resolved[0].RefNum.empty(),
+                  c.resolution != Res::Accepted && c.resolution != Res::Refused);
         EXPECT_EQ(pos.PendingTransactions().size(),
                   c.resolution == RecoveryResolution::Unknown ? 1u : 0u);
         // The report asked for the entry's reference number.
