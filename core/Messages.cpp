@@ -59,6 +59,12 @@ const auto kMessages = std::to_array<MessageInfo>({
      "the TLS handshake failed (certificate not trusted or not for this terminal). Detail "
      "says which.",
      No},
+    {msg::kTransactionCancelled, "all",
+     "CancelTrans was called before the request went out (while the settings were checked, "
+     "the host name resolved, the connection or the TLS session set up, or the port opened): "
+     "the transaction ended at once and nothing was sent. A cancel after the request went out "
+     "sends the terminal's cancel command instead, and the terminal's answer is the result.",
+     No},
     {msg::kSendDataTimeout, "UART, TCP, SSL",
      "A request frame could not be written before the deadline.", Possibly},
     {msg::kSendDataError, "UART, TCP, SSL, HTTP",

@@ -32,6 +32,7 @@ inline constexpr char kPortFormatError[] = "PORT FORMAT ERROR";  // HTTP
 // Reaching the terminal.
 inline constexpr char kOpenPortFailed[] = "OPEN PORT FAILED";
 inline constexpr char kConnectError[] = "CONNECT ERROR";
+inline constexpr char kTransactionCancelled[] = "TRANSACTION CANCELLED";
 // The exchange.
 inline constexpr char kSendDataTimeout[] = "SEND DATA TIMEOUT";
 inline constexpr char kSendDataError[] = "SEND DATA ERROR";

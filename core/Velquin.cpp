@@ -62,6 +62,9 @@ void Velquin::Impl::initTrans() {
     m_transResult.Outcome = ProcessTransOutcome::NotDelivered;
     m_transResult.Detail.clear();
     m_transResult.ECRRefNum.clear();
+    // A cancel asked before this transaction began was for none; from here on every one
+    // counts (the links keep it until it is done).
+    m_cancelFlag = 0;
     m_link = LinkFacts{};
     m_journalSession.reset();
     m_journalId.clear();
@@ -257,8 +260,9 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     // A host name becomes its first address, for this and later transactions; a mistyped
     // address ("10.1") is never resolved: the link refuses it as "IP FORMAT ERROR".
     if (type == "TCP" && addressForm(Ip) == AddressForm::HostName) {
-        Resolution found = resolveHostName(Ip, [&ctx] { return ctx.isTimeout() < 0; });
+        Resolution found = resolveHostName(Ip, [&ctx] { return ctx.setUpInterrupted(); });
         if (found.status == Resolution::Status::TimedOut) {
+            if (ctx.endIfCancelled(kProcessTrans)) return true;
             // Nothing went out: the transaction ends as a time-out, as it would in the link.
             ctx.cause("resolve " + Ip + ": no answer before the time-out");
             logError(__LINE__, kProcessTrans, "TimeOut");

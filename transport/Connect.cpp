@@ -77,8 +77,9 @@ bool resolveTcpTarget(LinkContext& ctx, std::string_view function, const std::st
 
 std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view function,
                                       const sockaddr_in& endpoint, const char* lateMsg) {
-    ConnectResult c = connectTcp(endpoint, [&ctx] { return ctx.isTimeout() < 0; });
+    ConnectResult c = connectTcp(endpoint, [&ctx] { return ctx.setUpInterrupted(); });
     if (c.status == ConnectResult::Status::TimedOut) {
+        if (ctx.endIfCancelled(function)) return nullptr;
         if (lateMsg != nullptr) ctx.result.Msg = lateMsg;  // isTimeout set Code TimeOut
         ctx.error(__LINE__, function, "TimeOut");
         return nullptr;
@@ -110,8 +111,9 @@ bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::st
         out.peer.host = address->text;
         return true;
     }
-    Resolution found = resolveHostName(ip, [&ctx] { return ctx.isTimeout() < 0; });
+    Resolution found = resolveHostName(ip, [&ctx] { return ctx.setUpInterrupted(); });
     if (found.status == Resolution::Status::TimedOut) {
+        if (ctx.endIfCancelled(function)) return false;
         ctx.error(__LINE__, function, "TimeOut");  // isTimeout set Code TimeOut
         ctx.cause("resolve " + ip + ": no answer before the time-out");
         return false;
@@ -143,7 +145,7 @@ std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::unique_ptr<SocketStream> socket = openTcp(ctx, function, target.endpoint, lateMsg);
         if (!socket) return nullptr;
-        t = connectTls(std::move(socket), target.peer, [&ctx] { return ctx.isTimeout() < 0; });
+        t = connectTls(std::move(socket), target.peer, [&ctx] { return ctx.setUpInterrupted(); });
         if (t.status != TlsConnectResult::Status::HandshakeFailed || !t.offeredSession) break;
     }
     using S = TlsConnectResult::Status;
@@ -151,6 +153,7 @@ std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
         case S::Connected:
             return std::move(t.stream);
         case S::TimedOut:
+            if (ctx.endIfCancelled(function)) return nullptr;
             return late();
         case S::InitFailed:
             refused("CONNECT INITIALIZE ERROR");

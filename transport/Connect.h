@@ -16,7 +16,9 @@ namespace velquin {
 // How the network links reach the terminal: the checks of address and port before any
 // connection, and the connections themselves, with the results and records of their
 // failures. Every function records under `function`, the link's record name
-// ("Velquin::Velquin::doSocket"), and sets ctx.peer for the result's Detail texts.
+// ("Velquin::Velquin::doSocket"), and sets ctx.peer for the result's Detail texts. Every
+// wait of the set-up also ends at a cancel asked before the request went out, with the
+// result LinkContext::endIfCancelled gives ("TRANSACTION CANCELLED", nothing sent).
 
 // The terminal as a plain TCP or HTTP link reaches it.
 struct TcpTarget {

@@ -272,6 +272,12 @@ void HttpFrameExchange::sendCancelIfAsked() {
 
 bool HttpFrameExchange::run(const std::string& frame) {
     using C = ProcessTransResultCode;
+    // A cancel asked before the first request text goes out ends the call here; one asked
+    // later stays asked, and goes out as a request text of its own below.
+    if (m_ctx.endIfCancelled(m_flavour.function)) {
+        m_ctx.response.clear();
+        return false;
+    }
     if (m_ctx.isTimeout() < 0) {
         // isTimeout left "Time Out"; some links name this moment their own way.
         if (m_flavour.lateBeforeWrite != nullptr) m_ctx.result.Msg = m_flavour.lateBeforeWrite;

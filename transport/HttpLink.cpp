@@ -37,7 +37,6 @@ void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*tim
 
     for (const std::string& frame : ctx.frames) {
         ctx.response.clear();
-        ctx.cancelFlag = 0;
         ctx.step(LinkStep::Opening);
         // Closes the connection on every way out of this iteration.
         std::unique_ptr<SocketStream> stream = openTcp(ctx, kDoHttp, target.endpoint);

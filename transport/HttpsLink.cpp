@@ -40,7 +40,6 @@ void doHttps(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*ti
         ctx.step(LinkStep::Opening);
         std::unique_ptr<TlsStream> stream = openTls(ctx, kDoHttps, target, msg::kTimeOutUpper);
         if (!stream) return;
-        ctx.cancelFlag = 0;
         if (!exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttps)) return;
     }
     ctx.result.Msg = msg::kSucc;

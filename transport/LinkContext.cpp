@@ -29,6 +29,15 @@ int32_t LinkContext::isTimeout() {
     return 0;
 }
 
+bool LinkContext::endIfCancelled(std::string_view function) {
+    if (!cancelBeforeSending()) return false;
+    result.Code = ProcessTransResultCode::ERROR;
+    result.Msg = msg::kTransactionCancelled;
+    result.Detail = "cancelled while " + stepText() + "; nothing was sent";
+    error(__LINE__, function, "Cancelled before sending");
+    return true;
+}
+
 void LinkContext::step(LinkStep next) {
     const LinkStep previous = current;
     current = next;

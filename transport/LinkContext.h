@@ -90,6 +90,18 @@ struct LinkContext {
 
     // -1 and result TimeOut / "Time Out" once the deadline has passed, else 0.
     int32_t isTimeout();
+
+    // CancelTrans asked for a cancel before any byte of the request went out: there is
+    // nothing to stop at the terminal, so the link ends without sending (endIfCancelled).
+    // Once a request frame was written the cancel frame carries the cancel instead.
+    bool cancelBeforeSending() const { return !requestWritten && cancelFlag.load() == 1; }
+    // What the waits of the connection set-up (name resolution, connect, TLS handshake)
+    // ask between their slices: such a cancel came, or the deadline passed (isTimeout).
+    bool setUpInterrupted() { return cancelBeforeSending() || isTimeout() < 0; }
+    // Ends the transaction for a cancel before sending: Code ERROR, Msg "TRANSACTION
+    // CANCELLED", a Detail naming the step, and an error record of function. False, with
+    // nothing changed, when there is no such cancel.
+    bool endIfCancelled(std::string_view function);
     // The record of bytes written to the terminal, in bracket notation, unless logging is
     // switched off.
     void logSent(std::string_view bytes);

@@ -43,12 +43,13 @@ void StreamLink::runOn(const Opener& open, int32_t timeout) {
     for (const std::string& frame : m_ctx.frames) {
         // The previous frame's reply must not outlive a failure of this one.
         m_ctx.response.clear();
-        if (m_d.cancelResetBeforeOpen) m_ctx.cancelFlag = 0;
         m_ctx.step(LinkStep::Opening);
         // Closes the connection on every way out of this iteration.
         std::unique_ptr<ByteStream> stream = open();
         if (!stream) return;
-        if (!m_d.cancelResetBeforeOpen) m_ctx.cancelFlag = 0;
+        // A cancel asked before the first frame goes out ends the call here; one asked later
+        // stays asked, and the receive sends the cancel frame.
+        if (m_ctx.endIfCancelled(m_d.runFunction)) return;
 
         if (m_ctx.isTimeout() < 0) {
             m_ctx.error(__LINE__, m_d.runFunction, "TimeOut");
@@ -198,11 +199,13 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
     bool received = false;
     bool continued = false;  // the last reply frame said that more frames of it follow
     int32_t acked = 0;
-    for (int32_t cycle = 0; (m_d.count == Count::Cycles ? cycle : acked) < kCycles; ++cycle) {
+    int32_t cycles = 0;  // cycles that count (Count::Cycles)
+    while ((m_d.count == Count::Cycles ? cycles : acked) < kCycles) {
         const int64_t windowMs =
             (received ? kAfterReplyWindowMs : timeout) / MTimer::kTickMs * MTimer::kTickMs;
         const int64_t windowEnd = Clock::nowMs() + windowMs;
-        bool judged = false;  // a text ended this window
+        bool judged = false;        // a text ended this window
+        bool statusReport = false;  // ... and it was a status report
         while (!judged) {
             if (m_ctx.isTimeout() < 0) {
                 if (received) return 0;
@@ -262,31 +265,34 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
                 case FrameReader::Kind::Damaged:
                 case FrameReader::Kind::Frame: {
                     judged = true;
-                    if (m_d.count == Count::Cycles && cycle == kCycles - 1) {
+                    const bool lrcOk =
+                        ev.kind == FrameReader::Kind::Frame && common::frameLrcMatches(ev.bytes);
+                    const bool whole = lrcOk && holdsBody(ev.bytes);
+                    std::string body = whole ? text::fromLatin1(bodyOfFrame(ev.bytes)) : "";
+                    std::vector<std::string_view> fields = splitFields(body);
+                    if (whole && fields[0] == "A35") {
+                        // A status report while the terminal works: never acknowledged,
+                        // and the real reply is (again) still to come.
+                        takeStatusReport(m_ctx, fields, m_d.recvFunction);
+                        received = false;
+                        statusReport = true;
+                        break;
+                    }
+                    if (m_d.count == Count::Cycles && cycles == kCycles - 1) {
                         m_ctx.result.Code = ProcessTransResultCode::ERROR;
                         m_ctx.error(__LINE__, m_d.recvFunction, "socket recv over 6 times ");
                         return -1;
                     }
                     // A torn or over-size frame, or a wrong LRC: have it sent again.
-                    if (ev.kind == FrameReader::Kind::Damaged ||
-                        !common::frameLrcMatches(ev.bytes)) {
+                    if (!lrcOk) {
                         if (!answer(stream, common::NAK)) return disconnected();
                         m_ctx.error(__LINE__, m_d.recvFunction, "check lrc error,socket send NAK ");
                         break;
                     }
-                    if (!holdsBody(ev.bytes)) {
+                    if (!whole) {
                         // No room for STX, packet flag, FS, ETX and LRC: have it sent again.
                         if (!answer(stream, common::NAK)) return disconnected();
                         m_ctx.error(__LINE__, m_d.recvFunction, m_d.shortFrameRecord);
-                        break;
-                    }
-                    std::string body = text::fromLatin1(bodyOfFrame(ev.bytes));
-                    std::vector<std::string_view> fields = splitFields(body);
-                    if (fields[0] == "A35") {
-                        // A status report while the terminal works: never acknowledged,
-                        // and the real reply is (again) still to come.
-                        takeStatusReport(m_ctx, fields, m_d.recvFunction);
-                        received = false;
                         break;
                     }
                     if (!answer(stream, common::ACK)) return disconnected();
@@ -306,8 +312,9 @@ int32_t StreamLink::receive(ByteStream& stream, int32_t timeout) {
         }
         // The window ran out: a reply acknowledged first (in the first cycle, or the only
         // one so far) stands without EOT.
-        const bool firstReply = m_d.count == Count::Cycles ? cycle == 1 : acked == 1;
+        const bool firstReply = m_d.count == Count::Cycles ? cycles == 1 : acked == 1;
         if (!judged && received && firstReply) return 0;
+        if (judged ? !statusReport : received) ++cycles;
     }
     m_ctx.error(__LINE__, m_d.recvFunction, "socket recv error over 6 times");
     m_ctx.response.clear();

@@ -24,10 +24,6 @@ struct StreamLinkDescription {
     // reason.
     bool reasonInRecords = false;
 
-    // When a cancel asked before the frame's connection is open still counts: true resets
-    // the cancel request before connecting, false once the connection is open.
-    bool cancelResetBeforeOpen = false;
-
     enum class AckWait {
         UntilAck,   // bytes are read until the ACK or the window's end; the others are logged
         FirstByte,  // the first byte that comes decides
@@ -37,7 +33,12 @@ struct StreamLinkDescription {
     // The receive cycles of a frame.
     enum class Count {
         Replies,  // at most six acknowledged replies; windows without one do not count
-        Cycles,   // at most six windows; a text in the sixth is an error
+        // At most six cycles; a text in the sixth is an error. A cycle is a window that
+        // ended in a text (a NAK or an ACK) or in silence after a reply. Status reports prove
+        // the terminal alive through a long card wait, and silence while the reply is still
+        // awaited is bounded by the deadline (and the cancel's grace after it): neither
+        // counts.
+        Cycles,
     };
     Count count = Count::Replies;
     // A readable stream whose read gives nothing is answered with NAK (else it is a TLS

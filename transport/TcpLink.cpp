@@ -17,7 +17,6 @@ const StreamLinkDescription kTcpLink{
     .sendFunction = "Velquin::Velquin::SocketSend",
     .recvFunction = "Velquin::Velquin::SocketRecv",
     .reasonInRecords = true,
-    .cancelResetBeforeOpen = true,
     .ackWait = StreamLinkDescription::AckWait::UntilAck,
     .count = StreamLinkDescription::Count::Replies,
     .nakEmptyRead = true,

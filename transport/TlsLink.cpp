@@ -18,7 +18,6 @@ const StreamLinkDescription kTlsLink{
     .sendFunction = "Velquin::Velquin::sslSend",
     .recvFunction = "Velquin::Velquin::sslRecv",
     .reasonInRecords = false,
-    .cancelResetBeforeOpen = false,
     .ackWait = StreamLinkDescription::AckWait::FirstByte,
     .count = StreamLinkDescription::Count::Cycles,
     .nakEmptyRead = false,

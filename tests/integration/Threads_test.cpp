@@ -57,11 +57,18 @@ sim::Responder workerTerminal(int worker) {
 struct Worker {
     explicit Worker(int number, LinkKind kind) : number(number), front(kind) {
         front.terminal().setResponder(workerTerminal(number));
+        pos.setEventHandler([this](const Event& e) {
+            if (e.kind == EventKind::RequestSent) requestOut = true;
+            if (e.kind == EventKind::Finished) requestOut = false;
+        });
     }
     int number;
     LinkFront front;
     Velquin pos;
     int transactions = 0;
+    // The running transaction's request went out: a cancel now is a cancel frame, which
+    // the terminal here ignores. (One asked before that ends the transaction unsent.)
+    std::atomic<bool> requestOut{false};
 };
 
 // Runs one transaction of `family` on the worker and checks that its result is its own.
@@ -84,6 +91,13 @@ void transact(Worker& w, Family family, int round) {
     }
     const ProcessTransResult& result = w.pos.ProcessTrans();
     ++w.transactions;
+    if (result.Msg == "TRANSACTION CANCELLED") {
+        // A cancel that came just as the previous transaction ended: this one stopped
+        // before sending, which is a result of its own too.
+        EXPECT_EQ(result.Outcome, ProcessTransOutcome::NotDelivered);
+        EXPECT_FALSE(test::responseOf(w.pos, family).has_value());
+        return;
+    }
     ASSERT_EQ(result.Code, ProcessTransResultCode::OK) << result.Msg;
     EXPECT_EQ(result.Msg, "SUCC");
     std::optional<test::ResponseTexts> response = test::responseOf(w.pos, family);
@@ -121,12 +135,13 @@ TEST_F(Threads, TransactionsOnSeveralObjectsAtOnceKeepToThemselves) {
     std::atomic<int> running{static_cast<int>(workers.size())};
     std::atomic<int> badStatus{0};
     std::atomic<long> pokes{0};
-    // Cancels and status questions from other threads while the workers run; they pace
-    // themselves, they synchronise nothing.
+    // Cancels (once a request is out) and status questions from other threads while the
+    // workers run; they pace themselves, they synchronise nothing.
     auto poke = [&](size_t first) {
         for (size_t n = first; running.load() > 0; ++n) {
-            Velquin& pos = workers[n % workers.size()]->pos;
-            if (n % 3 == 0) pos.CancelTrans();
+            Worker& w = *workers[n % workers.size()];
+            Velquin& pos = w.pos;
+            if (n % 3 == 0 && w.requestOut) pos.CancelTrans();
             const int32_t status = pos.GetReportedStatus();
             if (status != -1 && (status < 1 || status > 9)) ++badStatus;
             ++pokes;
