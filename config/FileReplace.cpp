@@ -162,22 +162,26 @@ enum class Temporary { Anonymous, Named };
 // when the anonymous file could not be given a name (no /proc): the caller then tries a
 // named one.
 ReplaceResult replaceThrough(Temporary kind, const std::string& target, std::string_view bytes,
-                             std::optional<unsigned> mode, bool& retry) {
+                             std::optional<unsigned> mode, InPlace inPlace, bool& retry) {
     retry = false;
     const std::string folder = folderOf(target);
     const std::string base = baseOf(target);
     struct stat st {};
     const bool exists = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    auto inPlaceOr = [&](ReplaceResult::Stage stage, int error) {
+        if (inPlace == InPlace::Never) return ReplaceResult{stage, error};
+        return rewriteInPlace(target, bytes);
+    };
     // A new file under the name would split the hard links: the other names would keep
     // the old text.
-    if (exists && st.st_nlink > 1) return rewriteInPlace(target, bytes);
+    if (exists && st.st_nlink > 1) return inPlaceOr(ReplaceResult::OpenFailed, EMLINK);
 
     std::string temporary;
     bool named = kind == Temporary::Named;
     UniqueFd fd(createTemporary(folder, base, temporary, named));
     if (fd.get() < 0) {
         const int error = errno;
-        if (exists && inPlaceHelps(error)) return rewriteInPlace(target, bytes);
+        if (exists && inPlaceHelps(error)) return inPlaceOr(ReplaceResult::OpenFailed, error);
         return {ReplaceResult::OpenFailed, error};
     }
     auto fail = [&](int error) {
@@ -187,7 +191,7 @@ ReplaceResult replaceThrough(Temporary kind, const std::string& target, std::str
     };
     auto failOrInPlace = [&](int error) {
         fail(error);
-        if (exists && inPlaceHelps(error)) return rewriteInPlace(target, bytes);
+        if (exists && inPlaceHelps(error)) return inPlaceOr(ReplaceResult::WriteFailed, error);
         return ReplaceResult{ReplaceResult::WriteFailed, error};
     };
     if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode)) != 0) return fail(errno);
@@ -195,8 +199,9 @@ ReplaceResult replaceThrough(Temporary kind, const std::string& target, std::str
     // only writing into the file itself keeps it.
     if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
         ::fchown(fd.get(), st.st_uid, st.st_gid) != 0) {
-        fail(errno);
-        return rewriteInPlace(target, bytes);
+        const int error = errno;
+        fail(error);
+        return inPlaceOr(ReplaceResult::WriteFailed, error);
     }
     if (!writeAll(fd.get(), bytes)) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
@@ -232,10 +237,11 @@ void removeLeftovers(const std::string& target) {
 }
 
 ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
-                          std::optional<unsigned> mode) {
+                          std::optional<unsigned> mode, InPlace inPlace) {
     bool retry = false;
-    ReplaceResult result = replaceThrough(Temporary::Anonymous, target, bytes, mode, retry);
-    if (retry) result = replaceThrough(Temporary::Named, target, bytes, mode, retry);
+    ReplaceResult result =
+        replaceThrough(Temporary::Anonymous, target, bytes, mode, inPlace, retry);
+    if (retry) result = replaceThrough(Temporary::Named, target, bytes, mode, inPlace, retry);
     return result;
 }
 

@@ -36,8 +36,13 @@ struct ReplaceResult {
 // or EROFS (a folder the process may not write, a bind-mounted file). In place keeps owner,
 // mode and links but is not atomic: a crash in the middle can leave a mix of old and new.
 // Safe to call from several threads (temporary names are unique per call).
+//
+// InPlace::Never forbids that fallback, for files whose readers must never see a mix of
+// old and new text (the transaction journal): where only writing in place would work,
+// the call fails instead (EMLINK for a file with further hard links) and target stays.
+enum class InPlace { Allowed, Never };
 ReplaceResult replaceFile(const std::string& target, std::string_view bytes,
-                          std::optional<unsigned> mode);
+                          std::optional<unsigned> mode, InPlace inPlace = InPlace::Allowed);
 
 // Removes the temporary files of earlier replacements of target that processes which no
 // longer exist left in its folder. Reads the whole folder, so the settings files call it

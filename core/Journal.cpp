@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,14 +14,18 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
+#include "config/FileReplace.h"
+#include "core/Clock.h"
+#include "core/UniqueFd.h"
 #include "core/WriteAll.h"
 
 namespace velquin {
 
 namespace {
 
-constexpr size_t kTailBytes = 64 * 1024;  // the latest ids are found within the tail
+constexpr uint64_t kLargestId = 99'999'999'999'999;  // ids have 14 digits
 
 std::string errnoText(const std::string& what, int err) {
     return what + ": " + std::system_category().message(err);
@@ -53,15 +58,30 @@ std::string formatTime(std::chrono::system_clock::time_point t) {
     return buf;
 }
 
-// The id of a line, as a number; 0 for anything else.
-uint64_t idNumber(const std::string& id) {
-    if (id.empty() || id.size() > 18) return 0;
+// An id of the library's form (14 digits) as a number; none for any other id, which can
+// never equal one the library gives.
+std::optional<uint64_t> idNumber(std::string_view id) {
+    if (id.size() != 14) return std::nullopt;
     uint64_t n = 0;
     for (char c : id) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9') return std::nullopt;
         n = n * 10 + static_cast<uint64_t>(c - '0');
     }
     return n;
+}
+
+// The id a line names, as idNumber. Lines as the library writes them start with it, and
+// such a line counts even when torn behind the id; any other line is read whole.
+std::optional<uint64_t> idNumberOfLine(std::string_view line) {
+    constexpr std::string_view kHead = "{\"id\":\"";
+    if (line.substr(0, kHead.size()) == kHead) {
+        const size_t close = line.find('"', kHead.size());
+        const std::string_view id = line.substr(kHead.size(), close - kHead.size());
+        if (close != std::string_view::npos && id.find('\\') == std::string_view::npos)
+            return idNumber(id);
+    }
+    std::optional<JournalRecord> r = JournalRecord::parse(line);
+    return r ? idNumber(r->get("id")) : std::nullopt;
 }
 
 // Complete lines only: a last line without its line end was torn by a crash.
@@ -71,6 +91,57 @@ void forEachLine(std::string_view text, F f) {
     for (size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
         f(text.substr(start, nl - start));
     }
+}
+
+// The complete lines and a torn last one.
+template <class F>
+void forEachPiece(std::string_view text, F f) {
+    forEachLine(text, f);
+    const size_t lastEnd = text.rfind('\n');
+    const size_t tornAt = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    if (tornAt < text.size()) f(text.substr(tornAt));
+}
+
+bool blank(std::string_view line) {
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// Waits for the exclusive lock on fd at most Journal::kLockWaitMs; false with errno
+// (EWOULDBLOCK when the time ran out).
+bool lockWithin(int fd) {
+    const int64_t deadline = Clock::nowMs() + Journal::kLockWaitMs;
+    int64_t pause = 1;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || Clock::nowMs() >= deadline) return false;
+        Clock::sleepMs(pause);
+        pause = std::min<int64_t>(pause * 2, 50);
+    }
+}
+
+// Appends `lines` to the file beside the journal that keeps unreadable lines, durably.
+bool setAsideLines(const std::string& path, std::string_view lines, mode_t mode,
+                   std::string& error) {
+    struct stat before {};
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
+    UniqueFd fd(::open(
+        path.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode));
+    if (fd.get() < 0) {
+        error = errnoText("open " + path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        error = path + " is not a regular file of its own";
+        return false;
+    }
+    if (!writeAll(fd.get(), lines) || ::fsync(fd.get()) != 0 || (!existed && !syncFolder(path))) {
+        error = errnoText("write " + path, errno);
+        return false;
+    }
+    return true;
 }
 
 bool settles(const std::string& resolution) {
@@ -97,67 +168,77 @@ bool Journal::open(Session& s, std::string& error) const {
     for (int attempt = 0; attempt < 100; ++attempt) {
         struct stat before {};
         const bool existed = ::stat(m_path.c_str(), &before) == 0;
-        int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        // O_NONBLOCK: a FIFO or device planted as the journal must not hang the open.
+        UniqueFd fd(::open(
+            m_path.c_str(),
+            O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+        if (fd.get() < 0) {
             error = errnoText("open journal " + m_path, errno);
             return false;
         }
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = errnoText("lock journal " + m_path, errno);
-                ::close(fd);
-                return false;
-            }
+        if (!lockWithin(fd.get())) {
+            error = errno == EWOULDBLOCK
+                        ? "journal " + m_path + " stayed locked by another process for " +
+                              std::to_string(kLockWaitMs / 1000) + " s"
+                        : errnoText("lock journal " + m_path, errno);
+            return false;
         }
         // A compaction in another process may have replaced the file while we waited:
         // the lock must be on the file the path names now.
         struct stat held {
         }, named{};
-        if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+        if (::fstat(fd.get(), &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
             held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
             if (!S_ISREG(held.st_mode)) {
                 error = "journal " + m_path + " is not a regular file";
-                ::close(fd);
                 return false;
             }
-            s.m_fd = fd;
+            // Evidence no one else can change: another name of the file would be written
+            // through (or kept apart by a compaction), and a file every user may write
+            // could hold forged records.
+            if (held.st_nlink != 1) {
+                error = "journal " + m_path + " has " + std::to_string(held.st_nlink) +
+                        " hard links: refused, a journal must have one name";
+                return false;
+            }
+            if ((held.st_mode & S_IWOTH) != 0) {
+                error = "journal " + m_path +
+                        " may be written by every user: refused (chmod o-w to use it)";
+                return false;
+            }
+            s.m_fd = fd.release();
             s.m_new = !existed;
             s.m_path = m_path;
             return true;
         }
-        ::close(fd);
     }
     error = "journal " + m_path + " keeps being replaced";
     return false;
 }
 
 std::string Journal::Session::readAll() {
-    std::string text;
-    char buf[65536];
-    for (off_t at = 0;;) {
-        ssize_t n = ::pread(m_fd, buf, sizeof buf, at);
+    struct stat st {};
+    const size_t size = ::fstat(m_fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::string text(size, '\0');
+    size_t got = 0;
+    for (;;) {
+        if (got == text.size()) text.resize(got + 65536);  // grown since the fstat
+        ssize_t n = ::pread(m_fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-        at += n;
+        got += static_cast<size_t>(n);
     }
+    text.resize(got);
     return text;
 }
 
 std::string Journal::Session::nextId() {
-    struct stat st {};
-    ::fstat(m_fd, &st);
-    const off_t size = st.st_size;
-    const off_t from = size > static_cast<off_t>(kTailBytes) ? size - kTailBytes : 0;
-    std::string tail(static_cast<size_t>(size - from), '\0');
-    ssize_t n = tail.empty() ? 0 : ::pread(m_fd, tail.data(), tail.size(), from);
-    tail.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    uint64_t last = 0;
-    forEachLine(tail, [&](std::string_view line) {
-        if (std::optional<JournalRecord> r = JournalRecord::parse(line)) {
-            last = std::max(last, idNumber(r->get("id")));
-        }
+    // The whole file, not only its latest lines: an id anywhere in it is taken.
+    std::vector<uint64_t> taken;
+    forEachPiece(readAll(), [&](std::string_view line) {
+        if (std::optional<uint64_t> n = idNumberOfLine(line)) taken.push_back(*n);
     });
+    const uint64_t last = taken.empty() ? 0 : *std::max_element(taken.begin(), taken.end());
 
     using namespace std::chrono;
     const time_t secs = system_clock::to_time_t(system_clock::now());
@@ -172,7 +253,12 @@ std::string Journal::Session::nextId() {
              100 +
          tm.tm_sec) *
         100;
-    const uint64_t next = std::max(stamp, last + 1);
+    uint64_t next = std::max(stamp, last + 1);
+    if (next > kLargestId) {
+        std::sort(taken.begin(), taken.end());
+        next = stamp;
+        while (std::binary_search(taken.begin(), taken.end(), next)) next = next % kLargestId + 1;
+    }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%014llu", static_cast<unsigned long long>(next));
     return buf;
@@ -227,53 +313,77 @@ std::vector<JournalEntry> Journal::Session::entries() {
     return out;
 }
 
-bool Journal::Session::compact(std::string_view cutoff, std::string& error) {
+bool Journal::Session::compact(std::string_view cutoff, std::string& error, size_t* setAside) {
+    if (setAside != nullptr) *setAside = 0;
     const std::string text = readAll();
     std::map<std::string, bool> drop;
+    bool due = false;
     for (const JournalEntry& e : entries()) {
         drop[e.id] = !e.pending() && e.lastTime < cutoff;
+        due = due || drop[e.id];
     }
-    std::string kept;
-    forEachLine(text, [&](std::string_view line) {
+    if (!due) return true;  // unreadable lines alone stay where they are
+
+    std::string kept, damaged;
+    size_t damagedLines = 0;
+    forEachPiece(text, [&](std::string_view line) {
+        if (blank(line)) return;
         std::optional<JournalRecord> r = JournalRecord::parse(line);
-        if (!r || r->get("id").empty() || drop[r->get("id")]) return;
+        if (!r || r->get("id").empty()) {
+            damaged.append(line);
+            damaged += '\n';
+            ++damagedLines;
+            return;
+        }
+        if (drop[r->get("id")]) return;
         kept.append(line);
         kept += '\n';
     });
-    if (kept.size() == text.size()) return true;  // nothing to drop
 
-    const std::string temp = m_path + ".compact";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        error = errnoText("open " + temp, errno);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        error = errnoText("compact journal " + m_path, errno);
         return false;
     }
-    bool ok = writeAll(fd, kept) && ::fsync(fd) == 0;
-    int err = errno;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), m_path.c_str()) != 0) {
-        error = errnoText("compact journal " + m_path, ok ? errno : err);
-        ::unlink(temp.c_str());
+    // A new file would not keep another owner's journal as theirs; rewriting in place is
+    // not atomic, so only the owner compacts.
+    if (st.st_uid != ::geteuid() && ::geteuid() != 0) {
+        error = "compact journal " + m_path + ": left to the file's owner";
         return false;
     }
-    syncFolder(m_path);
+    // What cannot be read is evidence too: kept beside the journal before it is replaced.
+    const mode_t mode = st.st_mode & 0777;
+    if (!damaged.empty() &&
+        !setAsideLines(m_path + std::string(kDamagedSuffix), damaged, mode, error)) {
+        return false;
+    }
+    if (setAside != nullptr) *setAside = damagedLines;
+    // A fresh file of our own (nameless until complete where the file system allows it),
+    // synced and renamed over the journal; never a fixed name another file could sit at.
+    ini::removeLeftovers(m_path);
+    const ini::ReplaceResult replaced = ini::replaceFile(m_path, kept, mode, ini::InPlace::Never);
+    if (replaced.stage != ini::ReplaceResult::Done) {
+        error = errnoText("compact journal " + m_path, replaced.error);
+        return false;
+    }
     // The lock stays on the replaced file until this session ends; other openers see the
     // new file and lock that one.
     return true;
 }
 
-void Journal::compactNow(Session& session, int32_t retentionDays) const {
+Compaction Journal::compactNow(Session& session, int32_t retentionDays) const {
     static std::mutex mutex;
     static std::map<std::string, std::chrono::steady_clock::time_point> last;
     const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(mutex);
         auto it = last.find(m_path);
-        if (it != last.end() && now - it->second < std::chrono::hours(1)) return;
+        if (it != last.end() && now - it->second < std::chrono::hours(1)) return {};
         last[m_path] = now;
     }
-    std::string error;
-    session.compact(daysAgo(retentionDays), error);
+    Compaction done;
+    session.compact(daysAgo(retentionDays), done.error, &done.setAside);
+    return done;
 }
 
 std::string Journal::now() {

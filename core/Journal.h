@@ -6,8 +6,11 @@
 // and of its folder when the file is new) before the call returns, so a record survives
 // kill -9 and power loss; a line torn by a crash is skipped by the reader and never glued
 // to the next record. One writer at a time: every operation holds an advisory lock (flock)
-// on the file, across threads and processes. Resolved entries past their retention are
-// compacted away by rewriting the file atomically (temporary file, fsync, rename).
+// on the file, across threads and processes; a lock held elsewhere is waited for at most
+// kLockWaitMs. Settled entries past their retention are compacted away by replacing the
+// file atomically (a fresh temporary of our own, fsync, rename; config/FileReplace), and
+// lines that cannot be read are then set aside in "<journal>.damaged", never dropped.
+// Only a regular file with one name that not every user may write is used as a journal.
 //
 //     Journal journal("/var/lib/pos/journal.jsonl");
 //     Journal::Session s;
@@ -36,10 +39,22 @@ struct JournalEntry {
     bool pending() const;
 };
 
+// What a compaction did: the unreadable lines it set aside, and why it failed ("" when
+// it did not, or had nothing to do).
+struct Compaction {
+    size_t setAside = 0;
+    std::string error;
+};
+
 class Journal {
   public:
     // Resolved entries older than this many days are compacted away.
     static constexpr int32_t kDefaultRetentionDays = 30;
+    // Longest wait (protocol milliseconds, core/Clock.h) for a lock another thread or
+    // process holds: then open fails instead of hanging every register of the journal.
+    static constexpr int64_t kLockWaitMs = 10000;
+    // Suffix of the file beside the journal that compaction appends unreadable lines to.
+    static constexpr std::string_view kDamagedSuffix = ".damaged";
 
     explicit Journal(std::string path) : m_path(std::move(path)) {}
 
@@ -53,17 +68,21 @@ class Journal {
         Session(const Session&) = delete;
         Session& operator=(const Session&) = delete;
 
-        // A new journal id, greater than every id in the journal: the UTC time as
-        // yyMMddHHmmss and a two-digit sequence ("26122413110000"); a clock that went back
-        // or many transactions in one second only count on from the last id.
+        // A new journal id of 14 digits that no line of the journal names: the UTC time
+        // as yyMMddHHmmss and a two-digit sequence ("26122413110000"), or, when the
+        // journal holds a greater 14-digit id, that id plus one (a clock that went back or
+        // many transactions in one second only count on). Only when no 14-digit number is
+        // left above the greatest (a damaged or forged id), the first free one from now.
         std::string nextId();
         // Appends `record` as one line and makes it durable; false with `error` set.
         bool append(const JournalRecord& record, std::string& error);
         // Every entry, in the order their first records were written.
         std::vector<JournalEntry> entries();
-        // Rewrites the journal without the settled entries whose latest record is older
-        // than `cutoff` (a time in the journal's format) and without torn lines.
-        bool compact(std::string_view cutoff, std::string& error);
+        // Replaces the journal by one without the settled entries whose latest record is
+        // older than `cutoff` (a time in the journal's format). Lines that are no record
+        // of an entry (torn, damaged, without id) go to "<journal>.damaged" first, made
+        // durable; `setAside` counts them. Nothing is rewritten when no entry is due.
+        bool compact(std::string_view cutoff, std::string& error, size_t* setAside = nullptr);
 
       private:
         friend class Journal;
@@ -73,11 +92,13 @@ class Journal {
         std::string m_path;
     };
 
-    // Opens (creating it, mode 0600) and locks the journal; false with `error` set.
+    // Opens (creating it, mode 0600) and locks the journal; false with `error` set, also
+    // for a journal that is no regular file, has further hard links or that every user
+    // may write (anyone could forge its records), and for a lock not had in kLockWaitMs.
     bool open(Session& session, std::string& error) const;
 
     // Compacts at most once an hour per journal and process, with `retentionDays`.
-    void compactNow(Session& session, int32_t retentionDays) const;
+    Compaction compactNow(Session& session, int32_t retentionDays) const;
 
     // The current UTC time in the journal's format: "2026-12-24T13:11:00.123Z".
     static std::string now();

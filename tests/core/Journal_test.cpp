@@ -2,15 +2,22 @@
 // between processes, compaction and the ids.
 #include "core/Journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -46,6 +53,38 @@ void append(const JournalRecord& r) {
 }
 
 class JournalTest : public test::InTempDir {};
+
+// Runs `work` in a child process and waits for it at most five seconds: false when it
+// hung (the child is then killed) or failed.
+bool finishesSoon(const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        usleep(10'000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+// An old settled entry, so that a compaction has something to do.
+void appendDueEntry(const std::string& id) {
+    const std::string old = "2020-01-01T00:00:00.000Z";
+    append(record(id, "sent", old));
+    append(record(id, "end", old));
+}
+
+bool compactNow(std::string* error = nullptr, size_t* setAside = nullptr) {
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string why;
+    const bool ok = journal.open(s, why) && s.compact(Journal::daysAgo(30), why, setAside);
+    if (error != nullptr) *error = why;
+    return ok;
+}
 
 TEST_F(JournalTest, RecordsSurviveTheRoundTripAndKeepTheirOrder) {
     JournalRecord r = record("1", "sent");
@@ -105,6 +144,46 @@ TEST_F(JournalTest, IdsGrowAcrossSessionsAndOverAClockThatStands) {
     }
 }
 
+TEST_F(JournalTest, IdsStayUniqueAndOfTheirFormWhateverTheFileHolds) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> lines;  // what the journal holds before new ids are taken
+    };
+    const std::string padding(70 * 1024, 'x');  // pushes a line out of any tail window
+    const Case cases[] = {
+        {"an 18-digit id", {R"({"id":"999999999999999999","event":"sent"})"}},
+        {"the greatest 14-digit id", {R"({"id":"99999999999999","event":"sent"})"}},
+        {"a 14-digit id ahead of the clock, far from the end",
+         {R"({"id":"98000000000000","event":"sent"})",
+          R"({"id":"1","event":"sent","detail":")" + padding + R"("})"}},
+        {"a line torn behind its id", {R"({"id":"97000000000000","ev)"}},
+        {"the id of a person's line with blanks", {R"( { "id" : "96000000000000" } )"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string text;
+        for (const std::string& line : c.lines) text += line + "\n";
+        test::writeFile(kPath, text);
+        std::set<std::string> ids;
+        for (const std::string& line : c.lines) {
+            if (std::optional<JournalRecord> r = JournalRecord::parse(line))
+                ids.insert(r->get("id"));
+        }
+        ids.insert(c.lines[0].substr(7, 14));  // the torn line's id too
+        for (int i = 0; i < 3; ++i) {
+            Journal journal(kPath);
+            Journal::Session s;
+            std::string error;
+            ASSERT_TRUE(journal.open(s, error)) << error;
+            const std::string id = s.nextId();
+            EXPECT_EQ(id.size(), 14u) << id;
+            EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+            EXPECT_TRUE(ids.insert(id).second) << id << " handed out twice";
+            ASSERT_TRUE(s.append(record(id, "sent"), error)) << error;
+        }
+    }
+}
+
 TEST_F(JournalTest, TwoProcessesWritingAtOnceLoseNothing) {
     constexpr int kEach = 100;
     pid_t child = fork();
@@ -157,13 +236,133 @@ TEST_F(JournalTest, CompactionDropsOnlyOldSettledEntries) {
     Journal::Session s;
     std::string error;
     ASSERT_TRUE(journal.open(s, error));
-    ASSERT_TRUE(s.compact(Journal::daysAgo(30), error)) << error;
+    size_t setAside = 0;
+    ASSERT_TRUE(s.compact(Journal::daysAgo(30), error, &setAside)) << error;
     std::vector<JournalEntry> entries = entriesOf();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].id, "2");
     EXPECT_TRUE(entries[0].pending());
     EXPECT_EQ(entries[1].id, "3");
     EXPECT_FALSE(std::filesystem::exists(std::string(kPath) + ".compact"));
+    // The torn line is evidence: kept beside the journal, not dropped.
+    EXPECT_EQ(setAside, 1u);
+    EXPECT_EQ(test::readFile(std::string(kPath) + ".damaged"), "{\"id\":\"5\",\"ev\n");
+}
+
+TEST_F(JournalTest, CompactionSetsUnreadableLinesAsideAndKeepsTheFilesMode) {
+    const std::vector<std::string> unreadable = {"garbage \xff", R"({"event":"sent"})",
+                                                 R"({"id":"7","event":)"};
+    append(record("1", "sent"));
+    for (const std::string& line : unreadable) {
+        std::ofstream(kPath, std::ios::app) << line << "\n\n";  // blank lines carry nothing
+    }
+    test::writeFile(std::string(kPath) + ".damaged", "from before\n");
+    ASSERT_EQ(chmod(kPath, 0640), 0);  // shared with the register's group
+    // No entry due: nothing is rewritten, the lines stay where they are.
+    size_t setAside = 9;
+    ASSERT_TRUE(compactNow(nullptr, &setAside));
+    EXPECT_EQ(setAside, 0u);
+    EXPECT_EQ(test::readFile(std::string(kPath) + ".damaged"), "from before\n");
+
+    appendDueEntry("2");
+    std::string error;
+    ASSERT_TRUE(compactNow(&error, &setAside)) << error;
+    EXPECT_EQ(setAside, unreadable.size());
+    std::string expected = "from before\n";
+    for (const std::string& line : unreadable) expected += line + "\n";
+    EXPECT_EQ(test::readFile(std::string(kPath) + ".damaged"), expected);
+    EXPECT_EQ(test::readLines(kPath).size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(kPath, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(JournalTest, CompactionNeverUsesAFileItFindsAtAFixedName) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a hard link to another file",
+         [](const std::string& at) {
+             test::writeFile("victim", "someone else's\n");
+             std::filesystem::create_hard_link("victim", at);
+         }},
+        {"a symbolic link to another file",
+         [](const std::string& at) {
+             test::writeFile("victim", "someone else's\n");
+             std::filesystem::create_symlink("victim", at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(kPath);
+        std::filesystem::remove("victim");
+        append(record("1", "sent"));
+        appendDueEntry("2");
+        // Where earlier versions wrote their temporary.
+        const std::string planted = std::string(kPath) + ".compact";
+        std::filesystem::remove(planted);
+        c.plant(planted);
+        EXPECT_TRUE(finishesSoon([] { return compactNow(); }));
+        EXPECT_EQ(test::readLines(kPath).size(), 1u);
+        if (std::filesystem::exists("victim")) {
+            EXPECT_EQ(test::readFile("victim"), "someone else's\n");
+            EXPECT_EQ(std::filesystem::hard_link_count("victim"), c.label[2] == 'h' ? 2u : 1u);
+        }
+        EXPECT_EQ(std::filesystem::hard_link_count(kPath), 1u);
+        std::filesystem::remove(planted);
+    }
+}
+
+TEST_F(JournalTest, ALockHeldElsewhereIsWaitedForOnlySoLong) {
+    Clock::setSpeedUp(100);
+    append(record("1", "sent"));
+    const int holder = ::open(kPath, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);  // a register that hangs with the lock
+    EXPECT_TRUE(finishesSoon([] {
+        Journal journal(kPath);
+        Journal::Session s;
+        std::string error;
+        return !journal.open(s, error) && error.find("locked") != std::string::npos;
+    }));
+    ::close(holder);
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string error;
+    EXPECT_TRUE(journal.open(s, error)) << error;
+    Clock::setSpeedUp(1);
+}
+
+TEST_F(JournalTest, AJournalOthersCouldChangeIsRefused) {
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"mode 0600", [] {}, true},
+        {"shared with the group", [] { ASSERT_EQ(chmod(kPath, 0660), 0); }, true},
+        {"writable by every user", [] { ASSERT_EQ(chmod(kPath, 0606), 0); }, false},
+        {"a further hard link",
+         [] { std::filesystem::create_hard_link(kPath, "other-name.jsonl"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(kPath);
+        std::filesystem::remove("other-name.jsonl");
+        append(record("1", "sent"));
+        c.change();
+        Journal journal(kPath);
+        Journal::Session s;
+        std::string error;
+        EXPECT_EQ(journal.open(s, error), c.usable) << error;
+        if (!c.usable) {
+            EXPECT_NE(error.find(kPath), std::string::npos) << error;
+        }
+    }
 }
 
 TEST_F(JournalTest, ANewJournalIsPrivateAndALinkIsRefused) {
