@@ -7,6 +7,7 @@
 
 #include "core/Messages.h"
 #include "core/Parse.h"
+#include "core/Text.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
 #include "velquin/ResultText.h"
@@ -17,11 +18,37 @@ namespace {
 
 // Journal ids are digits; the ECRRefNum the library gives is the id behind this prefix.
 constexpr std::string_view kECRRefPrefix = "VQ";
+// Longest ECRRefNum of a journaled payment, in characters (one byte each on the wire).
+// Recovery asks the terminal for the payment by it, and the answer must carry it back.
+constexpr size_t kMaxECRRefNum = 64;
+
+// Why the caller's ECRRefNum cannot be the key a recovery finds the payment by; "" when it
+// can: the terminal must store exactly what the journal keeps.
+std::string unfitECRRefNum(const std::string& ecr) {
+    if (text::charCount(ecr) > kMaxECRRefNum) {
+        return "ECRRefNum has " + std::to_string(text::charCount(ecr)) +
+               " characters; a journaled payment's has at most " + std::to_string(kMaxECRRefNum);
+    }
+    // The frame carries Windows-1252 bytes: what has none, or is not UTF-8 at all, would go
+    // out as "?"; control characters would split the frame's fields.
+    if (text::fromAnsi(text::toAnsi(ecr)) != ecr) {
+        return "ECRRefNum is not text the terminal's character set (Windows-1252) holds";
+    }
+    for (char c : ecr) {
+        if (static_cast<unsigned char>(c) < 0x20) return "ECRRefNum holds a control character";
+    }
+    return "";
+}
 
 }  // namespace
 
 bool Velquin::Impl::journalReserve() {
     if (trim(journalPath).empty() || !m_paymentrequest) return true;
+    if (const std::string why = unfitECRRefNum(m_paymentrequest->ECRRefNum); !why.empty()) {
+        m_transResult.Msg = msg::kJournalError;
+        m_transResult.Detail = why + ": nothing was sent";
+        return false;
+    }
     auto session = std::make_unique<Journal::Session>();
     std::string error;
     if (!Journal(std::string(trim(journalPath))).open(*session, error)) {
@@ -61,12 +88,6 @@ bool Velquin::Impl::journalSent() {
     r.set("ecrRefNum", m_sentECRRefNum);
     std::string error;
     bool ok = m_journalSession->append(r, error);
-    if (ok) {
-        std::optional<int32_t> days = parseInt32(journalDays);
-        Journal(std::string(trim(journalPath)))
-            .compactNow(*m_journalSession,
-                        days && *days > 0 ? *days : Journal::kDefaultRetentionDays);
-    }
     m_journalSession.reset();  // the link runs without the lock
     if (!ok) {
         m_journalId.clear();
@@ -78,7 +99,13 @@ bool Velquin::Impl::journalSent() {
 }
 
 void Velquin::Impl::journalEnd() {
-    m_journalSession.reset();
+    if (m_journalSession) {
+        // Refused before its "sent" record: the id was never taken, so no record names it
+        // (another process may hand it out as soon as the lock is free).
+        m_journalSession.reset();
+        m_journalId.clear();
+        return;
+    }
     if (m_journalId.empty()) return;
     JournalRecord r;
     r.set("id", m_journalId);
@@ -96,12 +123,30 @@ void Velquin::Impl::journalEnd() {
     }
     r.set("detail", m_transResult.Detail);
     m_journalId.clear();
+    const Journal journal(std::string(trim(journalPath)));
     Journal::Session session;
     std::string error;
-    if (!Journal(std::string(trim(journalPath))).open(session, error) ||
-        !session.append(r, error)) {
+    if (!journal.open(session, error) || !session.append(r, error)) {
         // The entry stays without its end: it is listed as pending and can be recovered.
+        // The outcome stays what the terminal said; the caller learns that the journal
+        // does not know it.
         logError(__LINE__, "Velquin::Velquin::journal", error);
+        std::string& detail = m_transResult.Detail;
+        detail += std::string(detail.empty() ? "" : "; ") +
+                  "the journal's end record was not written (" + error +
+                  "): the entry stays pending until it is recovered";
+        return;
+    }
+    // After the payment's end, so that a compaction never holds its frames up.
+    std::optional<int32_t> days = parseInt32(journalDays);
+    const Compaction done =
+        journal.compactNow(session, days && *days > 0 ? *days : Journal::kDefaultRetentionDays);
+    if (!done.error.empty()) logError(__LINE__, "Velquin::Velquin::journal", done.error);
+    if (done.setAside > 0) {
+        logError(__LINE__, "Velquin::Velquin::journal",
+                 "compaction set aside " + std::to_string(done.setAside) +
+                     " unreadable lines of journal " + journal.path() + " in " + journal.path() +
+                     std::string(Journal::kDamagedSuffix));
     }
 }
 

@@ -30,7 +30,9 @@ const auto kMessages = std::to_array<MessageInfo>({
      "A management upload whose file gives nothing to send (missing, empty or unreadable).", No},
     {msg::kJournalError, "all",
      "The transaction journal (JOURNAL in commsetting.ini) could not be opened or written "
-     "before the request went out. Detail says why.",
+     "before the request went out, or refused a payment's ECRRefNum that recovery could not "
+     "find it by (over 64 characters, control characters, or characters Windows-1252 "
+     "lacks). Detail says why.",
      No},
     {msg::kTimeoutSetError, "all",
      "TimeOut is not a whole number of milliseconds, or is 0 or negative other than -1.", No},

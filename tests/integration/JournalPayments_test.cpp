@@ -1,0 +1,210 @@
+// The journal's part in payments against the emulated terminal: registers sharing one
+// journal, the ECRRefNum a recovery finds the payment by, and an end record that could not
+// be written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Journal.h"
+#include "sim/EmulatedTerminal.h"
+#include "support/LinkFixtures.h"
+#include "support/RefusingPort.h"
+
+namespace velquin {
+namespace {
+
+using test::LinkFront;
+using test::LinkKind;
+
+constexpr const char* kJournal = "journal.jsonl";
+
+// A front of the link with the emulated terminal behind it.
+struct Shop {
+    Shop() : front(LinkKind::Tcp) { emulator.attach(front.terminal(), sim::Wire::Stream); }
+    CommSetting link() const {
+        CommSetting s = front.setting("10000");
+        s.setJournal(kJournal);
+        return s;
+    }
+    sim::EmulatedTerminal emulator;  // outlives the front, which is stopped first
+    LinkFront front;
+};
+
+// The journal's records by id and event: how many of each.
+std::map<std::string, std::map<std::string, int>> recordsById() {
+    std::map<std::string, std::map<std::string, int>> out;
+    for (const std::string& line : test::readLines(kJournal)) {
+        std::optional<JournalRecord> r = JournalRecord::parse(line);
+        EXPECT_TRUE(r.has_value()) << line;
+        if (r) ++out[r->get("id")][r->get("event")];
+    }
+    return out;
+}
+
+class JournalPayments : public test::InTempDir {
+  protected:
+    static void SetUpTestSuite() { Clock::setSpeedUp(10); }
+    static void TearDownTestSuite() { Clock::setSpeedUp(1); }
+};
+
+TEST_F(JournalPayments, ARegisterWhosePaymentsAreRefusedTakesNoIdOfAnother) {
+    // Forked before any thread runs: the refusing register, until the pipe closes.
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t refuser = fork();
+    ASSERT_GE(refuser, 0);
+    if (refuser == 0) {
+        close(stop[1]);
+        test::RefusingPort nobody;
+        CommSetting s;
+        s.setCommType("TCP");
+        s.setDestIP("127.0.0.1");
+        s.setDestPort(std::to_string(nobody.port()));
+        s.setTimeOut("0");  // TIMEOUT SET ERROR, after the id was reserved
+        s.setJournal(kJournal);
+        Velquin pos;
+        pos.setCommSetting(s);
+        pos.setPaymentRequest(test::creditSale("1"));
+        pollfd done{.fd = stop[0], .events = POLLIN, .revents = 0};
+        bool refused = true;
+        while (poll(&done, 1, 0) == 0) {
+            refused = refused && pos.ProcessTrans().Msg == "TIMEOUT SET ERROR";
+        }
+        _exit(refused ? 0 : 1);
+    }
+    close(stop[0]);
+
+    constexpr int kSales = 40;
+    std::vector<std::string> sold;
+    {
+        Shop shop;
+        Velquin pos;
+        pos.setCommSetting(shop.link());
+        pos.setPaymentRequest(test::creditSale("1250"));
+        for (int i = 0; i < kSales; ++i) {
+            const ProcessTransResult& r = pos.ProcessTrans();
+            EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted) << r.Msg << " " << r.Detail;
+            sold.push_back(r.ECRRefNum);
+        }
+    }
+    close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(refuser, &status, 0), refuser);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Every entry is one of the sales, with its own sent and end records and nothing else:
+    // the refused payments wrote nothing.
+    const auto records = recordsById();
+    EXPECT_EQ(records.size(), size_t{kSales});
+    for (const auto& [id, events] : records) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(events, (std::map<std::string, int>{{"end", 1}, {"sent", 1}}));
+    }
+    CommSetting journalOnly;
+    journalOnly.setJournal(kJournal);
+    Velquin reader;
+    reader.setCommSetting(journalOnly);
+    EXPECT_TRUE(reader.PendingTransactions().empty());
+    std::set<std::string> distinct(sold.begin(), sold.end());
+    EXPECT_EQ(distinct.size(), sold.size());
+}
+
+TEST_F(JournalPayments, AnECRRefNumTheTerminalCouldNotGiveBackIsRefusedBeforeSending) {
+    struct Case {
+        const char* label;
+        std::string ecrRefNum;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"64 characters", std::string(64, '7'), true},
+        {"Windows-1252 text",
+         "Stra\xc3\x9f"
+         "e-\xe2\x82\xac",
+         true},
+        {"65 characters", std::string(65, '7'), false},
+        {"8 MiB", std::string(8 << 20, '7'), false},
+        {"bytes that are no UTF-8", "POS-\xff\xfe", false},
+        {"a character Windows-1252 lacks", "POS-\xe2\x98\x83", false},
+        {"a field separator",
+         "POS\x1c"
+         "1",
+         false},
+    };
+    Shop shop;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(kJournal);
+        const size_t before = shop.emulator.shop().records().size();
+        Velquin pos;
+        pos.setCommSetting(shop.link());
+        PaymentRequest sale = test::creditSale("1250");
+        sale.ECRRefNum = c.ecrRefNum;
+        pos.setPaymentRequest(sale);
+        const ProcessTransResult& r = pos.ProcessTrans();
+        const size_t after = shop.emulator.shop().records().size();
+        if (c.sent) {
+            EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted) << r.Msg << " " << r.Detail;
+            ASSERT_EQ(after, before + 1);
+            std::vector<PendingTransaction> none = pos.PendingTransactions();
+            EXPECT_TRUE(none.empty());
+            // What recovery will ask the terminal for is what the caller gave.
+            Journal journal(kJournal);
+            Journal::Session s;
+            std::string error;
+            ASSERT_TRUE(journal.open(s, error)) << error;
+            ASSERT_EQ(s.entries().size(), 1u);
+            EXPECT_EQ(s.entries()[0].sent.get("ecrRefNum"), c.ecrRefNum);
+        } else {
+            EXPECT_EQ(r.Outcome, ProcessTransOutcome::NotDelivered);
+            EXPECT_EQ(r.Msg, "JOURNAL ERROR");
+            EXPECT_NE(r.Detail.find("ECRRefNum"), std::string::npos) << r.Detail;
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(test::readFile(kJournal), "");
+        }
+    }
+}
+
+TEST_F(JournalPayments, AnEndRecordThatCouldNotBeWrittenIsSaidInTheDetail) {
+    Shop shop;
+    Velquin pos;
+    pos.setCommSetting(shop.link());
+    pos.setPaymentRequest(test::creditSale("1250"));
+    // The disk fills up while the terminal works: no file may grow past what it holds, so
+    // the end record cannot be written (EFBIG, as ENOSPC would be on a full disk).
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    pos.setEventHandler([](const Event& e) {
+        if (e.kind != EventKind::ReplyReceived) return;
+        struct stat st {};
+        ASSERT_EQ(stat(kJournal, &st), 0);
+        rlimit full{};
+        getrlimit(RLIMIT_FSIZE, &full);
+        full.rlim_cur = static_cast<rlim_t>(st.st_size);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    });
+    const ProcessTransResult r = pos.ProcessTrans();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted);  // what the terminal said
+    EXPECT_NE(r.Detail.find("end record was not written"), std::string::npos) << r.Detail;
+    EXPECT_NE(r.Detail.find("pending"), std::string::npos) << r.Detail;
+    std::vector<PendingTransaction> pending = pos.PendingTransactions();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].ECRRefNum, r.ECRRefNum);
+}
+
+}  // namespace
+}  // namespace velquin
