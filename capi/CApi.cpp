@@ -8,6 +8,7 @@
 #include "capi/Client.h"
 #include "capi/EventJson.h"
 #include "capi/Settings.h"
+#include "velquin/CardMask.h"
 #include "velquin/Properties.h"
 #include "velquin/ResultText.h"
 #include "velquin/velquin_c.h"
@@ -68,6 +69,30 @@ auto withResponse(const velquin_client* c, Use use) {
             return use(c->pos.getReportResponse());
         default:
             return use(static_cast<const PaymentResponse*>(nullptr));
+    }
+}
+
+// The response's JSON, card data masked (velquin/CardMask.h) or as received.
+const char* responseJson(const velquin_client* c, bool masked) {
+    if (c == nullptr) return "{}";
+    try {
+        if (c->result == nullptr) {
+            c->text = "{}";
+        } else {
+            c->text = withResponse(c, [&](const auto* response) {
+                if (!masked) return jsonText(*c->result, response);
+                ProcessTransResult result = *c->result;
+                maskCardData(result);
+                if (response == nullptr) return jsonText(result, response);
+                auto shown = *response;
+                maskCardData(shown);
+                return jsonText(result, &shown);
+            });
+            if (!c->text.empty() && c->text.back() == '\n') c->text.pop_back();
+        }
+        return c->text.c_str();
+    } catch (...) {
+        return "{}";
     }
 }
 
@@ -248,19 +273,11 @@ const char* velquin_get(const velquin_client* c, const char* property) {
 }
 
 const char* velquin_response_json(const velquin_client* c) {
-    if (c == nullptr) return "{}";
-    try {
-        if (c->result == nullptr) {
-            c->text = "{}";
-        } else {
-            c->text = withResponse(
-                c, [&](const auto* response) { return jsonText(*c->result, response); });
-            if (!c->text.empty() && c->text.back() == '\n') c->text.pop_back();
-        }
-        return c->text.c_str();
-    } catch (...) {
-        return "{}";
-    }
+    return responseJson(c, true);
+}
+
+const char* velquin_response_json_clear(const velquin_client* c) {
+    return responseJson(c, false);
 }
 
 void velquin_cancel(velquin_client* c) {

@@ -1,6 +1,7 @@
 #include "capi/EventJson.h"
 
 #include "core/Json.h"
+#include "velquin/CardMask.h"
 #include "velquin/ResultText.h"
 
 namespace velquin::capi {
@@ -45,11 +46,14 @@ std::string eventJson(const Event& event) {
             break;
         case EventKind::Finished:
             if (event.result != nullptr) {
-                addText(out, "code", codeName(event.result->Code));
-                addText(out, "msg", event.result->Msg);
-                addText(out, "outcome", outcomeName(event.result->Outcome));
-                addText(out, "detail", event.result->Detail);
-                addText(out, "ECRRefNum", event.result->ECRRefNum);
+                // Shown as the response's JSON shows it: texts masked (velquin/CardMask.h).
+                ProcessTransResult shown = *event.result;
+                maskCardData(shown);
+                addText(out, "code", codeName(shown.Code));
+                addText(out, "msg", shown.Msg);
+                addText(out, "outcome", outcomeName(shown.Outcome));
+                addText(out, "detail", shown.Detail);
+                addText(out, "ECRRefNum", shown.ECRRefNum);
             }
             break;
         case EventKind::CancelSent:

@@ -69,11 +69,14 @@ int transact(const Options& options, Family<Request, Response> family) {
         shown = *reply;
         if (!options.showCardData) maskCardData(*shown);
     }
+    ProcessTransResult shownResult = *result;
+    if (!options.showCardData) maskCardData(shownResult);
     const Response* response = shown ? &*shown : nullptr;
-    std::string out = options.json ? jsonText(*result, response) : summaryText(*result, response);
+    std::string out =
+        options.json ? jsonText(shownResult, response) : summaryText(shownResult, response);
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
-    std::fputs(resultHint(*result, link).c_str(), stderr);
+    std::fputs(resultHint(shownResult, link).c_str(), stderr);
     return exitStatus(*result, response ? response->ResultCode : std::nullopt);
 }
 

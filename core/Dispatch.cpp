@@ -8,6 +8,7 @@
 #include "batch/packBatch.h"
 #include "batch/unpackBatch.h"
 #include "config/PathCheck.h"
+#include "core/CardMask.h"
 #include "core/Messages.h"
 #include "core/PackSupport.h"
 #include "core/Parse.h"
@@ -71,8 +72,9 @@ void writeSummary(Log& log, const Response& response, const std::string& what, c
     if (response.ResultCode.value_or("") == "000000") {
         log.writeLog(LOG_DEBUG, "Velquin", __LINE__, kUnpackTrans, what + success);
     } else {
+        // The terminal's free text: the fail-closed rule.
         log.writeLog(LOG_ERROR, "Velquin", __LINE__, kUnpackTrans,
-                     what + failure + response.ResultTxt.value_or(""));
+                     what + failure + maskCardNumbers(response.ResultTxt.value_or("")));
     }
 }
 
@@ -170,7 +172,8 @@ void Velquin::Impl::unpackTrans() {
     std::optional<int32_t> command = commandNumber(items[0]);
     if (!command) {
         // A reply must start with a command code (a letter and two digits).
-        fail(__LINE__, msg::kUnpackError, "unpackTrans,invalid command =" + items[0]);
+        fail(__LINE__, msg::kUnpackError,
+             "unpackTrans,invalid command =" + maskCardNumbers(items[0]));
         return;
     }
     // Only the answer to the request that went out is unpacked: a reply of another command
@@ -181,7 +184,8 @@ void Velquin::Impl::unpackTrans() {
         std::optional<std::string> expected = answerTo(m_sRequest.front());
         const bool cancelAnswer = items[0] == "A15" && expected && (*expected)[0] == 'A';
         if (expected && items[0] != *expected && !cancelAnswer) {
-            const std::string what = "the reply " + items[0] + " does not answer the request " +
+            const std::string what = "the reply " + maskCardNumbers(items[0]) +
+                                     " does not answer the request " +
                                      m_sRequest.front().substr(1, 3);
             fail(__LINE__, msg::kUnpackError, "unpackTrans," + what);
             m_transResult.Detail = what;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "core/CardMask.h"
 #include "core/Log.h"
 
 namespace velquin {
@@ -40,6 +41,9 @@ void EventSink::emit(Event event) {
     if (!m_handler) return;
     event.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - m_start);
+    // The reply's texts come from the terminal, whatever it put there: the fail-closed rule.
+    event.command = maskCardNumbers(event.command);
+    event.resultCode = maskCardNumbers(event.resultCode);
     try {
         m_handler(event);
     } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 
 #include "config/NIniFile.h"
 #include "config/PathCheck.h"
+#include "core/CardMask.h"
 #include "core/Clock.h"
 #include "core/LogFile.h"
 #include "core/LogMask.h"
@@ -702,8 +703,9 @@ std::string Log::escapeControls(std::string_view text) {
 
 void writeErrorRecord(std::string_view file, int32_t line, std::string_view function,
                       std::string_view msg) {
+    // Their records quote what the terminal sent (a key, an amount): the fail-closed rule.
     Log log;
-    log.writeLog(LOG_ERROR, file, line, function, msg);
+    log.writeLog(LOG_ERROR, file, line, function, maskCardNumbers(msg));
 }
 
 }  // namespace velquin

@@ -6,6 +6,7 @@
 
 #include "core/CardMask.h"
 #include "core/Log.h"
+#include "core/SafeFields.h"
 #include "core/Text.h"
 
 namespace velquin {
@@ -103,6 +104,79 @@ void maskDigitRuns(std::string& msg, size_t from) {
         if (end - i >= kShortestAccount) msg.replace(i, end - i - 4, end - i - 4, '*');
         i = end;
     }
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The fail-closed rule on this frame's part of an item: each run of 13 to 19 digits that
+// passes the Luhn check keeps its last four digits. A run the frame ends in (cut) goes on in
+// the next frame: it is hidden whole, as its end is not known yet, and its digits are
+// carried in at.digitRun, so that the rest is judged with them.
+std::string maskCardRuns(LogMasker::Cursor& at, std::string_view part, bool cut) {
+    constexpr size_t kShortest = 13, kLongest = 19;
+    if (part.empty()) {
+        // A frame that holds nothing of the item: a cut run goes on in the next one.
+        if (!cut) at.digitRun.clear();
+        return {};
+    }
+    std::string out(part);
+    bool carriedOn = false;
+    for (size_t i = 0; i < out.size();) {
+        if (!isDigit(out[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < out.size() && isDigit(out[end])) ++end;
+        const size_t n = end - i;
+        std::string joined = i == 0 ? at.digitRun : std::string();
+        joined.append(out, i, std::min(n, kLongest + 1));
+        if (end == out.size() && cut) {
+            out.replace(i, n, n, '*');
+            joined.resize(std::min(joined.size(), kLongest + 1));
+            at.digitRun = std::move(joined);
+            carriedOn = true;
+        } else if (joined.size() >= kShortest && joined.size() <= kLongest && passesLuhn(joined)) {
+            const size_t shown = std::min<size_t>(4, n);
+            out.replace(i, n - shown, n - shown, '*');
+        }
+        i = end;
+    }
+    if (!carriedOn) at.digitRun.clear();
+    return out;
+}
+
+// The masked form of an item that no field rule names, in a reply of `command`: on the
+// allow-list it stays; a keyed item "ORIGPAN=..." or "ORIGEXPIRYDATE=..." is the original
+// card, wherever it stands (a reply whose layout has no additional group sends it beyond
+// its fields); of the additional group an allowed key stays; everything else gets the
+// fail-closed rule. The key of an item cut at the frame's end is carried in `at` like its
+// digits.
+std::string failClosed(const std::string& command, LogMasker::Cursor& at, const std::string& text,
+                       bool cut) {
+    constexpr size_t kLongestKey = 64;
+    const ReplyItem kind = replyItemKind(command, at.piece - 1, at.item);
+    if (kind == ReplyItem::Safe) return text;
+
+    std::string head;  // the key's part in this frame and its "=", masked
+    std::string_view value = text;
+    if (!at.keyEnded) {
+        const size_t eq = text.find('=');
+        const std::string_view key = std::string_view(text).substr(0, eq);
+        if (at.key.size() < kLongestKey) at.key += key.substr(0, kLongestKey - at.key.size());
+        if (eq == std::string::npos) return maskCardRuns(at, text, cut);
+        head = maskCardRuns(at, key, false) + "=";
+        value = std::string_view(text).substr(eq + 1);
+        at.keyEnded = true;
+        at.digitRun.clear();
+    }
+    if (at.key == "ORIGPAN") return head + (cut ? noneShown(value) : lastFourShown(value));
+    if (at.key == "ORIGEXPIRYDATE") return head + noneShown(value);
+    if (kind == ReplyItem::Keyed && isSafeReplyKey(command, at.key))
+        return head + std::string(value);
+    return head + maskCardRuns(at, value, cut);
 }
 
 // How one reply field (or one item of a field) is masked.
@@ -211,9 +285,11 @@ size_t itemEnd(std::string_view msg, size_t pos, size_t bodyEnd, bool whole) {
 // says more follow (moreFrames), or that has no ETX, ends inside its last item; carried:
 // its first item goes on with one of the previous frame. Returns where the body ended;
 // trackSeen tells which of tracks 1 to 3 the body held.
+// replyCommand: the frame is a received reply of that command, whose other items get the
+// fail-closed rule (failClosed); nullptr for a request.
 LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rules,
                              LogMasker::Cursor at, bool carried, bool moreFrames,
-                             std::array<bool, 3>& trackSeen) {
+                             std::array<bool, 3>& trackSeen, const std::string* replyCommand) {
     const size_t bodyAt = msg.find(kFs);
     if (bodyAt == std::string::npos) return at;
     size_t bodyEnd = msg.find(kEtx, bodyAt);
@@ -223,7 +299,8 @@ LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rul
 
     // A reply or request in one frame needs no place after its last masked field.
     const bool oneFrame = !carried && !moreFrames;
-    int64_t lastPiece = -1;
+    // A reply's every field is looked at (the fail-closed rule).
+    int64_t lastPiece = replyCommand ? std::numeric_limits<int64_t>::max() : -1;
     for (const FieldRule& rule : rules) lastPiece = std::max<int64_t>(lastPiece, rule.piece);
 
     size_t pos = bodyAt + kFs.size();
@@ -236,7 +313,12 @@ LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rul
         const bool cut = end == bodyEnd && cutAtEnd;
         const std::string text = msg.substr(pos, end - pos);
         const bool complete = !carried && !cut;
-        if (!carried) at.trackSep = false;
+        if (!carried) {
+            at.trackSep = false;
+            at.digitRun.clear();
+            at.key.clear();
+            at.keyEnded = false;
+        }
 
         if (const FieldRule* rule = ruleFor(rules, at.piece, at.item)) {
             std::string masked = text;
@@ -270,6 +352,13 @@ LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rul
             msg.replace(pos, text.size(), masked);
             bodyEnd = bodyEnd - text.size() + masked.size();
             next = pos + masked.size();
+        } else if (replyCommand) {
+            const std::string masked = failClosed(*replyCommand, at, text, cut);
+            if (masked != text) {
+                msg.replace(pos, text.size(), masked);
+                bodyEnd = bodyEnd - text.size() + masked.size();
+                next = pos + masked.size();
+            }
         }
 
         if (next >= bodyEnd) break;
@@ -289,6 +378,10 @@ LogMasker::Cursor maskFields(std::string& msg, const std::vector<FieldRule>& rul
         if (text.empty() || text == masked) continue;
         replaceAll(msg, text, masked);
     }
+    // Whatever follows a reply's body (its LRC, stray bytes) is no field of it.
+    if (replyCommand && bodyEnd < msg.size())
+        msg.replace(bodyEnd, std::string::npos,
+                    maskCardNumbers(std::string_view(msg).substr(bodyEnd)));
     return at;
 }
 
@@ -387,7 +480,8 @@ std::string LogMasker::maskFrame(std::string_view message) {
     } else {
         // A request is always sent and logged as one whole frame.
         std::array<bool, 3> trackSeen{};
-        maskFields(msg, requestRules(command), Cursor{1, 0, false}, false, false, trackSeen);
+        maskFields(msg, requestRules(command), Cursor{.piece = 1}, false, false, trackSeen,
+                   nullptr);
     }
     // Requests and replies of the payment commands alike.
     if (isPaymentCommand(command)) maskAdditionalGroup(msg);
@@ -444,8 +538,8 @@ void LogMasker::maskReply(std::string& msg, const std::string& command, bool con
     const std::vector<FieldRule>& rules = replyRules(command);
     if (msg.find(kFs) == std::string::npos) return;
     std::array<bool, 3> trackSeen = {false, false, false};
-    const Cursor at = maskFields(msg, rules, continued ? m_cursor : Cursor{1, 0, false}, continued,
-                                 moreFrames, trackSeen);
+    const Cursor at = maskFields(msg, rules, continued ? m_cursor : Cursor{.piece = 1}, continued,
+                                 moreFrames, trackSeen, &command);
     m_cursor = at;
 
     if (rules.size() > 0 && (command == "A31" || command == "A51")) {

@@ -10,7 +10,9 @@ namespace velquin {
 // "Receive Message =" followed by the frame in bracket notation (FS "[1c]", US "[1f]",
 // ETX "[03]"); any other message passes unchanged. Account numbers keep their last four
 // characters, expiry dates, CVVs, PIN blocks, EMV data and the data part of tracks become
-// "*".
+// "*". Failing closed, every other item of a received reply but those on the allow-list
+// (core/SafeFields.h) has each run of 13 to 19 digits that passes the Luhn check masked as
+// an account number (maskCardNumbers).
 //
 // A reply may span several frames, and a frame boundary may fall inside any field. Fields
 // are found by their place in the joined reply: the masker carries over where the last
@@ -45,6 +47,12 @@ class LogMasker {
         int64_t piece = 0;      // field, counted as in a reply of one frame
         int64_t item = 0;       // item of that field (split at US)
         bool trackSep = false;  // that field is a track whose separator has been seen
+        // Of an item of a reply cut at the frame's end, what its rest needs: the digits it
+        // ended with (a card number cut in two is masked as one) and the key of an
+        // additional item ("ORIGPAN=...") as far as it came; both bounded.
+        std::string digitRun = {};
+        std::string key = {};
+        bool keyEnded = false;  // the key's "=" has been seen
     };
 
   private:

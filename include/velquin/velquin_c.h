@@ -82,8 +82,15 @@ VELQUIN_C_API const char* velquin_result_ecr_refnum(const velquin_client* c);
 /* A response property of the last transaction by its member name ("ResultCode",
  * "AuthCode"...); NULL when it has no value, there is no response or no such property. */
 VELQUIN_C_API const char* velquin_get(const velquin_client* c, const char* property);
-/* The whole response as one JSON object, as velquin-cli --json prints it. */
+/* The whole response as one JSON object, as velquin-cli --json prints it: card data masked
+ * as in the log (account numbers keep their last four digits; expiry dates, tracks, PIN
+ * blocks, EMV data hidden; and, failing closed, every card number in a property or ExtData
+ * element that is no reference, trace, batch, time or id field; docs/logging.md), Msg and
+ * Detail included. */
 VELQUIN_C_API const char* velquin_response_json(const velquin_client* c);
+/* The same with the card data as the terminal sent it, as velquin-cli --json
+ * --show-card-data prints it; velquin_get and velquin_result_* give values as received too. */
+VELQUIN_C_API const char* velquin_response_json_clear(const velquin_client* c);
 
 /* Asks the running transaction to cancel. Any thread. */
 VELQUIN_C_API void velquin_cancel(velquin_client* c);

@@ -316,6 +316,13 @@ TEST(LogMasker, NoCutOfAReplyRevealsItsCardData) {
         "R05|1.40|000000|OK|host|01|01|100|" + pan + "~0~0931|ref",
         "A51|1.40|000000|OK|2|%B" + pan + "^ROE/JANE^0931101?|;" + pan + "=0931101?|;;" + pan +
             "=0931?|" + pan + "|0931|qr|ksn|5A08" + pan + "5F24030931",
+        // The original card of a return, and card numbers where no rule names them.
+        "T01|1.40|000000|OK|host|01|100||ref||||ORIGPAN=" + pan + "~ORIGEXPIRYDATE=0931",
+        "T13|1.40|000000|OK|host|01|100|~~123~|ref|ORIGPAN=" + pan + "~ORIGEXPIRYDATE=0931",
+        "R03|1.40|000000|OK|1|1|host|01|01||100||ref|||||ORIGPAN=" + pan + "~ORIGEXPIRYDATE=0931",
+        "R05|1.40|000000|OK|host|01|01|100||ref|ORIGPAN=" + pan + "~ORIGEXPIRYDATE=0931",
+        "T01|1.40|000000|CARD " + pan + "|host~" + pan + "|01|100||ref||||NOTE=" + pan,
+        "B01|1.40|000000|OK|host|1=2|100=200|20240305140709|tid|mid|X=" + pan + "~" + pan,
     };
     auto leaks = [&](const std::string& text) {
         for (size_t i = 0; i + 6 <= pan.size() - 4 + 5; ++i)
@@ -350,6 +357,75 @@ TEST(LogMasker, NoCutOfAReplyRevealsItsCardData) {
             }
         }
     }
+}
+
+// The original card of a return (ORIGPAN, ORIGEXPIRYDATE) in every reply that can carry it,
+// and the fail-closed rule: a card number (13 to 19 digits passing the Luhn check) keeps its
+// last four digits wherever no rule names its field, but in the fields the allow-list names
+// (reference, trace, batch, time, id and token fields), which stay as they are.
+TEST(LogMasker, OriginalCardAndCardNumbersNoRuleNames) {
+    const std::string orig = "ORIGPAN=4000056655665556~ORIGEXPIRYDATE=0931";
+    const std::string origMasked = "ORIGPAN=" + stars(12) + "5556~ORIGEXPIRYDATE=****";
+    const std::string t13 = "T13|1.40|000000|OK|host|01|100|~~123456789~|1~2|" + orig;
+    const std::string r03 = "R03|1.40|000000|OK|1|1|host|01|01||100||ref|||||" + orig;
+    const std::string r05 = "R05|1.40|000000|OK|host|01|01|100||ref|" + orig;
+    // Result text, host group (trace and batch number safe), traces (all safe), additional
+    // items: a token (safe), a key no table knows, the original card.
+    const std::string t01 =
+        "T01|1.40|000000|DECLINED 4012888888881881|h~m~a~c~5500000000000004~6011111111111117|"
+        "01|100||3530111333300000~378282246310005~5105105105105100||||TOKEN=4222222222222~"
+        "NOTE=4111111111111111~" +
+        orig;
+    const std::string t01Masked =
+        "T01|1.40|000000|DECLINED " + stars(12) +
+        "1881|h~m~a~c~5500000000000004~6011111111111117|"
+        "01|100||3530111333300000~378282246310005~5105105105105100||||TOKEN=4222222222222~"
+        "NOTE=" +
+        kPanMasked + "~" + origMasked;
+    // Time stamp, TID and MID stay; an unknown key and a field beyond the layout do not.
+    const std::string b01 =
+        "B01|1.40|000000|OK|h|1=2|100=200|4012888888881881|5500000000000004|378282246310005|"
+        "X=4111111111111111|6011111111111117";
+    const std::string b01Masked =
+        "B01|1.40|000000|OK|h|1=2|100=200|4012888888881881|5500000000000004|378282246310005|X=" +
+        kPanMasked + "|" + stars(12) + "1117";
+    // The KSN stays; a reply no table knows is searched whole; a Luhn-failing number and
+    // runs of 12 and 20 digits are no card numbers.
+    const std::string a29 = "A29|1.40|000000|OK|8F3A|4111111111111111";
+    const std::string other =
+        "T98|4111111111111111|4111111111111112|123456789012|" + std::string("41111111111111111111");
+    runRows({
+        {"T13 original card",
+         {received('0', t13)},
+         {received('0', "T13|1.40|000000|OK|host|01|100|~~*****6789~|1~2|" + origMasked, t13)}},
+        {"R03 original card",
+         {received('0', r03)},
+         {received('0', "R03|1.40|000000|OK|1|1|host|01|01||100||ref|||||" + origMasked, r03)}},
+        {"R05 original card beyond its layout",
+         {received('0', r05)},
+         {received('0', "R05|1.40|000000|OK|host|01|01|100||ref|" + origMasked, r05)}},
+        {"T01 fields no rule names", {received('0', t01)}, {received('0', t01Masked, t01)}},
+        {"B01 fields no rule names", {received('0', b01)}, {received('0', b01Masked, b01)}},
+        {"A29 KSN", {received('0', a29)}, {received('0', "A29|1.40|000000|OK|****|" + kPan, a29)}},
+        {"an unknown reply",
+         {received('0', other)},
+         {received('0',
+                   "T98|" + kPanMasked + "|4111111111111112|123456789012|" + "41111111111111111111",
+                   other)}},
+        {"the key of the original card cut between frames",
+         {received('1', "T01|1.40|000000|OK|host|01|100||ref||||ORIG"),
+          received('1', "PAN=4000056655665556~ORIGEXPIRYDATE=09"), received('0', "31~X=1")},
+         {received('1', "T01|1.40|000000|OK|host|01|100||ref||||ORIG"),
+          received('1', "PAN=" + stars(12) + "5556~ORIGEXPIRYDATE=**",
+                   "PAN=4000056655665556~ORIGEXPIRYDATE=09"),
+          received('0', "**~X=1", "31~X=1")}},
+        {"a card number cut in a result text, and a reference number cut in its field",
+         {received('1', "T01|1.40|000000|CARD 4111111"),
+          received('0', "111111111 OK|h|01|100||35301113|33300000")},
+         {received('1', "T01|1.40|000000|CARD " + stars(7), "T01|1.40|000000|CARD 4111111"),
+          received('0', "*****1111 OK|h|01|100||35301113|33300000",
+                   "111111111 OK|h|01|100||35301113|33300000")}},
+    });
 }
 
 TEST(LogMasker, MessagesThatAreNoFramesPassUnchanged) {
