@@ -307,7 +307,9 @@ std::vector<JournalEntry> Journal::Session::entries() {
         } else if (event == "end") {
             e.end = std::move(*r);
         } else if (event == "resolved") {
-            e.resolved = std::move(*r);
+            // A settled entry stays settled: a later recovery that could not ask the
+            // terminal (a record of an older version) does not re-open it.
+            if (!e.resolved || !settles(e.resolved->get("resolution"))) e.resolved = std::move(*r);
         }
     });
     return out;

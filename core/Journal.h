@@ -31,7 +31,7 @@ struct JournalEntry {
     std::string id;
     JournalRecord sent;                     // the record before the first frame
     std::optional<JournalRecord> end;       // when ProcessTrans ended
-    std::optional<JournalRecord> resolved;  // the latest recovery
+    std::optional<JournalRecord> resolved;  // the recovery that settled it, else the latest
     std::string lastTime;                   // time of the latest record
 
     // True while nobody knows what became of the transaction: no end record (the process

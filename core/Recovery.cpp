@@ -120,6 +120,49 @@ void judge(RecoveryResult& out, const PendingTransaction& entry, const JournalRe
     recovery::judgeRecord(out, sent, *report);
 }
 
+// The resolution an entry was settled with, by a recovery or by the end of its payment;
+// none while its outcome is unknown.
+std::optional<RecoveryResolution> settledAs(const JournalEntry& e) {
+    using R = RecoveryResolution;
+    if (e.resolved) {
+        const std::string resolution = e.resolved->get("resolution");
+        if (resolution == "Accepted") return R::Accepted;
+        if (resolution == "Refused") return R::Refused;
+        if (resolution == "NotProcessed") return R::NotProcessed;
+    }
+    if (e.end) {
+        const std::string outcome = e.end->get("outcome");
+        if (outcome == "Accepted") return R::Accepted;
+        if (outcome == "Refused") return R::Refused;
+        if (outcome == "NotDelivered") return R::NotProcessed;  // the terminal cannot have acted
+    }
+    return std::nullopt;
+}
+
+// What the journal says of an entry settled already. Settled is final: the terminal is not
+// asked again, so a later failed question can neither re-open the entry nor change it.
+RecoveryResult alreadySettled(const JournalEntry& e, RecoveryResolution resolution) {
+    const bool byRecovery =
+        e.resolved && e.resolved->get("resolution") == resolutionName(resolution);
+    const JournalRecord& by = byRecovery ? *e.resolved : *e.end;
+    RecoveryResult out;
+    out.JournalId = e.id;
+    out.ECRRefNum = e.sent.get("ecrRefNum");
+    out.Resolution = resolution;
+    out.ResultCode = by.get("resultCode");
+    out.ResultTxt = by.get("resultTxt");
+    out.RefNum = by.get("refNum");
+    out.AuthCode = by.get("authCode");
+    out.ApprovedAmount = by.get("approvedAmount");
+    const std::string how =
+        byRecovery ? "by the recovery of " + by.get("time")
+                   : "when the payment ended (" + by.get("outcome") + ") at " + by.get("time");
+    const std::string detail = by.get("detail");
+    out.Detail = "already settled " + how + (detail.empty() ? "" : ": " + detail) +
+                 "; the terminal was not asked again";
+    return out;
+}
+
 }  // namespace
 
 const char* resolutionName(RecoveryResolution resolution) {
@@ -174,6 +217,10 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
 
     std::vector<RecoveryResult> results;
     for (const JournalEntry& journaled : chosen) {
+        if (std::optional<RecoveryResolution> settled = settledAs(journaled)) {
+            results.push_back(alreadySettled(journaled, *settled));
+            continue;
+        }
         const PendingTransaction entry = pendingOf(journaled);
         RecoveryResult out;
         out.JournalId = entry.JournalId;

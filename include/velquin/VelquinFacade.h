@@ -96,9 +96,11 @@ class VELQUIN_EXPORT Velquin {
 
     // Asks the terminal, with a local detail report for its ECRRefNum, what became of a
     // journal entry, and records the answer in the journal. `which` is a journal id or an
-    // ECRRefNum (any entry, also a settled one, may be asked about again); "" for every
-    // pending entry. Uses the link settings of this object; one transaction at a time,
-    // like ProcessTrans, and it leaves the responses of the last ProcessTrans alone.
+    // ECRRefNum; "" for every pending entry. An entry settled already (Accepted, Refused,
+    // NotProcessed, or a payment that ended with a known outcome) is final: it is answered
+    // from the journal, "already settled" in Detail, without asking the terminal. Uses the link
+    // settings of this object; one transaction at a time, like ProcessTrans, and it leaves the
+    // responses of the last ProcessTrans alone.
     std::vector<RecoveryResult> RecoverTransactions(const std::string& which = "",
                                                     std::string* error = nullptr);
 

@@ -365,6 +365,24 @@ TEST_F(JournalTest, AJournalOthersCouldChangeIsRefused) {
     }
 }
 
+TEST_F(JournalTest, ASettledEntryIsNotReopenedByALaterRecovery) {
+    // What an older version wrote: Accepted, then a failed question about the same entry.
+    JournalRecord end = record("7", "end");
+    end.set("outcome", "Unknown");
+    append(record("7", "sent"));
+    append(end);
+    for (const char* resolution : {"Unknown", "Accepted", "Unknown", "NotProcessed"}) {
+        JournalRecord resolved = record("7", "resolved");
+        resolved.set("resolution", resolution);
+        append(resolved);
+    }
+    std::vector<JournalEntry> entries = entriesOf();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].pending());
+    ASSERT_TRUE(entries[0].resolved.has_value());
+    EXPECT_EQ(entries[0].resolved->get("resolution"), "Accepted");
+}
+
 TEST_F(JournalTest, ANewJournalIsPrivateAndALinkIsRefused) {
     append(record("1", "sent"));
     EXPECT_EQ(std::filesystem::status(kPath).permissions() & std::filesystem::perms::all,

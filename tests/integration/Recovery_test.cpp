@@ -102,6 +102,62 @@ TEST_F(Recovery, ALostReplyIsFoundAgainAsApproved) {
     }
 }
 
+// Settled is final: asked again while the terminal is down, an entry answers from the
+// journal and is not re-opened by the failed question.
+TEST_F(Recovery, ASettledEntryIsNotAskedAgainNorReopened) {
+    sim::EmulatorOptions options;
+    options.faults.loseReply = 1;
+    options.seed = 7;
+    Shop shop(LinkKind::Tcp, options);
+    Velquin pos;
+    pos.setCommSetting(shop.link());
+    pos.setPaymentRequest(test::creditSale("1250"));
+    const std::string ecr = pos.ProcessTrans().ECRRefNum;
+    std::vector<RecoveryResult> first = pos.RecoverTransactions(ecr);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_STREQ(resolutionName(first[0].Resolution), "Accepted") << first[0].Detail;
+    const size_t asked = shop.front.recorder().requests().size();
+
+    shop.front.stop();  // the terminal is down
+    std::vector<RecoveryResult> again = pos.RecoverTransactions(ecr);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_STREQ(resolutionName(again[0].Resolution), "Accepted") << again[0].Detail;
+    EXPECT_NE(again[0].Detail.find("already settled by the recovery of"), std::string::npos)
+        << again[0].Detail;
+    EXPECT_EQ(again[0].RefNum, first[0].RefNum);
+    EXPECT_EQ(again[0].ApprovedAmount, "1250");
+    EXPECT_EQ(shop.front.recorder().requests().size(), asked);
+    EXPECT_TRUE(pos.PendingTransactions().empty());
+    // Nothing was recorded for the second question.
+    const std::string text = test::readFile(kJournal);
+    size_t resolvedLines = 0;
+    for (size_t at = 0; (at = text.find("\"event\":\"resolved\"", at)) != std::string::npos; ++at) {
+        ++resolvedLines;
+    }
+    EXPECT_EQ(resolvedLines, 1u);
+}
+
+TEST_F(Recovery, APaymentThatEndedWithAKnownOutcomeIsAnsweredFromTheJournal) {
+    LinkFront front(LinkKind::Tcp);
+    Velquin pos;
+    CommSetting link = front.setting();
+    link.setJournal(kJournal);
+    pos.setCommSetting(link);
+    pos.setPaymentRequest(test::creditSale());
+    const ProcessTransResult& r = pos.ProcessTrans();
+    ASSERT_EQ(r.Outcome, ProcessTransOutcome::Accepted) << r.Msg;
+    const std::string ecr = r.ECRRefNum;
+    front.stop();
+    std::vector<RecoveryResult> resolved = pos.RecoverTransactions(ecr);
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
+    EXPECT_NE(resolved[0].Detail.find("already settled when the payment ended (Accepted)"),
+              std::string::npos)
+        << resolved[0].Detail;
+    EXPECT_EQ(resolved[0].ResultCode, "000000");
+    EXPECT_TRUE(pos.PendingTransactions().empty());
+}
+
 TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     sim::EmulatorOptions options;
     options.faults.loseReply = 1;
@@ -125,7 +181,7 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     EXPECT_STREQ(resolutionName(resolved[1].Resolution), "NotProcessed") << resolved[1].Detail;
     EXPECT_TRUE(pos.PendingTransactions().empty());
 
-    // A settled entry can still be asked about by its ECRRefNum.
+    // A settled entry is answered by its ECRRefNum, from the journal.
     resolved = pos.RecoverTransactions("POS-42");
     ASSERT_EQ(resolved.size(), 1u);
     EXPECT_STREQ(resolutionName(resolved[0].Resolution), "NotProcessed");
