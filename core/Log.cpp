@@ -73,8 +73,10 @@ std::mutex& appendMutexFor(const std::string& path) {
     return stripes[std::hash<std::string>{}(path) % std::size(stripes)];
 }
 
-void appendRecord(const std::string& path, std::string_view record, int* part) {
+LogAppendResult appendRecord(const std::string& path, std::string_view record, int* part,
+                             const LogDayBounds& day) {
     LogAppendLimits limits;
+    limits.day = day;
     if (g_unopenable.recent(path)) limits.unopenableGiveUpMs = 0;
     LogAppendResult result;
     {
@@ -82,6 +84,7 @@ void appendRecord(const std::string& path, std::string_view record, int* part) {
         result = appendLogRecord(path, record, limits, part);
     }
     g_unopenable.update(path, result);
+    return result;
 }
 
 // What the transaction running on this thread may still add to the log. Every writer on
@@ -421,11 +424,9 @@ void Log::writeLog(int32_t logType, std::string_view file, int32_t line, std::st
     }
 }
 
-void Log::write(int32_t logType, std::string_view file, int32_t line, std::string_view function,
-                std::string_view text, bool budgeted) {
+void Log::format(std::string& record, int32_t logType, std::string_view file, int32_t line,
+                 std::string_view function, std::string_view text) const {
     const bool error = logType == LOG_ERROR;
-
-    std::string& record = m_record;
     record.clear();
     record.reserve(text.size() + 160);
     record += '{';
@@ -449,6 +450,12 @@ void Log::write(int32_t logType, std::string_view file, int32_t line, std::strin
     record += "} : ";
     record += text;
     record += "\r\n";
+}
+
+void Log::write(int32_t logType, std::string_view file, int32_t line, std::string_view function,
+                std::string_view text, bool budgeted) {
+    std::string& record = m_record;
+    format(record, logType, file, line, function, text);
 
     if (budgeted && t_budget.active) {
         if (t_budget.left >= static_cast<int64_t>(record.size())) {
@@ -471,35 +478,55 @@ void Log::write(int32_t logType, std::string_view file, int32_t line, std::strin
         closeFile();
         m_partOf = logFile;
         m_part = 0;
+        m_dayClosed = false;
     }
-    if (!appendToOpenFile(record)) appendRecord(logFile, record, &m_part);
+    if (m_dayClosed) return;
+    bool dayFull = false;
+    if (!appendToOpenFile(record, dayFull) && !dayFull)
+        dayFull = appendRecord(logFile, record, &m_part, m_day) == LogAppendResult::DayFull;
+    if (dayFull) closeDay();
+}
+
+// Every part of the day is full: one record says so (written by whichever writer gets there
+// first) and this writer adds nothing more to the day.
+void Log::closeDay() {
+    m_dayClosed = true;
+    closeFile();
+    std::string record;
+    format(record, LOG_ERROR, "Velquin", __LINE__, kBudgetFunction,
+           "This day's log is full (" + std::to_string(m_day.parts) + " parts of " +
+               std::to_string(m_day.partBytes) +
+               " bytes): the records of the rest of the day are not written");
+    writeDayClosedRecord(logFile, m_day, record);
 }
 
 // The file stays open for the writer's life (one transaction): a record costs one write,
 // which O_APPEND puts whole at the end of the file, also between the records of other
 // writers and processes. Its length is looked at again only once this writer's count says
 // it may be full; then the day goes on in its next part.
-bool Log::appendToOpenFile(std::string_view record) {
-    if (m_fd < 0 && !openFile()) return false;
-    if (m_size > LOG_FILE_LIMIT) {
+bool Log::appendToOpenFile(std::string_view record, bool& dayFull) {
+    if (m_fd < 0 && !openFile(dayFull)) return false;
+    if (m_size > m_day.partBytes) {
         struct stat st {};
         if (::fstat(m_fd, &st) == 0) m_size = st.st_size;
-        if (m_size > LOG_FILE_LIMIT && m_part < kMaxLogFileParts) {
+        if (m_size > m_day.partBytes) {
             closeFile();
             ++m_part;
-            if (!openFile()) return false;
+            if (!openFile(dayFull)) return false;
         }
     }
     if (writeAll(m_fd, record)) m_size += static_cast<int64_t>(record.size());
     return true;
 }
 
-bool Log::openFile() {
+// Opens the first part of the day from m_part on that is not full; false with dayFull set
+// when every part is.
+bool Log::openFile(bool& dayFull) {
     if (m_kept.fd >= 0) {
         KeptLogFile kept = std::exchange(m_kept, KeptLogFile{});
         if (m_part == 0 && kept.path == logFile) {
             const std::optional<int64_t> size = sameLogFileSize(logFile, {kept.dev, kept.ino});
-            if (size && *size <= LOG_FILE_LIMIT) {
+            if (size && *size <= m_day.partBytes) {
                 m_fd = kept.fd;
                 m_size = *size;
                 m_dev = kept.dev;
@@ -510,11 +537,15 @@ bool Log::openFile() {
         ::close(kept.fd);
     }
     for (;;) {
+        if (m_part >= m_day.parts) {
+            dayFull = true;
+            return false;
+        }
         int64_t size = 0;
         LogFileIdentity identity;
         int fd = openLogFile(logFilePart(logFile, m_part), &size, &identity);
         if (fd < 0) return false;
-        if (size > LOG_FILE_LIMIT && m_part < kMaxLogFileParts) {
+        if (size > m_day.partBytes) {
             ::close(fd);
             ++m_part;
             continue;

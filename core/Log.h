@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "core/LogFile.h"
+
 namespace velquin {
 
 class LogMasker;
@@ -84,6 +86,11 @@ class Log {
     static void beginTransaction();
     void endTransaction();
 
+    // How much a day's log may hold (LogDayBounds: by default 10 parts of 30 MiB). At the
+    // bound the writer writes the one record that closes the day, unless another writer did,
+    // and drops every further record of that day.
+    void setDayBounds(const LogDayBounds& bounds) { m_day = bounds; }
+
     // Folder and file name of the log; the date is put in front of the extension.
     // May rewrite "LogSetting.ini" (over-long names) and then throws SettingsError when that
     // file cannot be written.
@@ -152,10 +159,13 @@ class Log {
     };
     void write(int32_t logType, std::string_view file, int32_t line, std::string_view function,
                std::string_view text, bool budgeted);
+    void format(std::string& record, int32_t logType, std::string_view file, int32_t line,
+                std::string_view function, std::string_view text) const;
     void flushRepeats();
-    bool appendToOpenFile(std::string_view record);
-    bool openFile();
+    bool appendToOpenFile(std::string_view record, bool& dayFull);
+    bool openFile(bool& dayFull);
     void closeFile();
+    void closeDay();
 
     LogSettings m_settings;
     int m_fd = -1;       // logFile part m_part, open while this writer lives
@@ -171,9 +181,11 @@ class Log {
     std::string m_text;    // message of the record being written (then the last record's)
     std::string m_record;  // the line being written
     std::unique_ptr<LogMasker> m_masker;
-    std::mutex m_sweepMutex;  // one retention sweep at a time per writer
-    std::string m_partOf;     // the logFile that m_part belongs to
-    int m_part = 0;           // part of logFile the last record went to (see logFilePart)
+    std::mutex m_sweepMutex;   // one retention sweep at a time per writer
+    std::string m_partOf;      // the logFile that m_part belongs to
+    int m_part = 0;            // part of logFile the last record went to (see logFilePart)
+    LogDayBounds m_day;        // how much a day's log may hold
+    bool m_dayClosed = false;  // logFile's day reached m_day: no further record goes to it
 };
 
 // Writes one error record through a writer of its own, for code that keeps none (the

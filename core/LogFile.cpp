@@ -89,6 +89,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
     int64_t lockPauseMs = 1;
     int part = partWritten ? std::max(*partWritten, 0) : 0;
     for (;;) {
+        if (part >= limits.day.parts) return LogAppendResult::DayFull;
         const std::string name = logFilePart(path, part);
         int fd = openLogFile(name, nullptr);
         if (fd < 0) {
@@ -115,8 +116,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
                 // rc != 0 here means the file system cannot lock at all; O_APPEND still puts
                 // each record at the end, so write rather than lose it.
                 struct stat st {};
-                if (::fstat(fd, &st) == 0 && st.st_size > LOG_FILE_LIMIT &&
-                    part < kMaxLogFileParts) {
+                if (::fstat(fd, &st) == 0 && st.st_size > limits.day.partBytes) {
                     // Full: the day goes on in its next part, the records in this one stay.
                     if (rc == 0) ::flock(fd, LOCK_UN);
                     ::close(fd);
@@ -140,6 +140,20 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
         }
         Clock::sleepMs(pause);
     }
+}
+
+bool writeDayClosedRecord(const std::string& path, const LogDayBounds& day,
+                          std::string_view record) {
+    // O_EXCL: the first writer to find the day full makes the part; for the others it exists.
+    int fd;
+    do {
+        fd = ::open(logFilePart(path, day.parts).c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0640);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const bool ok = writeAll(fd, record);
+    ::close(fd);
+    return ok;
 }
 
 void removeDatedLogFiles(const std::filesystem::path& folder, std::string_view prefix,

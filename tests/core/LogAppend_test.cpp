@@ -184,5 +184,23 @@ TEST_F(LogAppend, FullPartsAreSkippedAndThePartWrittenIsReported) {
     EXPECT_EQ(std::filesystem::file_size("log.txt"), static_cast<uintmax_t>(LOG_FILE_LIMIT + 1));
 }
 
+// The writers without a file of their own (packers, unpackers) meet the same bound.
+TEST_F(LogAppend, AFullDayTakesNoRecordAndIsClosedOnce) {
+    LogAppendLimits limits;
+    limits.day = {4, 2};
+    int part = 0;
+    EXPECT_EQ(appendLogRecord("log.txt", "first\r\n", limits, &part), LogAppendResult::Written);
+    EXPECT_EQ(appendLogRecord("log.txt", "second\r\n", limits, &part), LogAppendResult::Written);
+    EXPECT_EQ(part, 1);
+    EXPECT_EQ(appendLogRecord("log.txt", "third\r\n", limits, &part), LogAppendResult::DayFull);
+    part = 0;  // a writer that starts at the first part finds the same
+    EXPECT_EQ(appendLogRecord("log.txt", "third\r\n", limits, &part), LogAppendResult::DayFull);
+    EXPECT_EQ(readFile("log.txt"), "first\r\n");
+    EXPECT_EQ(readFile("log_1.txt"), "second\r\n");
+    EXPECT_TRUE(writeDayClosedRecord("log.txt", limits.day, "closed\r\n"));
+    EXPECT_FALSE(writeDayClosedRecord("log.txt", limits.day, "closed again\r\n"));
+    EXPECT_EQ(readFile("log_2.txt"), "closed\r\n");
+}
+
 }  // namespace
 }  // namespace velquin

@@ -161,6 +161,66 @@ TEST_F(LogRecord, FileOverThirtyMiBIsKeptAndTheDayGoesOnInItsNextPart) {
     }
 }
 
+// A day's log is bounded: once its last part is full one record says so, in a part of its
+// own, and the rest of the day's records are dropped; the oldest records stay. Lowered
+// bounds stand for the default 10 parts of 30 MiB.
+TEST_F(LogRecord, TheDayStopsAtItsBoundWithOneRecordThatSaysSo) {
+    namespace fs = std::filesystem;
+    const LogDayBounds bounds{300, 3};
+    auto record = [](int i) { return "record " + std::to_string(i) + std::string(100, '.'); };
+    std::string name;
+    {
+        Log log;
+        log.setDayBounds(bounds);
+        name = log.logFile;
+        for (int i = 0; i < 40; ++i) log.writeLog(LOG_DEBUG, "Velquin", 1, "f", record(i));
+    }
+    {
+        Log next;  // the next transaction finds the day closed and adds nothing
+        next.setDayBounds(bounds);
+        next.writeLog(LOG_DEBUG, "Velquin", 2, "f", "later transaction");
+        next.writeLog(LOG_ERROR, "Velquin", 3, "f", "later error");
+    }
+    std::vector<std::string> kept;
+    for (int part = 0; part < bounds.parts; ++part) {
+        SCOPED_TRACE(part);
+        const std::string file = logFilePart(name, part);
+        // Each part passes its bound by the one record that found it not yet full.
+        EXPECT_GT(fs::file_size(file), 300u);
+        EXPECT_LT(fs::file_size(file), 300u + 250);
+        for (const std::string& line : readLines(file)) kept.push_back(line);
+    }
+    ASSERT_FALSE(kept.empty());
+    for (size_t i = 0; i < kept.size(); ++i)  // the first records of the day, in order
+        EXPECT_NE(kept[i].find("} : " + record(static_cast<int>(i))), std::string::npos);
+    const auto closing = readLines(logFilePart(name, bounds.parts));
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_NE(closing[0].find("ERROR:[Velquin-"), std::string::npos) << closing[0];
+    EXPECT_NE(closing[0].find("} : This day's log is full (3 parts of 300 bytes): the records "
+                              "of the rest of the day are not written"),
+              std::string::npos)
+        << closing[0];
+    EXPECT_FALSE(fs::exists(logFilePart(name, bounds.parts + 1)));
+}
+
+// Writers on several threads that find the day full at once still leave one closing record.
+TEST_F(LogRecord, WritersMeetingTheBoundTogetherLeaveOneClosingRecord) {
+    const LogDayBounds bounds{2000, 2};
+    std::vector<std::thread> writers;
+    std::string name = Log().logFile;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            Log log;
+            log.setDayBounds(bounds);
+            for (int i = 0; i < 100; ++i)
+                log.writeLog(LOG_DEBUG, "Velquin", t, "f", "writer " + std::to_string(i));
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    EXPECT_EQ(readLines(logFilePart(name, bounds.parts)).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(logFilePart(name, bounds.parts + 1)));
+}
+
 // The next transaction writes on the file the last one kept open only while the name still
 // leads to that very file: a file renamed, removed or grown full in between, or a link
 // planted at its name, is never written through.
