@@ -23,19 +23,23 @@ constexpr std::string_view kECRRefPrefix = "VQ";
 constexpr size_t kMaxECRRefNum = 64;
 
 // Why the caller's ECRRefNum cannot be the key a recovery finds the payment by; "" when it
-// can: the terminal must store exactly what the journal keeps.
+// can: the terminal must store, and give back, exactly what the journal keeps.
 std::string unfitECRRefNum(const std::string& ecr) {
     if (text::charCount(ecr) > kMaxECRRefNum) {
         return "ECRRefNum has " + std::to_string(text::charCount(ecr)) +
                " characters; a journaled payment's has at most " + std::to_string(kMaxECRRefNum);
     }
-    // The frame carries Windows-1252 bytes: what has none, or is not UTF-8 at all, would go
-    // out as "?"; control characters would split the frame's fields.
-    if (text::fromAnsi(text::toAnsi(ecr)) != ecr) {
-        return "ECRRefNum is not text the terminal's character set (Windows-1252) holds";
+    // Requests go out as Windows-1252 bytes and replies are read as ISO-8859-1: only the
+    // characters both give the same byte come back as they went out. Anything else (or
+    // bytes that are no UTF-8) would go out as "?" or come back as another character, and
+    // control characters would split the frame's fields.
+    const std::string bytes = text::toLatin1(ecr);
+    if (text::fromLatin1(bytes) != ecr) {
+        return "ECRRefNum holds characters outside ISO-8859-1 (or bytes that are no UTF-8)";
     }
-    for (char c : ecr) {
-        if (static_cast<unsigned char>(c) < 0x20) return "ECRRefNum holds a control character";
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || (b >= 0x7F && b < 0xA0)) return "ECRRefNum holds a control character";
     }
     return "";
 }

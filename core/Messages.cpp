@@ -31,8 +31,8 @@ const auto kMessages = std::to_array<MessageInfo>({
     {msg::kJournalError, "all",
      "The transaction journal (JOURNAL in commsetting.ini) could not be opened or written "
      "before the request went out, or refused a payment's ECRRefNum that recovery could not "
-     "find it by (over 64 characters, control characters, or characters Windows-1252 "
-     "lacks). Detail says why.",
+     "find it by (over 64 characters, control characters, or characters outside "
+     "ISO-8859-1). Detail says why.",
      No},
     {msg::kTimeoutSetError, "all",
      "TimeOut is not a whole number of milliseconds, or is 0 or negative other than -1.", No},

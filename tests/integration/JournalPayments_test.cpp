@@ -31,7 +31,9 @@ constexpr const char* kJournal = "journal.jsonl";
 
 // A front of the link with the emulated terminal behind it.
 struct Shop {
-    Shop() : front(LinkKind::Tcp) { emulator.attach(front.terminal(), sim::Wire::Stream); }
+    explicit Shop(sim::EmulatorOptions options = {}) : emulator(options), front(LinkKind::Tcp) {
+        emulator.attach(front.terminal(), sim::Wire::Stream);
+    }
     CommSetting link() const {
         CommSetting s = front.setting("10000");
         s.setJournal(kJournal);
@@ -128,20 +130,25 @@ TEST_F(JournalPayments, AnECRRefNumTheTerminalCouldNotGiveBackIsRefusedBeforeSen
     };
     const Case cases[] = {
         {"64 characters", std::string(64, '7'), true},
-        {"Windows-1252 text",
+        {"Latin-1 text",
          "Stra\xc3\x9f"
-         "e-\xe2\x82\xac",
+         "e-\xc3\xbc",
          true},
         {"65 characters", std::string(65, '7'), false},
         {"8 MiB", std::string(8 << 20, '7'), false},
         {"bytes that are no UTF-8", "POS-\xff\xfe", false},
         {"a character Windows-1252 lacks", "POS-\xe2\x98\x83", false},
+        {"a character that comes back as another", "POS-\xe2\x82\xac", false},
         {"a field separator",
          "POS\x1c"
          "1",
          false},
     };
-    Shop shop;
+    // Every reply is lost, so the sale can only be known again by its ECRRefNum.
+    sim::EmulatorOptions options;
+    options.faults.loseReply = 1;
+    options.seed = 7;
+    Shop shop(options);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::filesystem::remove(kJournal);
@@ -154,17 +161,13 @@ TEST_F(JournalPayments, AnECRRefNumTheTerminalCouldNotGiveBackIsRefusedBeforeSen
         const ProcessTransResult& r = pos.ProcessTrans();
         const size_t after = shop.emulator.shop().records().size();
         if (c.sent) {
-            EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted) << r.Msg << " " << r.Detail;
+            EXPECT_EQ(r.Outcome, ProcessTransOutcome::Unknown) << r.Msg << " " << r.Detail;
             ASSERT_EQ(after, before + 1);
-            std::vector<PendingTransaction> none = pos.PendingTransactions();
-            EXPECT_TRUE(none.empty());
-            // What recovery will ask the terminal for is what the caller gave.
-            Journal journal(kJournal);
-            Journal::Session s;
-            std::string error;
-            ASSERT_TRUE(journal.open(s, error)) << error;
-            ASSERT_EQ(s.entries().size(), 1u);
-            EXPECT_EQ(s.entries()[0].sent.get("ecrRefNum"), c.ecrRefNum);
+            // What recovery asks the terminal for, and finds, is what the caller gave.
+            std::vector<RecoveryResult> found = pos.RecoverTransactions(c.ecrRefNum);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_STREQ(resolutionName(found[0].Resolution), "Accepted") << found[0].Detail;
+            EXPECT_EQ(found[0].ECRRefNum, c.ecrRefNum);
         } else {
             EXPECT_EQ(r.Outcome, ProcessTransOutcome::NotDelivered);
             EXPECT_EQ(r.Msg, "JOURNAL ERROR");
