@@ -396,4 +396,23 @@ std::string Journal::daysAgo(int32_t days) {
     return formatTime(std::chrono::system_clock::now() - std::chrono::hours(24) * days);
 }
 
+std::string Journal::timeText(std::chrono::system_clock::time_point t) {
+    return formatTime(t);
+}
+
+std::optional<std::chrono::system_clock::time_point> Journal::timeOf(std::string_view text) {
+    std::tm tm{};
+    int ms = 0;
+    int used = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ%n", &tm.tm_year, &tm.tm_mon,
+                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms, &used) != 7 ||
+        static_cast<size_t>(used) != copy.size()) {
+        return std::nullopt;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(ms);
+}
+
 }  // namespace velquin

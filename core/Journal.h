@@ -16,6 +16,7 @@
 //     Journal::Session s;
 //     if (journal.open(s, error)) { std::string id = s.nextId(); s.append(record, error); }
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -104,6 +105,9 @@ class Journal {
     static std::string now();
     // The time `days` days before now, in the same format.
     static std::string daysAgo(int32_t days);
+    // A point in time in the journal's format, and back (none for a malformed text).
+    static std::string timeText(std::chrono::system_clock::time_point t);
+    static std::optional<std::chrono::system_clock::time_point> timeOf(std::string_view text);
 
   private:
     std::string m_path;

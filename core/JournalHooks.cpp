@@ -90,6 +90,12 @@ bool Velquin::Impl::journalSent() {
     if (!req.TipAmt.empty()) r.set("tip", req.TipAmt);
     if (!req.CashBackAmt.empty()) r.set("cashBack", req.CashBackAmt);
     r.set("ecrRefNum", m_sentECRRefNum);
+    // How long the payment may run at the terminal: recovery reads no "no such record" as
+    // "never processed" before they have passed. TIMEOUT was checked before the link ran.
+    if (std::optional<int32_t> timeout = parseInt32(sttimeout)) {
+        r.set("timeout", std::to_string(*timeout));
+    }
+    r.set("cancelGrace", std::to_string(cancelGraceMs()));
     std::string error;
     bool ok = m_journalSession->append(r, error);
     m_journalSession.reset();  // the link runs without the lock

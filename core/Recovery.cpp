@@ -1,13 +1,12 @@
 // Recovery of payments whose outcome nobody knows: the journal lists them, and the
 // terminal's local detail report, asked for the ECRRefNum that went out, tells what it did.
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Parse.h"
+#include "core/RecoveryEvidence.h"
 #include "core/RecoveryJudge.h"
 #include "core/VelquinImpl.h"
 
@@ -50,27 +49,6 @@ std::string otherTerminal(const PendingTransaction& entry, std::string_view link
            ": recover it with the link settings it was made with";
 }
 
-// A journal time ("2026-12-24T13:11:00.123Z") as a point in time; none when malformed.
-std::optional<std::chrono::system_clock::time_point> timeOf(const std::string& text) {
-    std::tm tm{};
-    int ms = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &tm.tm_year, &tm.tm_mon,
-                    &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms) != 7) {
-        return std::nullopt;
-    }
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    return std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(ms);
-}
-
-// A payment may still be running at the terminal, which waits for the card without a word
-// to a register that died or gave up without a cancel: until its time-out and grace have
-// passed since it went out, "no such record" does not yet mean "never processed".
-bool mayStillRun(const PendingTransaction& entry, std::chrono::milliseconds window) {
-    std::optional<std::chrono::system_clock::time_point> sent = timeOf(entry.Time);
-    return !sent || std::chrono::system_clock::now() < *sent + window;
-}
-
 PendingTransaction pendingOf(const JournalEntry& e) {
     PendingTransaction p;
     p.JournalId = e.id;
@@ -89,9 +67,8 @@ PendingTransaction pendingOf(const JournalEntry& e) {
 }
 
 // Judges the reply of one local detail report for the entry.
-void judge(RecoveryResult& out, const PendingTransaction& entry, const JournalRecord& sent,
-           const ProcessTransResult& r, const ReportResponse* report,
-           std::chrono::milliseconds runWindow) {
+void judge(RecoveryResult& out, const JournalEntry& entry, const ProcessTransResult& r,
+           const ReportResponse* report) {
     using R = RecoveryResolution;
     out.Resolution = R::Unknown;
     if (r.Code != ProcessTransResultCode::OK || report == nullptr) {
@@ -101,15 +78,20 @@ void judge(RecoveryResult& out, const PendingTransaction& entry, const JournalRe
     }
     out.ResultCode = report->ResultCode.value_or("");
     out.ResultTxt = report->ResultTxt.value_or("");
-    if (out.ResultCode == kNoRecordCode && mayStillRun(entry, runWindow)) {
-        out.Detail =
-            "no record yet, but the payment may still be running at the terminal: ask "
-            "again when its time-out has passed";
-        return;
-    }
     if (out.ResultCode == kNoRecordCode) {
+        // The terminal waits for the card without a word to a register that died or gave
+        // up without a cancel: until the payment's own time-out and grace have passed,
+        // "no such record" does not yet mean "never processed".
+        const recovery::RunWindow window = recovery::runWindowOf(entry);
+        if (!window.ends || std::chrono::system_clock::now() < *window.ends) {
+            out.Detail = "no record yet, but the payment may still be running at the terminal (" +
+                         window.basis + ")" +
+                         (window.ends ? ": ask again after " + Journal::timeText(*window.ends)
+                                      : ": ask the terminal by hand whether it took it");
+            return;
+        }
         out.Resolution = R::NotProcessed;
-        out.Detail = "the terminal has no record with ECRRefNum " + entry.ECRRefNum;
+        out.Detail = "the terminal has no record with ECRRefNum " + entry.sent.get("ecrRefNum");
         return;
     }
     if (out.ResultCode != "000000") {
@@ -117,7 +99,7 @@ void judge(RecoveryResult& out, const PendingTransaction& entry, const JournalRe
             "the terminal answered the detail report with " + out.ResultCode + " " + out.ResultTxt;
         return;
     }
-    recovery::judgeRecord(out, sent, *report);
+    recovery::judgeRecord(out, entry.sent, *report);
 }
 
 // The resolution an entry was settled with, by a recovery or by the end of its payment;
@@ -252,15 +234,7 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
             request.ECRRefNum = entry.ECRRefNum;
             query.setReportRequest(request);
             const ProcessTransResult& r = query.ProcessTrans();
-            // How long the payment could have run: its time-out and the cancel's grace
-            // (an unlimited time-out counts as ten minutes, the longest card wait).
-            std::optional<int32_t> timeout = parseInt32(d.sttimeout);
-            std::optional<int32_t> grace = parseInt32(d.cancelGrace);
-            const std::chrono::milliseconds runWindow =
-                timeout && *timeout > 0
-                    ? std::chrono::milliseconds(int64_t{*timeout} + (grace ? *grace : 5000))
-                    : std::chrono::minutes(10);
-            judge(out, entry, journaled.sent, r, query.getReportResponse(), runWindow);
+            judge(out, journaled, r, query.getReportResponse());
         }
 
         JournalRecord record;

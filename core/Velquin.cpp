@@ -203,6 +203,12 @@ void Velquin::Impl::emitConnecting(const std::string& link, const std::string& p
     m_events.emit(std::move(connecting));
 }
 
+int32_t Velquin::Impl::cancelGraceMs() const {
+    // An unusable grace is the default one: sending no cancel must be asked for with "0".
+    std::optional<int32_t> grace = parseInt32(cancelGrace);
+    return grace && *grace >= 0 ? *grace : kDefaultCancelGraceMs;
+}
+
 bool Velquin::Impl::runLink(int32_t timeout) {
     auto refuse = [this](const std::string& msg) {
         m_transResult.Msg = msg;
@@ -221,9 +227,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
                     .caFile = caFile,
                     .events = &m_events};
     ctx.link = std::string(trim(commType));
-    // An unusable grace is the default one: sending no cancel must be asked for with "0".
-    std::optional<int32_t> grace = parseInt32(cancelGrace);
-    ctx.cancelGraceMs = grace && *grace >= 0 ? *grace : kDefaultCancelGraceMs;
+    ctx.cancelGraceMs = cancelGraceMs();
 
     // Whatever link runs, what it leaves for the Outcome is taken when this returns.
     struct TakeFacts {

@@ -74,6 +74,8 @@ struct Velquin::Impl {
     // Validates the link settings and runs the link; false when a setting was refused
     // (Msg set).
     bool runLink(int32_t timeout);
+    // The cancel's grace in ms that CANCELGRACE gives a transaction.
+    int32_t cancelGraceMs() const;
     // The journal of payments (core/JournalHooks.cpp). journalReserve, before packing:
     // locks the journal and takes the transaction's id, giving the payment an ECRRefNum
     // when it has none; journalSent, before the link: the "sent" record, durable;

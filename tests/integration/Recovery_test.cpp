@@ -39,22 +39,39 @@ struct Shop {
     LinkFront front;
 };
 
-// The "sent" record of a process that died before its frame went out (or a journal line
-// written by hand), at `time`.
-void appendSent(const std::string& ecr, const std::string& time) {
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// Appends a record of `event` for entry `id` (a new id when empty) and returns the id.
+std::string appendRecord(std::string id, const std::string& event, const Members& members) {
     Journal journal(kJournal);
     Journal::Session s;
     std::string error;
-    ASSERT_TRUE(journal.open(s, error)) << error;
-    JournalRecord sent;
-    sent.set("id", s.nextId());
-    sent.set("event", "sent");
-    sent.set("time", time);
-    sent.set("tender", "CREDIT");
-    sent.set("trans", "SALE");
-    sent.set("amount", "100");
-    sent.set("ecrRefNum", ecr);
-    ASSERT_TRUE(s.append(sent, error)) << error;
+    EXPECT_TRUE(journal.open(s, error)) << error;
+    if (id.empty()) id = s.nextId();
+    JournalRecord r;
+    r.set("id", id);
+    r.set("event", event);
+    for (const auto& [key, value] : members) r.set(key, value);
+    EXPECT_TRUE(s.append(r, error)) << error;
+    return id;
+}
+
+// The "sent" record of a process that died before its frame went out (or a journal line
+// written by hand, or by an older version without the payment's time-out), at `time`: a
+// credit sale of 100.
+std::string appendSent(const std::string& ecr, const std::string& time, const Members& more = {}) {
+    Members members = {{"time", time},
+                       {"tender", "CREDIT"},
+                       {"trans", "SALE"},
+                       {"amount", "100"},
+                       {"ecrRefNum", ecr}};
+    members.insert(members.end(), more.begin(), more.end());
+    return appendRecord("", "sent", members);
+}
+
+// A journal time `ago` before now.
+std::string timeAgo(std::chrono::milliseconds ago) {
+    return Journal::timeText(std::chrono::system_clock::now() - ago);
 }
 
 constexpr const char* kLongAgo = "2020-01-01T00:00:00.000Z";
@@ -216,6 +233,84 @@ std::string detailReply(const DetailRecord& r) {
            r.amount + FS + "1111" + FS + "77" + US + r.ecr + FS + FS + FS + FS;
 }
 
+// "No such record" means "never processed" only once the payment can no longer be running:
+// judged by the payment's own time-out and grace, never by those of the recovering call.
+TEST_F(Recovery, NoRecordIsJudgedByThePaymentsOwnTimeOut) {
+    using Res = RecoveryResolution;
+    const std::string longAgo = kLongAgo;
+    struct Case {
+        const char* what;
+        std::string sent;   // when it went out
+        Members timing;     // of the sent record
+        std::string ended;  // when its end record (Unknown) was written; "" for none
+        Res resolution;
+        const char* detail;
+    };
+    const std::vector<Case> cases = {
+        {"a 10-minute time-out, sent 20 s ago",
+         timeAgo(20s),
+         {{"timeout", "600000"}, {"cancelGrace", "5000"}},
+         "",
+         Res::Unknown,
+         "time-out of 600000 ms and cancel grace of 5000 ms"},
+        {"a 1 s time-out without grace, sent 20 s ago",
+         timeAgo(20s),
+         {{"timeout", "1000"}, {"cancelGrace", "0"}},
+         "",
+         Res::NotProcessed,
+         "no record"},
+        {"a 10 s time-out with a minute's grace, sent 20 s ago",
+         timeAgo(20s),
+         {{"timeout", "10000"}, {"cancelGrace", "60000"}},
+         "",
+         Res::Unknown,
+         "may still be running"},
+        {"an older journal, sent 20 s ago",
+         timeAgo(20s),
+         {},
+         "",
+         Res::Unknown,
+         "does not record its time-out"},
+        {"an older journal, sent long ago", longAgo, {}, "", Res::NotProcessed, "no record"},
+        {"no time-out, no end record",
+         longAgo,
+         {{"timeout", "-1"}, {"cancelGrace", "0"}},
+         "",
+         Res::Unknown,
+         "no end record"},
+        {"no time-out, ended 20 s ago",
+         longAgo,
+         {{"timeout", "-1"}, {"cancelGrace", "0"}},
+         timeAgo(20s),
+         Res::Unknown,
+         "ten minutes"},
+        {"no time-out, ended long ago",
+         longAgo,
+         {{"timeout", "-1"}, {"cancelGrace", "0"}},
+         longAgo,
+         Res::NotProcessed,
+         "no record"},
+    };
+    Shop shop(LinkKind::Tcp, {});  // holds no record at all
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(kJournal);
+        const std::string id = appendSent("POS-7", c.sent, c.timing);
+        if (!c.ended.empty()) {
+            appendRecord(id, "end", {{"time", c.ended}, {"outcome", "Unknown"}});
+        }
+        Velquin pos;
+        CommSetting link = shop.link("1000");  // the recovering call's own time-out and grace
+        link.setCancelGrace("0");
+        pos.setCommSetting(link);
+        std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+        ASSERT_EQ(resolved.size(), 1u);
+        EXPECT_STREQ(resolutionName(resolved[0].Resolution), resolutionName(c.resolution))
+            << resolved[0].Detail;
+        EXPECT_NE(resolved[0].Detail.find(c.detail), std::string::npos) << resolved[0].Detail;
+    }
+}
+
 TEST_F(Recovery, EveryAnswerOfTheTerminalIsReadTheSafeWay) {
     struct Case {
         const char* what;
@@ -331,6 +426,9 @@ TEST_F(Recovery, TheJournalGivesNumbersOnlyWhenOnAndNeverHoldsCardData) {
     }
     EXPECT_EQ(entries[0].sent.get("ecrRefNum"), refs[1]);
     EXPECT_EQ(entries[0].sent.get("tender"), "CREDIT");
+    // The payment's own time-out and grace, for recovery to judge "no such record" by.
+    EXPECT_EQ(entries[0].sent.get("timeout"), "20000");
+    EXPECT_EQ(entries[0].sent.get("cancelGrace"), "5000");
     ASSERT_TRUE(entries[0].end.has_value());
     EXPECT_EQ(entries[0].end->get("outcome"), "Accepted");
     EXPECT_EQ(entries[0].end->get("resultCode"), "000000");

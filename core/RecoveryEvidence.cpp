@@ -1,0 +1,62 @@
+#include "core/RecoveryEvidence.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "core/Parse.h"
+
+namespace velquin::recovery {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The longest a setting allows, for a record that does not say (an older version's).
+constexpr int64_t kLongestSettingMs = std::numeric_limits<int32_t>::max();
+// A payment without a time-out may wait this long for the card after its process stopped
+// waiting: the longest card wait counted.
+constexpr auto kLongestCardWait = std::chrono::minutes(10);
+
+}  // namespace
+
+RunWindow runWindowOf(const JournalEntry& entry) {
+    RunWindow w;
+    const std::optional<std::chrono::system_clock::time_point> sent =
+        Journal::timeOf(entry.sent.get("time"));
+    if (!sent) {
+        w.basis = "the journal does not say when it went out";
+        return w;
+    }
+    const std::optional<int32_t> timeout = parseInt32(entry.sent.get("timeout"));
+    const std::optional<int32_t> recordedGrace = parseInt32(entry.sent.get("cancelGrace"));
+    const int64_t grace = recordedGrace && *recordedGrace >= 0 ? *recordedGrace : kLongestSettingMs;
+    if (!timeout || (*timeout <= 0 && *timeout != -1)) {
+        w.ends = *sent + milliseconds(kLongestSettingMs + grace);
+        w.basis =
+            "the journal does not record its time-out (an older version wrote it), so the "
+            "longest the settings allow counts";
+        return w;
+    }
+    if (*timeout > 0) {
+        w.ends = *sent + milliseconds(int64_t{*timeout} + grace);
+        w.basis = "its time-out of " + std::to_string(*timeout) + " ms and cancel grace of " +
+                  std::to_string(grace) + " ms";
+        return w;
+    }
+    // No time-out: the payment ran as long as its process waited.
+    const std::optional<std::chrono::system_clock::time_point> ended =
+        entry.end ? Journal::timeOf(entry.end->get("time")) : std::nullopt;
+    if (!ended) {
+        w.basis =
+            "it had no time-out and its process left no end record: it may run for as "
+            "long as that process waits";
+        return w;
+    }
+    w.ends = std::max(*ended, *sent) + kLongestCardWait + milliseconds(grace);
+    w.basis =
+        "it had no time-out: ten minutes, the longest card wait, and its grace after it "
+        "ended";
+    return w;
+}
+
+}  // namespace velquin::recovery
