@@ -1,6 +1,7 @@
 // The C interface: each function turns its C arguments into calls of the public C++ API on
 // the client's Velquin object and never lets an exception out.
 #include <exception>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include "capi/Client.h"
 #include "capi/EventJson.h"
 #include "capi/Settings.h"
+#include "core/Messages.h"
+#include "core/RunningCall.h"
 #include "velquin/CardMask.h"
 #include "velquin/Properties.h"
 #include "velquin/ResultText.h"
@@ -43,6 +46,42 @@ int guarded(const velquin_client* c, Body body) {
     }
 }
 
+// `body` under the client's lock, guarded, unless velquin_process runs on the client: then
+// VELQUIN_E_BUSY at once, and nothing of the client changes.
+template <class Body>
+int whenIdle(const velquin_client* c, Body body) {
+    std::lock_guard lock(c->lock);
+    if (c->processing) return VELQUIN_E_BUSY;
+    return guarded(c, body);
+}
+
+// What the result accessors show: the last transaction's result, or while one runs the
+// refusal a second velquin_process got; nullptr before the first.
+const ProcessTransResult* shownResult(const velquin_client* c) {
+    std::lock_guard lock(c->lock);
+    return c->processing ? &c->busy.result : c->result;
+}
+
+// Fills c->busy for the run about to start (under the lock).
+void prepareBusy(velquin_client* c) {
+    const std::string running = std::visit(
+        [](const auto& request) -> std::string {
+            using Request = std::decay_t<decltype(request)>;
+            if constexpr (std::is_same_v<Request, std::monostate>) {
+                return "velquin_process";
+            } else {
+                return callName(request);
+            }
+        },
+        c->request);
+    c->busy.result = ProcessTransResult{};
+    c->busy.result.Msg = msg::kTransactionInProgress;
+    c->busy.result.Detail = inProgressDetail(running);
+    c->busy.error = inProgressError(running);
+    c->busy.json = jsonText(c->busy.result, static_cast<const PaymentResponse*>(nullptr));
+    if (!c->busy.json.empty() && c->busy.json.back() == '\n') c->busy.json.pop_back();
+}
+
 // The names of velquin_begin, in the order of the client's request variant (from 1).
 constexpr std::string_view kFamilies[] = {"payment", "manage", "batch", "report"};
 
@@ -76,7 +115,10 @@ auto withResponse(const velquin_client* c, Use use) {
 const char* responseJson(const velquin_client* c, bool masked) {
     if (c == nullptr) return "{}";
     try {
-        if (c->result == nullptr) {
+        std::lock_guard lock(c->lock);
+        if (c->processing) {
+            return c->busy.json.c_str();
+        } else if (c->result == nullptr) {
             c->text = "{}";
         } else {
             c->text = withResponse(c, [&](const auto* response) {
@@ -119,7 +161,7 @@ int velquin_set_comm(velquin_client* c, const char* key, const char* value) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
     if (key == nullptr || value == nullptr)
         return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
-    return guarded(c, [&] {
+    return whenIdle(c, [&] {
         CommSetting changed = c->comm;
         bool unknownKey = false;
         std::string why = capi::setCommKey(changed, key, value, &unknownKey);
@@ -134,7 +176,7 @@ int velquin_set_log(velquin_client* c, const char* key, const char* value) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
     if (key == nullptr || value == nullptr)
         return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
-    return guarded(c, [&] {
+    return whenIdle(c, [&] {
         LogManagement changed = c->log;
         LogManagement::Key which{};
         bool unknownKey = false;
@@ -149,7 +191,7 @@ int velquin_set_log(velquin_client* c, const char* key, const char* value) {
 
 int velquin_save_log(velquin_client* c) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
-    return guarded(c, [&] {
+    return whenIdle(c, [&] {
         // Only the keys given are written: the others keep what the file says.
         c->log.saveFile(c->logKeys);
         c->logKeys.clear();
@@ -159,29 +201,32 @@ int velquin_save_log(velquin_client* c) {
 
 int velquin_begin(velquin_client* c, const char* family) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
-    if (family == nullptr) return refuse(c, VELQUIN_E_ARGUMENT, "NULL family");
-    const std::string_view name = family;
-    if (name == kFamilies[0]) {
-        c->request.emplace<PaymentRequest>();
-    } else if (name == kFamilies[1]) {
-        c->request.emplace<ManageRequest>();
-    } else if (name == kFamilies[2]) {
-        c->request.emplace<BatchRequest>();
-    } else if (name == kFamilies[3]) {
-        c->request.emplace<ReportRequest>();
-    } else {
-        return refuse(c, VELQUIN_E_NAME,
-                      "no family \"" + std::string(name) + "\" (payment, manage, batch, report)");
-    }
-    return succeed(c);
+    return whenIdle(c, [&] {
+        if (family == nullptr) return refuse(c, VELQUIN_E_ARGUMENT, "NULL family");
+        const std::string_view name = family;
+        if (name == kFamilies[0]) {
+            c->request.emplace<PaymentRequest>();
+        } else if (name == kFamilies[1]) {
+            c->request.emplace<ManageRequest>();
+        } else if (name == kFamilies[2]) {
+            c->request.emplace<BatchRequest>();
+        } else if (name == kFamilies[3]) {
+            c->request.emplace<ReportRequest>();
+        } else {
+            return refuse(
+                c, VELQUIN_E_NAME,
+                "no family \"" + std::string(name) + "\" (payment, manage, batch, report)");
+        }
+        return succeed(c);
+    });
 }
 
 int velquin_set(velquin_client* c, const char* property, const char* value) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
-    if (property == nullptr || value == nullptr) {
-        return refuse(c, VELQUIN_E_ARGUMENT, "NULL property or value");
-    }
-    return guarded(c, [&] {
+    return whenIdle(c, [&] {
+        if (property == nullptr || value == nullptr) {
+            return refuse(c, VELQUIN_E_ARGUMENT, "NULL property or value");
+        }
         return std::visit(
             [&](auto& request) {
                 using Request = std::decay_t<decltype(request)>;
@@ -203,7 +248,8 @@ int velquin_set(velquin_client* c, const char* property, const char* value) {
 
 int velquin_process(velquin_client* c) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
-    return guarded(c, [&] {
+    size_t family = 0;
+    const int started = whenIdle(c, [&] {
         if (c->request.index() == 0) {
             return refuse(c, VELQUIN_E_STATE, "no request: call velquin_begin first");
         }
@@ -221,39 +267,60 @@ int velquin_process(velquin_client* c) {
                 }
             },
             c->request);
+        prepareBusy(c);
+        family = c->request.index();
         c->processed = 0;
         c->result = nullptr;
-        const ProcessTransResult& result = c->pos.ProcessTrans();
-        c->processed = c->request.index();
-        c->result = &result;
-        c->error.clear();
-        return static_cast<int>(result.Code);
+        c->processing = true;
+        return 0;
     });
+    if (started < 0) return started;
+
+    // Outside the lock: the other calls see `processing` and leave the client alone.
+    const ProcessTransResult* result = nullptr;
+    std::string failure;
+    try {
+        result = &c->pos.ProcessTrans();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unexpected failure";
+    }
+
+    std::lock_guard lock(c->lock);
+    c->processing = false;
+    if (result == nullptr) return refuse(c, VELQUIN_E_FAILED, failure);
+    c->processed = family;
+    c->result = result;
+    c->error.clear();
+    return static_cast<int>(result->Code);
 }
 
 const char* velquin_result_msg(const velquin_client* c) {
-    if (c == nullptr || c->result == nullptr) return "";
-    return c->result->Msg.c_str();
+    const ProcessTransResult* result = c == nullptr ? nullptr : shownResult(c);
+    return result == nullptr ? "" : result->Msg.c_str();
 }
 
 const char* velquin_result_outcome(const velquin_client* c) {
-    if (c == nullptr || c->result == nullptr) return "";
+    const ProcessTransResult* result = c == nullptr ? nullptr : shownResult(c);
     // outcomeName gives views of string literals, so the text is NUL-terminated and static.
-    return outcomeName(c->result->Outcome).data();
+    return result == nullptr ? "" : outcomeName(result->Outcome).data();
 }
 
 const char* velquin_result_detail(const velquin_client* c) {
-    if (c == nullptr || c->result == nullptr) return "";
-    return c->result->Detail.c_str();
+    const ProcessTransResult* result = c == nullptr ? nullptr : shownResult(c);
+    return result == nullptr ? "" : result->Detail.c_str();
 }
 
 const char* velquin_result_ecr_refnum(const velquin_client* c) {
-    if (c == nullptr || c->result == nullptr) return "";
-    return c->result->ECRRefNum.c_str();
+    const ProcessTransResult* result = c == nullptr ? nullptr : shownResult(c);
+    return result == nullptr ? "" : result->ECRRefNum.c_str();
 }
 
 const char* velquin_get(const velquin_client* c, const char* property) {
     if (c == nullptr) return nullptr;
+    std::lock_guard lock(c->lock);
+    if (c->processing) return nullptr;  // the refusal has no response
     if (property == nullptr) {
         refuse(c, VELQUIN_E_ARGUMENT, "NULL property");
         return nullptr;
@@ -292,21 +359,22 @@ int velquin_reported_status(velquin_client* c) {
 void velquin_set_event_callback(velquin_client* c, void (*cb)(void* user, const char* event_json),
                                 void* user) {
     if (c == nullptr) return;
-    c->eventCallback = cb;
-    c->eventUser = user;
+    // Velquin::setEventHandler waits for a running transaction to end before it changes
+    // the handler, so the callback and its user pointer live in the handler itself.
     if (cb == nullptr) {
         c->pos.setEventHandler({});
         return;
     }
-    c->pos.setEventHandler([c](const Event& event) {
+    c->pos.setEventHandler([cb, user](const Event& event) {
         const std::string json = capi::eventJson(event);
-        c->eventCallback(c->eventUser, json.c_str());
+        cb(user, json.c_str());
     });
 }
 
 const char* velquin_last_error(const velquin_client* c) {
     if (c == nullptr) return "NULL client";
-    return c->error.c_str();
+    std::lock_guard lock(c->lock);
+    return c->processing ? c->busy.error.c_str() : c->error.c_str();
 }
 
 const char* velquin_version(void) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -8,6 +9,12 @@
 
 // The state behind a velquin_client handle: one Velquin object, the settings given to it,
 // the request being built and the strings handed out (kept here so they outlive the call).
+//
+// While velquin_process runs (`processing`), the client's state belongs to it: the other
+// calls are refused or show the refusal a second velquin_process got (`busy`), which is
+// written when the run starts and stays unchanged until it ends. `lock` guards every
+// reading and writing of the state outside the run itself; it is never held while the
+// transaction runs, so the event callback may call in.
 struct velquin_client {
     using Request = std::variant<std::monostate, velquin::PaymentRequest, velquin::ManageRequest,
                                  velquin::BatchRequest, velquin::ReportRequest>;
@@ -20,8 +27,13 @@ struct velquin_client {
     size_t processed = 0;  // request index of the last velquin_process, 0 none
     const velquin::ProcessTransResult* result = nullptr;
 
-    void (*eventCallback)(void*, const char*) = nullptr;
-    void* eventUser = nullptr;
+    mutable std::mutex lock;
+    bool processing = false;
+    struct Busy {
+        velquin::ProcessTransResult result;  // TRANSACTION IN PROGRESS, naming the running call
+        std::string error;                   // velquin_last_error meanwhile
+        std::string json;                    // velquin_response_json meanwhile
+    } busy;
 
     mutable std::string error;  // velquin_last_error
     mutable std::string text;   // the last string built for a caller (JSON, outcome name)

@@ -19,6 +19,12 @@ const auto kMessages = std::to_array<MessageInfo>({
      "exception inside the library) ended the transaction. Detail says what.",
      Possibly},
     {msg::kRequestNotSet, "all", "No request was set before ProcessTrans.", No},
+    {msg::kTransactionInProgress, "all",
+     "ProcessTrans was called while another call (ProcessTrans or RecoverTransactions) ran on "
+     "the same object, from another thread or from its event handler: this call was refused "
+     "at once and sent nothing, and the running call goes on undisturbed. Detail names the "
+     "running call.",
+     No},
     {msg::kPackError, "all",
      "The request could not be packed; the code follows: -998 no request, -1000 the "
      "transaction type has no command, -1001 the tender has no command, -1002 TransType "

@@ -15,6 +15,7 @@ inline constexpr char kSucc[] = "SUCC";
 inline constexpr char kUnknownError[] = "UNKNOWN ERROR";
 // Settings and request, refused before anything is sent.
 inline constexpr char kRequestNotSet[] = "REQUESTNOTSET ERROR";
+inline constexpr char kTransactionInProgress[] = "TRANSACTION IN PROGRESS";
 inline constexpr char kPackError[] = "PACK ERROR";  // followed by the packer's code
 inline constexpr char kReadError[] = "READERROR";
 inline constexpr char kJournalError[] = "JOURNAL ERROR";

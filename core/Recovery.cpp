@@ -8,6 +8,7 @@
 #include "core/Parse.h"
 #include "core/RecoveryEvidence.h"
 #include "core/RecoveryJudge.h"
+#include "core/RunningCall.h"
 #include "core/VelquinImpl.h"
 
 namespace velquin {
@@ -163,6 +164,11 @@ const char* resolutionName(RecoveryResolution resolution) {
 
 std::vector<PendingTransaction> Velquin::PendingTransactions(std::string* error) {
     std::vector<PendingTransaction> out;
+    GateHold hold(m_impl->m_gate, [] { return "PendingTransactions"; });
+    if (!hold.entered()) {
+        if (error != nullptr) *error = inProgressError(hold.running());
+        return out;
+    }
     std::string why;
     Journal::Session session;
     if (!Journal(std::string(trim(m_impl->journalPath))).open(session, why)) {
@@ -178,6 +184,11 @@ std::vector<PendingTransaction> Velquin::PendingTransactions(std::string* error)
 std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& which,
                                                          std::string* error) {
     Impl& d = *m_impl;
+    GateHold hold(d.m_gate, [] { return "RecoverTransactions"; });
+    if (!hold.entered()) {
+        if (error != nullptr) *error = inProgressError(hold.running());
+        return {};
+    }
     const Journal journal{std::string(trim(d.journalPath))};
     std::vector<JournalEntry> chosen;
     {

@@ -14,6 +14,7 @@
 #include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
+#include "core/RunningCall.h"
 #include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
@@ -27,6 +28,17 @@ namespace {
 constexpr std::string_view kProcessTrans = "Velquin::Velquin::ProcessTrans";
 constexpr int32_t kNoLimit = 2147483647;
 constexpr int32_t kDefaultCancelGraceMs = 5000;
+
+// The result of a ProcessTrans refused because another call holds the object: the calling
+// thread's own, so that the running call's result is neither overwritten nor read while it
+// is being filled.
+const ProcessTransResult& refusedResult(const std::string& running) {
+    thread_local ProcessTransResult refused;
+    refused = ProcessTransResult{};
+    refused.Msg = msg::kTransactionInProgress;
+    refused.Detail = inProgressDetail(running);
+    return refused;
+}
 
 }  // namespace
 
@@ -278,7 +290,8 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         }
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &found.addr, text, sizeof text);
-        Ip = text;
+        // getCommSetting may read the address from another thread meanwhile.
+        m_gate.locked([&] { Ip = text; });
     }
     if (stport.empty()) return refuse(msg::kPortNotSet);
     std::optional<int32_t> port = parseInt32(stport);
@@ -304,78 +317,117 @@ bool Velquin::Impl::runLink(int32_t timeout) {
 Velquin::Velquin() : m_impl(std::make_unique<Impl>()) {}
 Velquin::~Velquin() = default;
 
+std::string Velquin::Impl::callName() const {
+    if (m_paymentrequest) return velquin::callName(*m_paymentrequest);
+    if (m_managerequest) return velquin::callName(*m_managerequest);
+    if (m_batchrequest) return velquin::callName(*m_batchrequest);
+    if (m_reportrequest) return velquin::callName(*m_reportrequest);
+    return "ProcessTrans without a request";
+}
+
+// The setters change the object through its gate: while a call runs they take effect when
+// it has ended, so the running call keeps what it started with.
 void Velquin::setCommSetting(const CommSetting& setting) {
     Impl& d = *m_impl;
-    d.commType = setting.getCommType();
-    d.Ip = setting.getDestIP();
-    d.stport = setting.getDestPort();
-    d.Portnum = setting.getSerialPort();
-    d.sttimeout = setting.getTimeOut();
-    d.baudRate = setting.getBaudRate().empty() ? "9600" : setting.getBaudRate();
-    d.caFile = setting.getCAFile();
-    d.journalPath = setting.getJournal();
-    d.journalDays = setting.getJournalDays();
-    d.cancelGrace = setting.getCancelGrace();
+    d.m_gate.change([&d, setting] {
+        d.commType = setting.getCommType();
+        d.Ip = setting.getDestIP();
+        d.stport = setting.getDestPort();
+        d.Portnum = setting.getSerialPort();
+        d.sttimeout = setting.getTimeOut();
+        d.baudRate = setting.getBaudRate().empty() ? "9600" : setting.getBaudRate();
+        d.caFile = setting.getCAFile();
+        d.journalPath = setting.getJournal();
+        d.journalDays = setting.getJournalDays();
+        d.cancelGrace = setting.getCancelGrace();
+    });
 }
 
 CommSetting Velquin::getCommSetting() const {
     const Impl& d = *m_impl;
-    CommSetting setting;
-    setting.setCommType(d.commType);
-    setting.setDestIP(d.Ip);
-    setting.setDestPort(d.stport);
-    setting.setSerialPort(d.Portnum);
-    setting.setTimeOut(d.sttimeout);
-    setting.setBaudRate(d.baudRate);
-    setting.setCAFile(d.caFile);
-    // Opt-in keys: marked only when they hold a value, so that saving these settings does
-    // not add them empty to a file that never had them.
-    if (!d.journalPath.empty()) setting.setJournal(d.journalPath);
-    if (!d.journalDays.empty()) setting.setJournalDays(d.journalDays);
-    if (!d.cancelGrace.empty()) setting.setCancelGrace(d.cancelGrace);
-    return setting;
+    return d.m_gate.locked([&d] {
+        CommSetting setting;
+        setting.setCommType(d.commType);
+        setting.setDestIP(d.Ip);
+        setting.setDestPort(d.stport);
+        setting.setSerialPort(d.Portnum);
+        setting.setTimeOut(d.sttimeout);
+        setting.setBaudRate(d.baudRate);
+        setting.setCAFile(d.caFile);
+        // Opt-in keys: marked only when they hold a value, so that saving these settings
+        // does not add them empty to a file that never had them.
+        if (!d.journalPath.empty()) setting.setJournal(d.journalPath);
+        if (!d.journalDays.empty()) setting.setJournalDays(d.journalDays);
+        if (!d.cancelGrace.empty()) setting.setCancelGrace(d.cancelGrace);
+        return setting;
+    });
 }
 
 void Velquin::setLogManageMent(const LogManagement& setting) {
-    m_impl->m_logmanage = setting;
+    Impl& d = *m_impl;
+    d.m_gate.change([&d, setting] { d.m_logmanage = setting; });
 }
 
 // Setting one request clears the other three.
 void Velquin::setPaymentRequest(const PaymentRequest& request) {
-    m_impl->clearRequests();
-    m_impl->m_paymentrequest = request;
+    Impl& d = *m_impl;
+    d.m_gate.change([&d, request] {
+        d.clearRequests();
+        d.m_paymentrequest = request;
+    });
 }
 
 void Velquin::setManageRequest(const ManageRequest& request) {
-    m_impl->clearRequests();
-    m_impl->m_managerequest = request;
+    Impl& d = *m_impl;
+    d.m_gate.change([&d, request] {
+        d.clearRequests();
+        d.m_managerequest = request;
+    });
 }
 
 void Velquin::setBatchRequest(const BatchRequest& request) {
-    m_impl->clearRequests();
-    m_impl->m_batchrequest = request;
+    Impl& d = *m_impl;
+    d.m_gate.change([&d, request] {
+        d.clearRequests();
+        d.m_batchrequest = request;
+    });
 }
 
 void Velquin::setReportRequest(const ReportRequest& request) {
-    m_impl->clearRequests();
-    m_impl->m_reportrequest = request;
+    Impl& d = *m_impl;
+    d.m_gate.change([&d, request] {
+        d.clearRequests();
+        d.m_reportrequest = request;
+    });
 }
 
+// While a call runs on another thread, its responses are being filled: none to read yet.
 const PaymentResponse* Velquin::getPaymentResponse() const {
-    return m_impl->m_paymentresponse.get();
+    const Impl& d = *m_impl;
+    return d.m_gate.readIdle([&d] { return d.m_paymentresponse.get(); },
+                             static_cast<const PaymentResponse*>(nullptr));
 }
 const ManageResponse* Velquin::getManageResponse() const {
-    return m_impl->m_manageresponse.get();
+    const Impl& d = *m_impl;
+    return d.m_gate.readIdle([&d] { return d.m_manageresponse.get(); },
+                             static_cast<const ManageResponse*>(nullptr));
 }
 const BatchResponse* Velquin::getBatchResponse() const {
-    return m_impl->m_batchresponse.get();
+    const Impl& d = *m_impl;
+    return d.m_gate.readIdle([&d] { return d.m_batchresponse.get(); },
+                             static_cast<const BatchResponse*>(nullptr));
 }
 const ReportResponse* Velquin::getReportResponse() const {
-    return m_impl->m_reportresponse.get();
+    const Impl& d = *m_impl;
+    return d.m_gate.readIdle([&d] { return d.m_reportresponse.get(); },
+                             static_cast<const ReportResponse*>(nullptr));
 }
 
 const ProcessTransResult& Velquin::ProcessTrans() {
-    return m_impl->processTrans();
+    Impl& d = *m_impl;
+    GateHold hold(d.m_gate, [&d] { return d.callName(); });
+    if (!hold.entered()) return refusedResult(hold.running());
+    return d.processTrans();
 }
 
 void Velquin::CancelTrans() {
@@ -388,7 +440,10 @@ int32_t Velquin::GetReportedStatus() {
 }
 
 void Velquin::setEventHandler(std::function<void(const Event&)> handler) {
-    m_impl->m_events.setHandler(std::move(handler));
+    Impl& d = *m_impl;
+    d.m_gate.change([&d, handler = std::move(handler)]() mutable {
+        d.m_events.setHandler(std::move(handler));
+    });
 }
 
 void Velquin::Dispose() {}

@@ -12,6 +12,7 @@
 #include "core/Journal.h"
 #include "core/Log.h"
 #include "core/MTimer.h"
+#include "core/TransactionGate.h"
 #include "velquin/VelquinFacade.h"
 
 namespace velquin {
@@ -57,6 +58,12 @@ struct Velquin::Impl {
         bool graceGiven = false;  // the deadline passed and the cancel's grace was waited
         std::string stepText;     // where the link stood when it ended
     } m_link;
+
+    // One call at a time: ProcessTrans and RecoverTransactions hold it; the setters go
+    // through it (see TransactionGate).
+    TransactionGate m_gate;
+    // "payment SALE": the call ProcessTrans would make with the request set.
+    std::string callName() const;
 
     // Shared with CancelTrans / GetReportedStatus on other threads.
     std::atomic<int32_t> m_cancelFlag{0};

@@ -28,8 +28,12 @@ namespace velquin {
 // Give it link settings (or let it read "commsetting.ini" from the working directory at
 // construction), set one request, call ProcessTrans, then read the family's response.
 // One transaction at a time per object; separate objects may run on separate threads.
-// CancelTrans and GetReportedStatus may be called from any thread while ProcessTrans runs.
-// Not copyable.
+// While ProcessTrans (or RecoverTransactions) runs, every method may be called from any
+// thread and none acts under it: CancelTrans and GetReportedStatus act on the running
+// transaction; a second ProcessTrans, PendingTransactions and RecoverTransactions are
+// refused at once ("TRANSACTION IN PROGRESS"); the setters, setEventHandler included, take
+// effect when it has ended; getCommSetting gives what it uses; the get*Response getters
+// give nullptr to other threads. Only the destructor must wait for it. Not copyable.
 //
 // Exceptions: no method reports a failure by throwing. ProcessTrans reports everything
 // through its result, and the only exception any method below may let through is
@@ -60,14 +64,19 @@ class VELQUIN_EXPORT Velquin {
     void setReportRequest(const ReportRequest& request);
 
     // The response of the last ProcessTrans, or nullptr when it produced none. Valid until
-    // the next ProcessTrans starts.
+    // the next ProcessTrans starts. nullptr to other threads while one runs (the event
+    // handler, on the running call's thread, sees what it has so far).
     const PaymentResponse* getPaymentResponse() const;
     const ManageResponse* getManageResponse() const;
     const BatchResponse* getBatchResponse() const;
     const ReportResponse* getReportResponse() const;
 
     // Runs one transaction, blocking the calling thread until it ends. Returns the same
-    // object every call; its content is reset at the start of the next call. Every failure
+    // object every call; its content is reset at the start of the next call. While another
+    // call runs on this object (another thread, or this object's event handler), returns at
+    // once with nothing sent: Msg "TRANSACTION IN PROGRESS", Outcome NotDelivered, Detail
+    // naming the running call, in a result of the calling thread's own (valid until that
+    // thread's next refused call), leaving the running call's result alone. Every failure
     // is in the result (a "LogSetting.ini" that cannot be rewritten is a log record, the log
     // keeping its default name; anything unforeseen gives "UNKNOWN ERROR" with the cause
     // in Detail); throws only std::bad_alloc.
@@ -100,14 +109,16 @@ class VELQUIN_EXPORT Velquin {
     // NotProcessed, or a payment that ended with a known outcome) is final: it is answered
     // from the journal, "already settled" in Detail, without asking the terminal. Uses the link
     // settings of this object; one transaction at a time, like ProcessTrans, and it leaves the
-    // responses of the last ProcessTrans alone.
+    // responses of the last ProcessTrans alone. Both are refused (empty, `error`
+    // "TRANSACTION IN PROGRESS: ...") while a call runs.
     std::vector<RecoveryResult> RecoverTransactions(const std::string& which = "",
                                                     std::string* error = nullptr);
 
     // Receives the steps of every following ProcessTrans (see Event.h): on the thread that
     // runs ProcessTrans, in order, never after it returned. An exception thrown by the
     // handler is logged and does not stop the transaction. An empty function removes the
-    // handler. Set it between transactions, not while one runs.
+    // handler. Set while a transaction runs (also from the handler), it takes effect when
+    // that one has ended.
     void setEventHandler(std::function<void(const Event&)> handler);
 
     // Does nothing: the destructor releases everything. Kept so that callers which call it

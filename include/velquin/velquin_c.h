@@ -5,9 +5,18 @@
  * A velquin_client is one Velquin object with the request, response and settings it holds.
  * One transaction runs at a time per client; separate clients may run on separate threads.
  *
- * Threads: a client is used by one thread at a time, except velquin_cancel and
- * velquin_reported_status, which any thread may call while velquin_process runs.
- * velquin_version may be called at any time from any thread.
+ * Threads: while velquin_process runs on a client (also an asynchronous call of it, as a
+ * Node "async" call makes), any thread, the event callback's included, may call
+ * velquin_cancel and velquin_reported_status, which act on the running transaction. A
+ * second velquin_process returns VELQUIN_E_BUSY at once and sends nothing; so do
+ * velquin_begin, velquin_set, velquin_set_comm, velquin_set_log and velquin_save_log, and
+ * they change nothing. Meanwhile the result calls (velquin_result_*, velquin_response_json,
+ * velquin_last_error) show that refusal: Msg "TRANSACTION IN PROGRESS", outcome
+ * "NotDelivered", the Detail naming the running call ("payment SALE is running; ..."), and
+ * velquin_get gives NULL; the running transaction's result shows once velquin_process has
+ * returned. velquin_set_event_callback takes effect when the running transaction has ended.
+ * velquin_client_free must not be called while velquin_process runs. velquin_version may be
+ * called at any time from any thread.
  *
  * Strings: every const char* passed in is UTF-8, read during the call and not kept. A string
  * returned stays valid until the next call on the same client (velquin_cancel and
@@ -36,6 +45,7 @@ extern "C" {
 #define VELQUIN_E_VALUE (-3)    /* the value does not suit the key or property */
 #define VELQUIN_E_STATE (-4)    /* velquin_set before velquin_begin */
 #define VELQUIN_E_FAILED (-5)   /* the library could not do it (out of memory, file error) */
+#define VELQUIN_E_BUSY (-6)     /* velquin_process runs on the client: refused, nothing sent */
 
 /* Results of velquin_process, as ProcessTransResultCode. */
 #define VELQUIN_ERROR 0
@@ -69,8 +79,12 @@ VELQUIN_C_API int velquin_begin(velquin_client* c, const char* family);
 VELQUIN_C_API int velquin_set(velquin_client* c, const char* property, const char* value);
 
 /* Runs the request begun, blocking until the transaction ends: VELQUIN_ERROR, VELQUIN_OK or
- * VELQUIN_TIMEOUT (negative only for a NULL client). Whether the terminal approved is
- * velquin_result_outcome or the response's ResultCode. */
+ * VELQUIN_TIMEOUT. Negative when nothing was sent: VELQUIN_E_ARGUMENT for a NULL client,
+ * VELQUIN_E_STATE before velquin_begin, VELQUIN_E_BUSY at once while another velquin_process
+ * runs on the client (the running one goes on, its result and response untouched; only the
+ * return value tells a refused call reliably, since the running one may end before the
+ * refused caller reads the result). Whether the terminal approved is velquin_result_outcome
+ * or the response's ResultCode. */
 VELQUIN_C_API int velquin_process(velquin_client* c);
 /* The last transaction's result: Msg ("SUCC", "Time Out", ...), its outcome ("Accepted",
  * "Refused", "NotDelivered", "Unknown") and the cause in words ("" when none). */
@@ -100,7 +114,8 @@ VELQUIN_C_API int velquin_reported_status(velquin_client* c);
 /* cb receives every step of the following transactions as a JSON object, e.g.
  * {"kind":"RequestSent","ms":3,"frame":1,"frames":1} (see docs/events.md), on the thread
  * running velquin_process, in order, never after it returned. event_json is valid during the
- * call only. cb must not call into the same client, except velquin_cancel. NULL removes it. */
+ * call only. cb may call velquin_cancel and velquin_reported_status on the same client; its
+ * other calls on it are refused as above (VELQUIN_E_BUSY). NULL removes it. */
 VELQUIN_C_API void velquin_set_event_callback(velquin_client* c,
                                               void (*cb)(void* user, const char* event_json),
                                               void* user);

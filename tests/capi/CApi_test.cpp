@@ -1,9 +1,15 @@
 // The C API's refusals and return codes, and one sale against the simulator through it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Clock.h"
+#include "sim/EmulatedTerminal.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
 #include "support/TempDir.h"
@@ -141,6 +147,84 @@ TEST_F(CApi, SaleThroughTheCInterface) {
     events.clear();
     EXPECT_EQ(velquin_process(c), VELQUIN_OK);
     EXPECT_TRUE(events.empty());
+}
+
+// Two velquin_process on one client at once (two Node "async" calls): the second returns
+// VELQUIN_E_BUSY at once and sends nothing, the client's calls show that refusal while the
+// sale runs, and the sale ends with its own result. The sale is held in the emulated
+// terminal's card wait until it is cancelled.
+TEST_F(CApi, ASecondProcessWhileOneRunsIsRefusedAtOnce) {
+    using namespace std::chrono_literals;
+    velquin::Clock::setSpeedUp(1);
+    velquin::sim::EmulatorOptions options;
+    options.cardDelay = 60s;
+    options.statusInterval = 100ms;
+    velquin::sim::EmulatedTerminal emulator(options);
+    velquin::sim::Terminal terminal;
+    emulator.attach(terminal, velquin::sim::Wire::Stream);
+    velquin::sim::TcpServer server(terminal);
+    Client client;
+    velquin_client* c = client.c;
+    const std::string port = std::to_string(server.port());
+    ASSERT_EQ(velquin_set_comm(c, "CommType", "TCP"), 0);
+    ASSERT_EQ(velquin_set_comm(c, "IP", "127.0.0.1"), 0);
+    ASSERT_EQ(velquin_set_comm(c, "PORT", port.c_str()), 0);
+    ASSERT_EQ(velquin_set_comm(c, "TIMEOUT", "20000"), 0);
+    ASSERT_EQ(velquin_begin(c, "payment"), 0);
+    ASSERT_EQ(velquin_set(c, "TenderType", "CREDIT"), 0);
+    ASSERT_EQ(velquin_set(c, "TransType", "SALE"), 0);
+    ASSERT_EQ(velquin_set(c, "Amount", "1250"), 0);
+
+    // The callback, on the sale's thread, tries to start another one.
+    struct Watch {
+        velquin_client* c = nullptr;
+        std::atomic<bool> seen{false};
+        std::promise<int> fromCallback;
+    } watch;
+    watch.c = c;
+    velquin_set_event_callback(
+        c,
+        [](void* user, const char* json) {
+            auto* w = static_cast<Watch*>(user);
+            if (std::string(json).find("\"StatusReport\"") == std::string::npos) return;
+            if (!w->seen.exchange(true)) w->fromCallback.set_value(velquin_process(w->c));
+        },
+        &watch);
+    std::future<int> sale = std::async(std::launch::async, [c] { return velquin_process(c); });
+    std::future<int> reentry = watch.fromCallback.get_future();
+    ASSERT_EQ(reentry.wait_for(20s), std::future_status::ready) << "no card wait";
+    EXPECT_EQ(reentry.get(), VELQUIN_E_BUSY);
+
+    constexpr const char* kDetail = "payment SALE is running; this call sent nothing";
+    EXPECT_EQ(velquin_process(c), VELQUIN_E_BUSY);
+    EXPECT_STREQ(velquin_result_msg(c), "TRANSACTION IN PROGRESS");
+    EXPECT_STREQ(velquin_result_outcome(c), "NotDelivered");
+    EXPECT_STREQ(velquin_result_detail(c), kDetail);
+    EXPECT_STREQ(velquin_result_ecr_refnum(c), "");
+    EXPECT_STREQ(velquin_last_error(c),
+                 (std::string("TRANSACTION IN PROGRESS: ") + kDetail).c_str());
+    EXPECT_EQ(velquin_get(c, "ResultCode"), nullptr);
+    EXPECT_EQ(std::string(velquin_response_json(c)),
+              std::string("{\"Code\":\"ERROR\",\"Msg\":\"TRANSACTION IN PROGRESS\",") +
+                  "\"Outcome\":\"NotDelivered\",\"Detail\":\"" + kDetail + "\"}");
+    // Nothing of the client changes under the sale.
+    EXPECT_EQ(velquin_begin(c, "manage"), VELQUIN_E_BUSY);
+    EXPECT_EQ(velquin_set(c, "Amount", "1"), VELQUIN_E_BUSY);
+    EXPECT_EQ(velquin_set_comm(c, "TIMEOUT", "1000"), VELQUIN_E_BUSY);
+    EXPECT_EQ(velquin_set_log(c, "LOGDAYS", "3"), VELQUIN_E_BUSY);
+    EXPECT_EQ(velquin_save_log(c), VELQUIN_E_BUSY);
+
+    velquin_cancel(c);
+    ASSERT_EQ(sale.wait_for(20s), std::future_status::ready) << "the sale did not end";
+    EXPECT_EQ(sale.get(), VELQUIN_OK) << velquin_result_msg(c);
+    EXPECT_STREQ(velquin_result_outcome(c), "Refused");  // ABORTED by the cancel
+    EXPECT_STREQ(velquin_get(c, "ResultCode"), "100002");
+    EXPECT_STREQ(velquin_last_error(c), "");
+    EXPECT_EQ(terminal.requestCount(), 1u) << "a refused call sent a request";
+    EXPECT_TRUE(emulator.shop().records().empty()) << "the terminal charged a card";
+    // The client is whole again: the request is the sale's, the settings take changes.
+    EXPECT_EQ(velquin_set(c, "Amount", "1"), 0);
+    EXPECT_EQ(velquin_set_comm(c, "TIMEOUT", "1000"), 0);
 }
 
 }  // namespace
