@@ -305,13 +305,19 @@ TEST_F(JournalTest, CompactionNeverUsesAFileItFindsAtAFixedName) {
         const std::string planted = std::string(kPath) + ".compact";
         std::filesystem::remove(planted);
         c.plant(planted);
+        const auto victimLinks = [] {
+            std::error_code none;
+            return std::filesystem::hard_link_count("victim", none);
+        };
+        const auto linksBefore = victimLinks();
         EXPECT_TRUE(finishesSoon([] { return compactNow(); }));
         EXPECT_EQ(test::readLines(kPath).size(), 1u);
+        EXPECT_EQ(std::filesystem::hard_link_count(kPath), 1u);
+        // The other file is neither written nor made the journal.
+        EXPECT_EQ(victimLinks(), linksBefore);
         if (std::filesystem::exists("victim")) {
             EXPECT_EQ(test::readFile("victim"), "someone else's\n");
-            EXPECT_EQ(std::filesystem::hard_link_count("victim"), c.label[2] == 'h' ? 2u : 1u);
         }
-        EXPECT_EQ(std::filesystem::hard_link_count(kPath), 1u);
         std::filesystem::remove(planted);
     }
 }
