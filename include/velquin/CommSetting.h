@@ -40,8 +40,10 @@ class VELQUIN_EXPORT CommSetting {
     // Days a settled journal entry is kept; empty means 30.
     const std::string& getJournalDays() const { return m_JournalDays.value; }
     void setJournalDays(std::string v) { m_JournalDays.set(std::move(v)); }
-    // Milliseconds to wait, after the deadline or a failing link, for the terminal's
-    // answer to the cancel frame sent then; empty means 5000, "0" sends no cancel.
+    // Milliseconds to wait for the terminal's answer to the cancel frame sent when the
+    // deadline passes after the request went out (only then: a failing link ends at once);
+    // while the request's ACK is awaited, the ACK window still ends the wait. Empty means
+    // 5000, "0" sends no cancel.
     const std::string& getCancelGrace() const { return m_CancelGrace.value; }
     void setCancelGrace(std::string v) { m_CancelGrace.set(std::move(v)); }
 

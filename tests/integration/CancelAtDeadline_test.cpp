@@ -161,6 +161,36 @@ TEST_F(CancelAtDeadlineInRealTime, TheDeadlineInTheAckWaitCancelsWithoutSendingT
     }
 }
 
+// The grace does not stretch the ACK window: a terminal that has not acknowledged the
+// request when the window ends (3 s over serial, 9 s over TCP, from the request) is not
+// waited for, however long the grace, and its late approval is not taken.
+TEST_F(CancelAtDeadline, TheAckWindowEndsTheGraceOfAnUnacknowledgedRequest) {
+    struct Row {
+        LinkKind kind;
+        const char* timeout;                       // protocol ms, inside the ACK window
+        std::chrono::milliseconds ackAfterCancel;  // real time: past the window (speed-up 10)
+        ProcessTransResultCode code;
+        const char* msg;
+    };
+    const Row rows[] = {
+        {LinkKind::Serial, "1000", 1s, ProcessTransResultCode::TimeOut, "SEND DATA TIMEOUT"},
+        {LinkKind::Tcp, "2000", 2s, ProcessTransResultCode::ERROR, "SEND DATA RECV ACK ERROR"},
+    };
+    for (const Row& row : rows) {
+        LinkFront front(row.kind);
+        SCOPED_TRACE(front.name());
+        front.answerAllWith({untilCancel(front.recorder()), Step::delay(row.ackAfterCancel),
+                             Step::ack(), Step::replyUntilAck(sim::accepted()), Step::eot()});
+        Velquin pos;
+        const ProcessTransResult& r = creditSale(pos, front, row.timeout, "60000");
+        EXPECT_EQ(r.Code, row.code) << r.Msg << " " << r.Detail;
+        EXPECT_EQ(r.Msg, row.msg);
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::Unknown);
+        EXPECT_EQ(front.recorder().cancelCount(), 1u);
+        EXPECT_EQ(front.recorder().requests().size(), 1u);  // never sent again in the grace
+    }
+}
+
 TEST_F(CancelAtDeadline, TheDeadlineInsideAStatusReportStillCancels) {
     for (LinkKind kind : test::allLinks()) {
         if (test::isHttp(kind)) continue;  // a status report comes whole there
