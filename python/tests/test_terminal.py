@@ -121,6 +121,59 @@ def test_cancel_from_another_thread_during_the_card_wait(start_sim):
     assert "CancelSent" in seen and seen.index("CancelSent") < seen.index("ReplyReceived")
 
 
+def test_a_second_call_while_a_sale_runs_is_refused_at_once(start_sim):
+    sim = start_sim("--card-delay", "8000")
+    refused = []
+
+    def second_call_then_cancel():
+        refused.append(term.payment(tender="CREDIT", trans="SALE", amount=100))
+        term.cancel()
+
+    with terminal(sim) as term:
+        term.on_event = on_event = OnFirstStatus(second_call_then_cancel)
+        r = term.payment(tender="CREDIT", trans="SALE", amount=100)
+        on_event.join()
+        assert term.last_result is r
+    [second] = refused
+    assert (second.code, second.msg, second.outcome) == (
+        "ERROR",
+        "TRANSACTION IN PROGRESS",
+        "NotDelivered",
+    )
+    assert second.detail == "payment SALE is running; this call sent nothing"
+    assert second.response == {} and not second.approved
+    # The running sale kept its own result: cancelled by the terminal, not overwritten.
+    assert (r.code, r.outcome, r.response["ResultCode"]) == ("OK", "Refused", "100002")
+
+
+def test_an_event_handler_calling_its_own_terminal_raises_at_once(start_sim):
+    sim = start_sim()
+    seen = []
+
+    def on_event(e):
+        if e.kind != "Connecting":
+            return
+        try:
+            term.batch(trans="BATCHCLOSE")
+        except RuntimeError as error:
+            seen.append(str(error))
+        term.close()  # takes effect once the sale has ended
+
+    def sale():
+        seen.append(term.payment(tender="CREDIT", trans="SALE", amount=100).approved)
+
+    term = terminal(sim, on_event=on_event)
+    worker = threading.Thread(target=sale)
+    worker.start()
+    worker.join(timeout=30)
+    assert not worker.is_alive(), "the handler's call back into its Terminal hung"
+    assert len(seen) == 2 and seen[1] is True, seen
+    assert "batch() called from the event handler of its own Terminal" in seen[0]
+    assert "payment SALE runs" in seen[0]
+    with pytest.raises(ValueError, match="closed"):
+        term.payment(tender="CREDIT", trans="SALE", amount=100)
+
+
 @pytest.fixture
 def sigint_default():
     """SIGINT with Python's own handler (KeyboardInterrupt) during the test: the run may

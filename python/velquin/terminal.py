@@ -81,6 +81,10 @@ _COMM = {
     "cancel_grace": "CANCELGRACE",
 }
 
+# The result of a call refused because another runs on the same Terminal: the library's
+# text for it (velquin_process gives the same through the C API).
+_IN_PROGRESS = "TRANSACTION IN PROGRESS"
+
 # Members of the response JSON that describe the result, not the terminal's reply (and
 # ECRRefNum for payments, whose response has no such property).
 _RESULT_MEMBERS = ("Code", "Msg", "Outcome", "Detail")
@@ -155,8 +159,10 @@ class Terminal:
     dict of LogSetting.ini keys (LOGFILEPATH, ...). on_event receives every Event of a
     transaction on the calling thread, in order, before the call returns.
 
-    One transaction at a time per Terminal (calls from several threads wait for each other);
-    separate Terminals run in parallel. cancel() and reported_status() work from any thread.
+    One transaction at a time per Terminal: a call while another runs (from another thread)
+    returns at once with nothing sent, msg "TRANSACTION IN PROGRESS", outcome "NotDelivered";
+    one from the Terminal's own event handler raises RuntimeError. Separate Terminals run in
+    parallel. cancel() and reported_status() work from any thread, the handler included.
     """
 
     def __init__(self, *, on_event=None, log=None, **settings):
@@ -166,7 +172,11 @@ class Terminal:
         self._handle = lib.velquin_client_new()
         if not self._handle:
             raise MemoryError("velquin_client_new failed")
-        self._lock = threading.Lock()
+        # Whether a transaction runs, which, on whose thread; close() asked meanwhile.
+        self._state = threading.Lock()
+        self._running = None
+        self._owner = None
+        self._close_pending = False
         self.on_event = on_event
         self.last_result = None
         self._events = None  # queue of the running transaction
@@ -216,7 +226,11 @@ class Terminal:
     # -- lifetime -------------------------------------------------------------------------
 
     def close(self):
-        """Frees the client. Not while a transaction runs."""
+        """Frees the client; while a transaction runs, once it has ended."""
+        with self._state:
+            if self._running is not None:
+                self._close_pending = True
+                return
         handle, self._handle = self._handle, None
         if handle:
             self._lib.velquin_client_free(handle)
@@ -256,19 +270,51 @@ class Terminal:
     def _run(self, family, properties):
         if not self._handle:
             raise ValueError("the Terminal is closed")
+        if self._owner == threading.get_ident():
+            raise RuntimeError(
+                f"{family}() called from the event handler of its own Terminal while "
+                f"{self._running} runs: one transaction at a time (cancel() and "
+                "reported_status() may be called)"
+            )
         lib, handle = self._lib, self._handle
         aliases = _ALIASES[family]
-        with self._lock:
+        name = f"{family} {properties.get('trans', properties.get('TransType', ''))}".strip()
+        with self._state:
+            running = self._running
+            if running is None:
+                self._running, self._owner = name, threading.get_ident()
+        if running is not None:
+            return self._refused(running)
+        try:
             self._check(lib.velquin_begin(handle, family.encode()))
-            for name, value in properties.items():
+            for key, value in properties.items():
                 if value is None:
                     continue
-                name = aliases.get(name, name)
-                self._check(lib.velquin_set(handle, name.encode(), _text(value)))
+                key = aliases.get(key, key)
+                self._check(lib.velquin_set(handle, key.encode(), _text(value)))
             self.last_result = None
             result = self._process(family)
             self.last_result = result
             return result
+        finally:
+            with self._state:
+                self._running = self._owner = None
+                close, self._close_pending = self._close_pending, False
+            if close:
+                self.close()
+
+    @staticmethod
+    def _refused(running):
+        """The result of a call refused because `running` runs: nothing was sent, and the
+        running call's result (last_result) stays its own."""
+        return Result(
+            code="ERROR",
+            msg=_IN_PROGRESS,
+            outcome="NotDelivered",
+            detail=f"{running} is running; this call sent nothing",
+            ecr_ref_num="",
+            response={},
+        )
 
     def _process(self, family):
         """Runs velquin_process on a worker thread so that this thread stays responsive:
