@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -49,12 +50,18 @@ class FakeResolver {
         std::lock_guard lock(m_mutex);
         return m_running > 0;
     }
+    // Waits (bounded) until a name is being resolved.
+    bool waitRunning() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kBound, [this] { return m_running > 0; });
+    }
 
   private:
     Resolution resolve(const std::string& name) {
         std::unique_lock lock(m_mutex);
         m_asked.push_back(name);
         ++m_running;
+        m_changed.notify_all();
         if (m_hang) m_changed.wait_for(lock, kBound, [this] { return m_released; });
         --m_running;
         m_changed.notify_all();
@@ -157,6 +164,25 @@ TEST_F(AddressTest, ResolvingEndsAtTheDeadline) {
         EXPECT_NE(result.Detail.find("resolve a..b: no answer before the time-out"),
                   std::string::npos)
             << result.Detail;
+    }
+}
+
+TEST_F(AddressTest, ACancelWhileTheNameResolvesEndsTheCallWithNothingSent) {
+    for (const char* type : {"TCP", "SSL", "HTTPS"}) {
+        SCOPED_TRACE(type);
+        FakeResolver resolver(/*hang=*/true);
+        Velquin pos;
+        std::thread cashier([&] {
+            if (resolver.waitRunning()) pos.CancelTrans();
+        });
+        // Ignoring the cancel, the call would wait for the resolver's bound.
+        const ProcessTransResult& result = run(pos, type, "a..b", "600000");
+        cashier.join();
+        EXPECT_TRUE(resolver.running());  // the cancel, not the resolver, ended the wait
+        EXPECT_EQ(result.Code, ProcessTransResultCode::ERROR);
+        EXPECT_EQ(result.Msg, "TRANSACTION CANCELLED");
+        EXPECT_EQ(result.Outcome, ProcessTransOutcome::NotDelivered);
+        EXPECT_NE(result.Detail.find("nothing was sent"), std::string::npos) << result.Detail;
     }
 }
 

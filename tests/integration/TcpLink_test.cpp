@@ -1,10 +1,6 @@
 // The TCP link of the real library against the simulated terminal over loopback: what
 // the caller sees, what the log says, and the exact bytes the terminal received.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -25,13 +21,13 @@
 #include "sim/Script.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/HangingPort.h"
 #include "support/LinkHarness.h"
 #include "support/LinkLog.h"
 #include "support/TempDir.h"
 #include "transport/FrameReader.h"
 #include "transport/LinkContext.h"
 #include "transport/Links.h"
-#include "transport/SocketStream.h"
 #include "velquin/velquin.h"
 
 namespace velquin {
@@ -341,29 +337,12 @@ TEST_F(TcpLinkFramesTest, AnAbsentAddressIsRefused) {
 }
 
 TEST_F(TcpLinkFramesTest, AConnectThatHangsEndsAtTheDeadline) {
-    // A listener whose accept queue is full drops new connection requests: the connect
-    // would hang for the system's retries, far beyond the transaction's 1 s.
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    std::vector<std::unique_ptr<SocketStream>> fillers;
-    for (int i = 0; i < 8; ++i) {
-        int asked = 0;
-        ConnectResult c = connectTcp(addr, [&asked] { return ++asked > 3; });
-        if (c.status != ConnectResult::Status::Connected) break;
-        fillers.push_back(std::move(c.stream));
-    }
-
-    Run r = run({common::frame(body("B00"))}, "127.0.0.1", ntohs(addr.sin_port), 1000);
+    // The connect would hang for the system's retries, far beyond the transaction's 1 s.
+    test::HangingPort hanging;
+    Run r = run({common::frame(body("B00"))}, "127.0.0.1", hanging.port(), 1000);
     EXPECT_STREQ(codeName(r.result.Code), "TimeOut");
     EXPECT_EQ(r.result.Msg, "Time Out");
     EXPECT_EQ(linkErrors(), std::vector<std::string>{"TimeOut"});
-    ::close(listener);
 }
 
 // Gaps inside a frame are judged against the 200 ms silence on the protocol clock, and
