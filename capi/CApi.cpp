@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "capi/Client.h"
 #include "capi/EventJson.h"
@@ -136,6 +137,41 @@ const char* responseJson(const velquin_client* c, bool masked) {
     } catch (...) {
         return "{}";
     }
+}
+
+// The JSON of what `list(error)` gives (a vector of journal entries or recovery results) in
+// the client's text; nullptr with the error when `error` was set, or at once while
+// velquin_process runs. The lock is not held while `list` runs: a recovery asks the
+// terminal.
+template <class List>
+const char* journalJson(velquin_client* c, List list) {
+    if (c == nullptr) return nullptr;
+    {
+        std::lock_guard lock(c->lock);
+        if (c->processing) return nullptr;  // velquin_last_error shows the refusal
+    }
+    try {
+        std::string error;
+        auto entries = list(error);
+        std::lock_guard lock(c->lock);
+        if (!error.empty()) {
+            refuse(c, VELQUIN_E_FAILED, error);
+            return nullptr;
+        }
+        std::vector<EntryMembers> objects;
+        for (const auto& e : entries) objects.push_back(entryMembers(e));
+        c->text = entriesJson(objects);
+        c->text.pop_back();  // the line end
+        succeed(c);
+        return c->text.c_str();
+    } catch (const std::exception& e) {
+        std::lock_guard lock(c->lock);
+        refuse(c, VELQUIN_E_FAILED, e.what());
+    } catch (...) {
+        std::lock_guard lock(c->lock);
+        refuse(c, VELQUIN_E_FAILED, "unexpected failure");
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -368,6 +404,36 @@ void velquin_set_event_callback(velquin_client* c, void (*cb)(void* user, const 
     c->pos.setEventHandler([cb, user](const Event& event) {
         const std::string json = capi::eventJson(event);
         cb(user, json.c_str());
+    });
+}
+
+const char* velquin_pending_json(velquin_client* c) {
+    return journalJson(c, [&](std::string& error) { return c->pos.PendingTransactions(&error); });
+}
+
+const char* velquin_unacknowledged_json(velquin_client* c) {
+    return journalJson(
+        c, [&](std::string& error) { return c->pos.UnacknowledgedTransactions(&error); });
+}
+
+const char* velquin_recover_json(velquin_client* c, const char* which) {
+    if (c != nullptr && which == nullptr) {
+        std::lock_guard lock(c->lock);
+        if (!c->processing) refuse(c, VELQUIN_E_ARGUMENT, "NULL entry");
+        return nullptr;
+    }
+    return journalJson(
+        c, [&](std::string& error) { return c->pos.RecoverTransactions(which, &error); });
+}
+
+int velquin_acknowledge(velquin_client* c, const char* which) {
+    if (c == nullptr) return VELQUIN_E_ARGUMENT;
+    return whenIdle(c, [&] {
+        if (which == nullptr) return refuse(c, VELQUIN_E_ARGUMENT, "NULL entry");
+        std::string error;
+        if (c->pos.AcknowledgeTransaction(which, &error)) return succeed(c);
+        const bool unknown = error.starts_with("no journal entry");
+        return refuse(c, unknown ? VELQUIN_E_NAME : VELQUIN_E_FAILED, error);
     });
 }
 

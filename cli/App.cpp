@@ -40,6 +40,8 @@ int run(std::span<const std::string> args) {
             return runPending(options);
         case Command::Recover:
             return runRecover(options);
+        case Command::Acknowledge:
+            return runAcknowledge(options);
         case Command::Payment:
         case Command::Manage:
         case Command::Batch:

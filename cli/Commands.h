@@ -20,5 +20,7 @@ int runSig2Pic(const Options& options);
 int runPending(const Options& options);
 // recover: asks the terminal what became of them and prints each resolution.
 int runRecover(const Options& options);
+// acknowledge: records that the application booked an entry's result.
+int runAcknowledge(const Options& options);
 
 }  // namespace velquin::cli

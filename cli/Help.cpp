@@ -141,11 +141,14 @@ std::string sig2picHelp() {
 }
 
 std::string pendingHelp() {
-    return "Usage: velquin-cli pending [--json] [LINK OPTIONS]\n\n"
+    return "Usage: velquin-cli pending [--unacknowledged] [--json] [LINK OPTIONS]\n\n"
            "Lists the payments of the transaction journal (--journal or JOURNAL in\n"
            "commsetting.ini) whose outcome nobody knows: the process ended before they did,\n"
-           "or they ended with the outcome Unknown. Exit status 0 when none is pending, 4\n"
-           "when some are, 2 when the journal cannot be read.\n\n" +
+           "or they ended with the outcome Unknown. With --unacknowledged: every payment\n"
+           "whose result was not acknowledged as booked, pending or not, with its Outcome.\n"
+           "Exit status 0 when none is pending, 4 when some are, 2 when the journal cannot\n"
+           "be read.\n\n" +
+           optionLine("--unacknowledged", "", "every entry not acknowledged, with its outcome") +
            optionLine("--json", "", "a JSON array of objects instead of one line each") + "\n" +
            linkHelp("Link options (override commsetting.ini of the working directory):") +
            "\nExample:\n  velquin-cli pending --journal /var/lib/pos/journal.jsonl\n";
@@ -166,6 +169,18 @@ std::string recoverHelp() {
            "\nExample:\n  velquin-cli recover --all --comm TCP --ip 127.0.0.1 --port 10009\n";
 }
 
+std::string acknowledgeHelp() {
+    return "Usage: velquin-cli acknowledge (ECRREFNUM | --id ID) [LINK OPTIONS]\n\n"
+           "Records in the transaction journal that the result of the entry with this\n"
+           "journal id, or of every entry with this ECRRefNum, is booked: pending\n"
+           "--unacknowledged no longer lists it. Exit status 0 when recorded, 2 when no entry\n"
+           "matches or the journal cannot be written.\n\n" +
+           optionLine("--id", "ID", "the entry with this journal id") + "\n" +
+           linkHelp("Link options (override commsetting.ini of the working directory):") +
+           "\nExample:\n  velquin-cli acknowledge VQ26122413110000 --journal "
+           "/var/lib/pos/journal.jsonl\n";
+}
+
 }  // namespace
 
 std::string overviewHelp() {
@@ -182,6 +197,7 @@ std::string overviewHelp() {
            "  sig2pic   turn a stored signature into a picture\n"
            "  pending   list the journal's payments whose outcome is unknown\n"
            "  recover   ask the terminal what became of them\n"
+           "  acknowledge  record that a journal entry's result is booked\n"
            "\n"
            "velquin-cli COMMAND --help shows every option of a command.\n"
            "velquin-cli --version prints the version.\n"
@@ -218,6 +234,8 @@ std::string commandHelp(Command command) {
             return pendingHelp();
         case Command::Recover:
             return recoverHelp();
+        case Command::Acknowledge:
+            return acknowledgeHelp();
         case Command::Help:
         case Command::Version:
             break;

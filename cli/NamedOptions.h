@@ -17,7 +17,8 @@ enum class Command {
     Config,
     Sig2Pic,
     Pending,
-    Recover
+    Recover,
+    Acknowledge
 };
 
 // A shortcut option of a transaction command that sets one request property: "--amount 100"

@@ -22,6 +22,7 @@ constexpr auto kCommands = std::to_array<CommandName>({
     {"sig2pic", Command::Sig2Pic},
     {"pending", Command::Pending},
     {"recover", Command::Recover},
+    {"acknowledge", Command::Acknowledge},
 });
 
 bool isTransaction(Command command) {
@@ -29,13 +30,33 @@ bool isTransaction(Command command) {
            command == Command::Report;
 }
 
-// pending and recover read the journal and reach the terminal like a transaction.
+// pending, recover and acknowledge read the journal (recover reaches the terminal) with the
+// link settings of a transaction.
 bool isRecovery(Command command) {
-    return command == Command::Pending || command == Command::Recover;
+    return command == Command::Pending || command == Command::Recover ||
+           command == Command::Acknowledge;
+}
+
+// The commands that name one journal entry by its ECRRefNum or --id.
+bool namesEntry(Command command) {
+    return command == Command::Recover || command == Command::Acknowledge;
 }
 
 // What an option is to `command`; None when `command` has no such option.
-enum class Kind { None, Help, Json, ShowCardData, Link, Log, Named, Set, Type, All, Id };
+enum class Kind {
+    None,
+    Help,
+    Json,
+    ShowCardData,
+    Link,
+    Log,
+    Named,
+    Set,
+    Type,
+    All,
+    Id,
+    Unacknowledged
+};
 
 Kind kindOf(Command command, std::string_view option) {
     const bool transaction = isTransaction(command) || isRecovery(command);
@@ -43,7 +64,8 @@ Kind kindOf(Command command, std::string_view option) {
     if (option == "--json" && transaction) return Kind::Json;
     if (option == "--show-card-data" && isTransaction(command)) return Kind::ShowCardData;
     if (option == "--all" && command == Command::Recover) return Kind::All;
-    if (option == "--id" && command == Command::Recover) return Kind::Id;
+    if (option == "--id" && namesEntry(command)) return Kind::Id;
+    if (option == "--unacknowledged" && command == Command::Pending) return Kind::Unacknowledged;
     if (option == "--set" && isTransaction(command)) return Kind::Set;
     if (option == "--type" && command == Command::Sig2Pic) return Kind::Type;
     if (findLinkOption(option) != nullptr && (transaction || command == Command::Config)) {
@@ -101,13 +123,17 @@ class Reader {
                 m_options.recoverAll = true;
                 continue;
             }
+            if (kind == Kind::Unacknowledged) {
+                if (joined) return "--unacknowledged takes no value";
+                m_options.unacknowledged = true;
+                continue;
+            }
             if (!arg.starts_with("-") || arg == "-") {
                 if (command == Command::Sig2Pic && m_options.files.size() < 2) {
                     m_options.files.push_back(arg);
                     continue;
                 }
-                if (command == Command::Recover && m_options.recoverECRRefNum.empty() &&
-                    !arg.empty()) {
+                if (namesEntry(command) && m_options.recoverECRRefNum.empty() && !arg.empty()) {
                     m_options.recoverECRRefNum = arg;
                     continue;
                 }
@@ -170,6 +196,11 @@ class Reader {
                 if (chosen != 1) return "recover needs one of --all, an ECRRefNum or --id ID";
                 break;
             }
+            case Command::Acknowledge:
+                if (m_options.recoverECRRefNum.empty() == m_options.recoverId.empty()) {
+                    return "acknowledge needs an ECRRefNum or --id ID";
+                }
+                break;
             case Command::Sig2Pic:
                 if (m_options.files.size() != 2) {
                     return "sig2pic needs the signature file and the picture file";

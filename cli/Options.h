@@ -29,9 +29,11 @@ struct Options {
     std::vector<Assignment> assignments;
     std::vector<std::string> files;  // sig2pic: the signature file and the picture
     std::string pictureType;         // sig2pic --type; "" is BMP
-    // recover: "--all", or the ECRRefNum given, or the journal id of --id.
+    // recover: "--all", or the ECRRefNum given, or the journal id of --id; acknowledge: the
+    // ECRRefNum or the journal id.
     bool recoverAll = false;
     std::string recoverECRRefNum, recoverId;
+    bool unacknowledged = false;  // pending --unacknowledged
 };
 
 struct ParsedOptions {

@@ -1,5 +1,5 @@
-// pending and recover: the journal's payments whose outcome nobody knows, and the
-// terminal's answer about each of them.
+// pending, recover and acknowledge: the journal's payments whose outcome nobody knows,
+// the terminal's answer about each of them, and the application's word that it booked one.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,43 +14,26 @@ namespace velquin::cli {
 
 namespace {
 
-using Member = std::pair<const char*, std::string>;
-
-std::string jsonObject(const std::vector<Member>& members) {
-    std::string out = "{";
-    for (const auto& [name, value] : members) {
-        if (out.size() > 1) out += ",";
-        out += jsonString(name) + ":" + jsonString(value);
-    }
-    return out + "}";
-}
-
-std::string jsonArray(const std::vector<std::vector<Member>>& objects) {
-    std::string out = "[";
-    for (const auto& members : objects) {
-        if (out.size() > 1) out += ",";
-        out += jsonObject(members);
-    }
-    return out + "]\n";
-}
-
 // "Name=value" for every member with a value, blank-separated, on one line.
-std::string line(const std::vector<Member>& members) {
+std::string line(const EntryMembers& members) {
     std::string out;
     for (const auto& [name, value] : members) {
         if (value.empty()) continue;
         if (!out.empty()) out += " ";
-        out += std::string(name) + "=" + oneLine(value);
+        out += name + "=" + oneLine(value);
     }
     return out + "\n";
 }
 
-void print(const Options& options, const std::vector<std::vector<Member>>& objects) {
+template <class Entry>
+void print(const Options& options, const std::vector<Entry>& entries) {
+    std::vector<EntryMembers> objects;
+    for (const Entry& e : entries) objects.push_back(entryMembers(e));
     std::string out;
     if (options.json) {
-        out = jsonArray(objects);
+        out = entriesJson(objects);
     } else {
-        for (const auto& members : objects) out += line(members);
+        for (const EntryMembers& members : objects) out += line(members);
     }
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
@@ -61,33 +44,30 @@ void applyLink(Velquin& pos, const Options& options) {
     if (!options.link.empty()) pos.setCommSetting(currentLinkSettings(pos, options.link));
 }
 
+int failed(const std::string& error) {
+    std::fprintf(stderr, "velquin-cli: %s\n", error.c_str());
+    return kFailed;
+}
+
 }  // namespace
 
 int runPending(const Options& options) {
     Velquin pos;  // reads commsetting.ini
     applyLink(pos, options);
     std::string error;
-    std::vector<PendingTransaction> pending = pos.PendingTransactions(&error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "velquin-cli: %s\n", error.c_str());
-        return kFailed;
+    bool open = false;
+    if (options.unacknowledged) {
+        std::vector<UnacknowledgedTransaction> entries = pos.UnacknowledgedTransactions(&error);
+        if (!error.empty()) return failed(error);
+        for (const UnacknowledgedTransaction& e : entries) open = open || e.Outcome == "Unknown";
+        print(options, entries);
+    } else {
+        std::vector<PendingTransaction> pending = pos.PendingTransactions(&error);
+        if (!error.empty()) return failed(error);
+        open = !pending.empty();
+        print(options, pending);
     }
-    std::vector<std::vector<Member>> objects;
-    for (const PendingTransaction& p : pending) {
-        objects.push_back({{"JournalId", p.JournalId},
-                           {"Time", p.Time},
-                           {"ECRRefNum", p.ECRRefNum},
-                           {"Link", p.Link},
-                           {"Address", p.Address},
-                           {"Command", p.Command},
-                           {"TenderType", p.TenderType},
-                           {"TransType", p.TransType},
-                           {"Amount", p.Amount},
-                           {"State", p.State},
-                           {"Detail", p.Detail}});
-    }
-    print(options, objects);
-    return pending.empty() ? kApproved : kUnknown;
+    return open ? kUnknown : kApproved;
 }
 
 int runRecover(const Options& options) {
@@ -98,26 +78,23 @@ int runRecover(const Options& options) {
                                                            : options.recoverECRRefNum;
     std::string error;
     std::vector<RecoveryResult> results = pos.RecoverTransactions(which, &error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "velquin-cli: %s\n", error.c_str());
-        return kFailed;
-    }
-    std::vector<std::vector<Member>> objects;
+    if (!error.empty()) return failed(error);
     bool open = false;
     for (const RecoveryResult& r : results) {
         open = open || r.Resolution == RecoveryResolution::Unknown;
-        objects.push_back({{"JournalId", r.JournalId},
-                           {"ECRRefNum", r.ECRRefNum},
-                           {"Resolution", resolutionName(r.Resolution)},
-                           {"ResultCode", r.ResultCode},
-                           {"ResultTxt", r.ResultTxt},
-                           {"RefNum", r.RefNum},
-                           {"AuthCode", r.AuthCode},
-                           {"ApprovedAmount", r.ApprovedAmount},
-                           {"Detail", r.Detail}});
     }
-    print(options, objects);
+    print(options, results);
     return open ? kUnknown : kApproved;
+}
+
+int runAcknowledge(const Options& options) {
+    Velquin pos;
+    applyLink(pos, options);
+    std::string error;
+    const std::string which =
+        !options.recoverId.empty() ? options.recoverId : options.recoverECRRefNum;
+    if (!pos.AcknowledgeTransaction(which, &error)) return failed(error);
+    return kApproved;
 }
 
 }  // namespace velquin::cli

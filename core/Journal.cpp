@@ -150,8 +150,12 @@ bool settles(const std::string& resolution) {
 
 }  // namespace
 
+bool JournalEntry::settledByRecovery() const {
+    return resolved && settles(resolved->get("resolution"));
+}
+
 bool JournalEntry::pending() const {
-    if (resolved && settles(resolved->get("resolution"))) return false;
+    if (settledByRecovery()) return false;
     if (end && end->get("outcome") != "Unknown") return false;
     return true;
 }
@@ -310,18 +314,22 @@ std::vector<JournalEntry> Journal::Session::entries() {
             // A settled entry stays settled: a later recovery that could not ask the
             // terminal (a record of an older version) does not re-open it.
             if (!e.resolved || !settles(e.resolved->get("resolution"))) e.resolved = std::move(*r);
+        } else if (event == "ack") {
+            e.ack = std::move(*r);
         }
     });
     return out;
 }
 
-bool Journal::Session::compact(std::string_view cutoff, std::string& error, size_t* setAside) {
+bool Journal::Session::compact(std::string_view cutoff, std::string& error, size_t* setAside,
+                               std::optional<std::string_view> unacknowledgedCutoff) {
     if (setAside != nullptr) *setAside = 0;
     const std::string text = readAll();
     std::map<std::string, bool> drop;
     bool due = false;
     for (const JournalEntry& e : entries()) {
-        drop[e.id] = !e.pending() && e.lastTime < cutoff;
+        drop[e.id] = !e.pending() && e.lastTime < cutoff &&
+                     (e.ack || e.lastTime < unacknowledgedCutoff.value_or(cutoff));
         due = due || drop[e.id];
     }
     if (!due) return true;  // unreadable lines alone stay where they are
@@ -384,7 +392,8 @@ Compaction Journal::compactNow(Session& session, int32_t retentionDays) const {
         last[m_path] = now;
     }
     Compaction done;
-    session.compact(daysAgo(retentionDays), done.error, &done.setAside);
+    session.compact(daysAgo(retentionDays), done.error, &done.setAside,
+                    daysAgo(std::max(retentionDays, kUnacknowledgedDays)));
     return done;
 }
 

@@ -33,11 +33,14 @@ struct JournalEntry {
     JournalRecord sent;                     // the record before the first frame
     std::optional<JournalRecord> end;       // when ProcessTrans ended
     std::optional<JournalRecord> resolved;  // the recovery that settled it, else the latest
+    std::optional<JournalRecord> ack;       // the application booked the result
     std::string lastTime;                   // time of the latest record
 
     // True while nobody knows what became of the transaction: no end record (the process
     // died), or an end Unknown, and no recovery that settled it.
     bool pending() const;
+    // True when a recovery settled it (Accepted, Refused or NotProcessed).
+    bool settledByRecovery() const;
 };
 
 // What a compaction did: the unreadable lines it set aside, and why it failed ("" when
@@ -56,6 +59,9 @@ class Journal {
     static constexpr int64_t kLockWaitMs = 10000;
     // Suffix of the file beside the journal that compaction appends unreadable lines to.
     static constexpr std::string_view kDamagedSuffix = ".damaged";
+    // A settled entry the application never acknowledged is kept at least this long: its
+    // result may still have to be booked.
+    static constexpr int32_t kUnacknowledgedDays = 366;
 
     explicit Journal(std::string path) : m_path(std::move(path)) {}
 
@@ -80,10 +86,13 @@ class Journal {
         // Every entry, in the order their first records were written.
         std::vector<JournalEntry> entries();
         // Replaces the journal by one without the settled entries whose latest record is
-        // older than `cutoff` (a time in the journal's format). Lines that are no record
-        // of an entry (torn, damaged, without id) go to "<journal>.damaged" first, made
-        // durable; `setAside` counts them. Nothing is rewritten when no entry is due.
-        bool compact(std::string_view cutoff, std::string& error, size_t* setAside = nullptr);
+        // older than `cutoff` (a time in the journal's format). An entry without an "ack"
+        // record must be older than `unacknowledgedCutoff` too (none: the same cutoff).
+        // Lines that are no record of an entry (torn, damaged, without id) go to
+        // "<journal>.damaged" first, made durable; `setAside` counts them. Nothing is
+        // rewritten when no entry is due.
+        bool compact(std::string_view cutoff, std::string& error, size_t* setAside = nullptr,
+                     std::optional<std::string_view> unacknowledgedCutoff = std::nullopt);
 
       private:
         friend class Journal;

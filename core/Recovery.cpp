@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Parse.h"
+#include "core/PendingEntry.h"
 #include "core/RecoveryEvidence.h"
 #include "core/RecoveryJudge.h"
 #include "core/RunningCall.h"
@@ -50,6 +51,8 @@ std::string otherTerminal(const PendingTransaction& entry, std::string_view link
            ": recover it with the link settings it was made with";
 }
 
+}  // namespace
+
 PendingTransaction pendingOf(const JournalEntry& e) {
     PendingTransaction p;
     p.JournalId = e.id;
@@ -66,6 +69,8 @@ PendingTransaction pendingOf(const JournalEntry& e) {
     if (e.resolved) p.Detail = e.resolved->get("detail");
     return p;
 }
+
+namespace {
 
 // Judges the reply of one local detail report for the entry.
 void judge(RecoveryResult& out, const JournalEntry& entry, const ProcessTransResult& r,

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "velquin/export.h"
 
@@ -45,5 +47,30 @@ struct VELQUIN_EXPORT RecoveryResult {
 
 // "Unknown", "Accepted", "Refused" or "NotProcessed".
 VELQUIN_EXPORT const char* resolutionName(RecoveryResolution resolution);
+
+// A payment of the journal whose result the application has not acknowledged
+// (Velquin::AcknowledgeTransaction) as booked: the process may have died before it booked
+// it. The members of PendingTransaction, with State "sent" or "Unknown" for an entry still
+// pending, "ended" when its end record settled it, "resolved" when a recovery did; and:
+struct VELQUIN_EXPORT UnacknowledgedTransaction : PendingTransaction {
+    // "Accepted", "Refused" or "NotDelivered" (its end record), "Accepted", "Refused" or
+    // "NotProcessed" (a recovery), "Unknown" while it is pending: recover it first.
+    std::string Outcome;
+    // Of the terminal's reply, or of the record a recovery found.
+    std::string ResultCode, RefNum, AuthCode, ApprovedAmount;
+};
+
+// An entry as named texts, in the order velquin-cli prints them and its --json and the C
+// API give them: JournalId, Time, ECRRefNum, Link, Address, Command, TenderType,
+// TransType, Amount, State, Detail for a PendingTransaction, then Outcome, ResultCode,
+// RefNum, AuthCode, ApprovedAmount for an UnacknowledgedTransaction; JournalId,
+// ECRRefNum, Resolution, ResultCode, ResultTxt, RefNum, AuthCode, ApprovedAmount, Detail
+// for a RecoveryResult.
+using EntryMembers = std::vector<std::pair<std::string, std::string>>;
+VELQUIN_EXPORT EntryMembers entryMembers(const PendingTransaction& entry);
+VELQUIN_EXPORT EntryMembers entryMembers(const UnacknowledgedTransaction& entry);
+VELQUIN_EXPORT EntryMembers entryMembers(const RecoveryResult& result);
+// A JSON array of one object of string members per entry, on one line with its line end.
+VELQUIN_EXPORT std::string entriesJson(const std::vector<EntryMembers>& entries);
 
 }  // namespace velquin

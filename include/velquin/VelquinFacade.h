@@ -114,6 +114,19 @@ class VELQUIN_EXPORT Velquin {
     std::vector<RecoveryResult> RecoverTransactions(const std::string& which = "",
                                                     std::string* error = nullptr);
 
+    // Every journal entry whose result the application has not acknowledged, settled or
+    // still pending, with what is known of its outcome: what a start-up hands to the books
+    // (see docs/recovery.md). Needs the JOURNAL setting; on failure the list is empty and
+    // `error`, when given, says why.
+    std::vector<UnacknowledgedTransaction> UnacknowledgedTransactions(std::string* error = nullptr);
+
+    // Records in the journal that the application has booked the result of the entry with
+    // this journal id, or of every entry with this ECRRefNum: it is no longer listed by
+    // UnacknowledgedTransactions (a pending one stays pending). Acknowledging twice does no
+    // harm. False, with `error` when given, when no entry matches or the journal cannot be
+    // written.
+    bool AcknowledgeTransaction(const std::string& which, std::string* error = nullptr);
+
     // Receives the steps of every following ProcessTrans (see Event.h): on the thread that
     // runs ProcessTrans, in order, never after it returned. An exception thrown by the
     // handler is logged and does not stop the transaction. An empty function removes the

@@ -120,6 +120,25 @@ VELQUIN_C_API void velquin_set_event_callback(velquin_client* c,
                                               void (*cb)(void* user, const char* event_json),
                                               void* user);
 
+/* The transaction journal (JOURNAL, see docs/recovery.md), each as a JSON array of objects of
+ * string members, the same as velquin-cli's --json prints:
+ * velquin_pending_json: the payments whose outcome nobody knows (velquin-cli pending);
+ * velquin_unacknowledged_json: every payment whose result was not acknowledged as booked,
+ * with its Outcome (velquin-cli pending --unacknowledged);
+ * velquin_recover_json: asks the terminal about the entry with this journal id or
+ * ECRRefNum, "" for every pending one, records each answer and gives it (velquin-cli
+ * recover); it blocks like velquin_process and leaves the last transaction's result alone.
+ * NULL when the journal cannot be read, the entry is unknown or `which` is NULL;
+ * velquin_last_error says why. While velquin_process runs: NULL at once (velquin_acknowledge:
+ * VELQUIN_E_BUSY), nothing read or written. */
+VELQUIN_C_API const char* velquin_pending_json(velquin_client* c);
+VELQUIN_C_API const char* velquin_unacknowledged_json(velquin_client* c);
+VELQUIN_C_API const char* velquin_recover_json(velquin_client* c, const char* which);
+/* Records that the application booked the result of the entry with this journal id, or of
+ * every entry with this ECRRefNum. 0, or VELQUIN_E_NAME when no entry matches,
+ * VELQUIN_E_FAILED when the journal cannot be read or written. */
+VELQUIN_C_API int velquin_acknowledge(velquin_client* c, const char* which);
+
 /* Why the last call on this client returned a negative value; "" after a success. */
 VELQUIN_C_API const char* velquin_last_error(const velquin_client* c);
 /* The library's version, "MAJOR.MINOR.PATCH" (as "1.1.4"); a static string. */

@@ -294,5 +294,26 @@ def test_two_terminals_on_two_threads(start_sim):
         assert [r.response["ApprovedAmount"] for r in results[name]] == ["100", "101", "102"]
 
 
+def test_journal_lists_recovers_and_acknowledges(start_sim, tmp_path):
+    sim = start_sim()
+    with terminal(sim, journal=tmp_path / "journal.jsonl") as term:
+        r = term.payment(tender="CREDIT", trans="SALE", amount=100)
+        assert r.outcome == "Accepted"
+        assert term.pending() == []
+        [entry] = term.unacknowledged()
+        assert (entry["ECRRefNum"], entry["State"], entry["Outcome"]) == (
+            r.ecr_ref_num,
+            "ended",
+            "Accepted",
+        )
+        assert entry["ResultCode"] == "000000"
+        [answer] = term.recover(r.ecr_ref_num)
+        assert answer["ECRRefNum"] == r.ecr_ref_num and "Resolution" in answer
+        term.acknowledge(entry["JournalId"])
+        assert term.unacknowledged() == []
+        with pytest.raises(ValueError, match="no journal entry"):
+            term.acknowledge("no-such")
+
+
 def test_version():
     assert velquin.version().count(".") == 2

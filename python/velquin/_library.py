@@ -26,6 +26,10 @@ _FUNCTIONS = [
     ("velquin_cancel", None, [ctypes.c_void_p]),
     ("velquin_reported_status", ctypes.c_int, [ctypes.c_void_p]),
     ("velquin_set_event_callback", None, [ctypes.c_void_p, EVENT_CALLBACK, ctypes.c_void_p]),
+    ("velquin_pending_json", ctypes.c_char_p, [ctypes.c_void_p]),
+    ("velquin_unacknowledged_json", ctypes.c_char_p, [ctypes.c_void_p]),
+    ("velquin_recover_json", ctypes.c_char_p, [ctypes.c_void_p, ctypes.c_char_p]),
+    ("velquin_acknowledge", ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p]),
     ("velquin_last_error", ctypes.c_char_p, [ctypes.c_void_p]),
     ("velquin_version", ctypes.c_char_p, []),
 ]

@@ -212,6 +212,34 @@ class Terminal:
         """A report: trans, edc, card, paytype, ext or any ReportRequest property."""
         return self._run("report", properties)
 
+    # -- the journal (journal=...; docs/recovery.md) ----------------------------------------
+
+    def pending(self):
+        """The payments whose outcome nobody knows: a list of dicts (JournalId, ECRRefNum,
+        State, ... as velquin-cli pending --json)."""
+        return self._journal(lambda lib, handle: lib.velquin_pending_json(handle))
+
+    def unacknowledged(self):
+        """Every payment whose result was not acknowledged as booked, pending or not: dicts
+        with the pending members and Outcome, ResultCode, RefNum, AuthCode, ApprovedAmount."""
+        return self._journal(lambda lib, handle: lib.velquin_unacknowledged_json(handle))
+
+    def recover(self, which=""):
+        """Asks the terminal about the entry with this journal id or ECRRefNum ("" every
+        pending one) and records the answers: a list of dicts (Resolution "Accepted",
+        "Refused", "NotProcessed" or "Unknown", RefNum, Detail, ...)."""
+        encoded = _text(which)
+        return self._journal(lambda lib, handle: lib.velquin_recover_json(handle, encoded))
+
+    def acknowledge(self, which):
+        """Records that the result of the entry with this journal id (or of every entry with
+        this ECRRefNum) is booked. ValueError when no entry matches or the journal fails."""
+        if not self._handle:
+            raise ValueError("the Terminal is closed")
+        encoded = _text(which)
+        with self._lock:
+            self._check(self._lib.velquin_acknowledge(self._handle, encoded))
+
     # -- any thread -----------------------------------------------------------------------
 
     def cancel(self):
@@ -250,6 +278,15 @@ class Terminal:
         if rc < 0:
             raise ValueError(self._lib.velquin_last_error(self._handle).decode())
         return rc
+
+    def _journal(self, call):
+        if not self._handle:
+            raise ValueError("the Terminal is closed")
+        with self._lock:
+            text = call(self._lib, self._handle)
+            if text is None:
+                raise ValueError(self._lib.velquin_last_error(self._handle).decode())
+            return json.loads(text.decode())
 
     def _take_event(self, _user, event_json):
         # On the thread running velquin_process: hand the event to the calling thread.

@@ -227,4 +227,48 @@ TEST_F(CApi, ASecondProcessWhileOneRunsIsRefusedAtOnce) {
     EXPECT_EQ(velquin_set_comm(c, "TIMEOUT", "1000"), 0);
 }
 
+// The journal through the C interface: the same JSON as velquin-cli's, and the
+// acknowledgement that takes an entry off the start-up's list.
+TEST_F(CApi, JournalEntriesAreListedRecoveredAndAcknowledged) {
+    velquin::sim::Terminal terminal;
+    velquin::sim::TcpServer server(terminal);
+    Client client;
+    velquin_client* c = client.c;
+    EXPECT_EQ(velquin_pending_json(c), nullptr);  // no journal set
+    EXPECT_STREQ(velquin_last_error(c), "no journal file set");
+    const std::string port = std::to_string(server.port());
+    for (auto [key, value] : {std::pair{"CommType", "TCP"},
+                              {"IP", "127.0.0.1"},
+                              {"PORT", port.c_str()},
+                              {"TIMEOUT", "20000"},
+                              {"JOURNAL", "journal.jsonl"}}) {
+        ASSERT_EQ(velquin_set_comm(c, key, value), 0) << key;
+    }
+    ASSERT_EQ(velquin_begin(c, "payment"), 0);
+    ASSERT_EQ(velquin_set(c, "TenderType", "CREDIT"), 0);
+    ASSERT_EQ(velquin_set(c, "TransType", "SALE"), 0);
+    ASSERT_EQ(velquin_set(c, "Amount", "100"), 0);
+    ASSERT_EQ(velquin_process(c), VELQUIN_OK) << velquin_result_msg(c);
+    const std::string ecr = velquin_result_ecr_refnum(c);
+
+    EXPECT_STREQ(velquin_pending_json(c), "[]");
+    const std::string open = velquin_unacknowledged_json(c);
+    EXPECT_EQ(open.rfind("[{\"JournalId\":\"" + ecr.substr(2) + "\"", 0), 0u) << open;
+    EXPECT_NE(open.find("\"State\":\"ended\",\"Detail\":\"\",\"Outcome\":\"Accepted\""),
+              std::string::npos)
+        << open;
+    const std::string recovered = velquin_recover_json(c, ecr.c_str());
+    EXPECT_NE(recovered.find("\"ECRRefNum\":\"" + ecr + "\",\"Resolution\":"), std::string::npos)
+        << recovered;
+    EXPECT_EQ(velquin_recover_json(c, nullptr), nullptr);
+    EXPECT_EQ(velquin_recover_json(c, "no-such"), nullptr);
+    EXPECT_STREQ(velquin_last_error(c), "no journal entry with the id or ECRRefNum no-such");
+
+    EXPECT_EQ(velquin_acknowledge(c, "no-such"), VELQUIN_E_NAME);
+    EXPECT_EQ(velquin_acknowledge(c, nullptr), VELQUIN_E_ARGUMENT);
+    EXPECT_EQ(velquin_acknowledge(c, ecr.c_str()), 0) << velquin_last_error(c);
+    EXPECT_STREQ(velquin_unacknowledged_json(c), "[]");
+    EXPECT_STREQ(velquin_result_ecr_refnum(c), ecr.c_str());  // the result stays
+}
+
 }  // namespace

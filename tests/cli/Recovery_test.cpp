@@ -106,6 +106,23 @@ TEST_F(CliRecovery, AProcessKilledDuringTheCardWaitIsRecoveredByTheNextOne) {
     Child after(withLink({"pending"}));
     EXPECT_EQ(after.wait(), std::optional<int>(0));
     EXPECT_EQ(after.out(), "");
+
+    // Settled but not booked: listed with its outcome until the application acknowledges it.
+    Child unbooked(withLink({"pending", "--unacknowledged", "--json"}));
+    EXPECT_EQ(unbooked.wait(), std::optional<int>(0)) << unbooked.err();
+    EXPECT_TRUE(contains(unbooked.out(), "\"ECRRefNum\":\"" + ecr + "\"")) << unbooked.out();
+    EXPECT_TRUE(contains(unbooked.out(), "\"State\":\"resolved\"")) << unbooked.out();
+    EXPECT_TRUE(contains(unbooked.out(), "\"Outcome\":\"Accepted\",\"ResultCode\":\"000000\""))
+        << unbooked.out();
+    Child ack(withLink({"acknowledge", ecr}));
+    EXPECT_EQ(ack.wait(), std::optional<int>(0)) << ack.err();
+    Child booked(withLink({"pending", "--unacknowledged", "--json"}));
+    EXPECT_EQ(booked.wait(), std::optional<int>(0)) << booked.err();
+    EXPECT_EQ(booked.out(), "[]\n");
+    Child unknown(withLink({"acknowledge", "--id", "42"}));
+    EXPECT_EQ(unknown.wait(), std::optional<int>(2));
+    EXPECT_TRUE(contains(unknown.err(), "no journal entry with the id or ECRRefNum 42"))
+        << unknown.err();
 }
 
 // A serial line does not end with the process: the terminal completes the sale, sends its

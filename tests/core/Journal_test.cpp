@@ -389,6 +389,30 @@ TEST_F(JournalTest, ASettledEntryIsNotReopenedByALaterRecovery) {
     EXPECT_EQ(entries[0].resolved->get("resolution"), "Accepted");
 }
 
+TEST_F(JournalTest, CompactionKeepsAResultNobodyAcknowledged) {
+    // Settled 100 days ago: past the retention, within the unacknowledged one.
+    const std::string old = Journal::daysAgo(100);
+    append(record("1", "sent", old));
+    append(record("1", "end", old));
+    append(record("1", "ack", old));  // booked: dropped
+    append(record("2", "sent", old));
+    append(record("2", "end", old));  // never booked: kept
+    append(record("3", "sent", "2020-01-01T00:00:00.000Z"));
+    append(record("3", "end", "2020-01-01T00:00:00.000Z"));  // past both: dropped
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string error;
+    ASSERT_TRUE(journal.open(s, error));
+    ASSERT_TRUE(s.compact(Journal::daysAgo(30), error, nullptr,
+                          Journal::daysAgo(Journal::kUnacknowledgedDays)))
+        << error;
+    std::vector<JournalEntry> entries = entriesOf();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, "2");
+    EXPECT_FALSE(entries[0].ack);
+    EXPECT_FALSE(entries[0].pending());
+}
+
 TEST_F(JournalTest, ANewJournalIsPrivateAndALinkIsRefused) {
     append(record("1", "sent"));
     EXPECT_EQ(std::filesystem::status(kPath).permissions() & std::filesystem::perms::all,

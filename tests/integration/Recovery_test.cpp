@@ -216,6 +216,70 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     EXPECT_EQ(pos.PendingTransactions().size(), 1u);
 }
 
+// A register that dies after the end record and before it booked the result leaves nothing
+// pending; the start-up finds it among the entries nobody acknowledged, with its outcome.
+TEST_F(Recovery, EveryResultNobodyAcknowledgedIsListedWithItsOutcomeUntilItIs) {
+    sim::EmulatorOptions options;
+    options.decline.above = 1000;
+    options.seed = 7;
+    Shop shop(LinkKind::Tcp, options);
+    Velquin pos;
+    pos.setCommSetting(shop.link());
+    pos.setPaymentRequest(test::creditSale("500"));
+    const ProcessTransResult approved = pos.ProcessTrans();
+    ASSERT_EQ(approved.Outcome, ProcessTransOutcome::Accepted) << approved.Msg;
+    pos.setPaymentRequest(test::creditSale("5000"));
+    const ProcessTransResult declined = pos.ProcessTrans();
+    ASSERT_EQ(declined.Outcome, ProcessTransOutcome::Refused) << declined.Msg;
+    appendSent("POS-42", kLongAgo);  // died before the frame went out: pending
+    appendSent("POS-43", kLongAgo);  // ... and settled by a recovery
+    ASSERT_EQ(pos.RecoverTransactions("POS-43").at(0).Resolution, RecoveryResolution::NotProcessed);
+    ASSERT_EQ(pos.PendingTransactions().size(), 1u);
+
+    struct Row {
+        std::string ecr, state, outcome, resultCode, approvedAmount;
+    };
+    const std::vector<Row> rows = {
+        {approved.ECRRefNum, "ended", "Accepted", "000000", "500"},
+        {declined.ECRRefNum, "ended", "Refused", "100001", "0"},
+        {"POS-42", "sent", "Unknown", "", ""},
+        {"POS-43", "resolved", "NotProcessed", "100023", ""},
+    };
+    std::vector<UnacknowledgedTransaction> open = pos.UnacknowledgedTransactions();
+    ASSERT_EQ(open.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].ecr);
+        EXPECT_EQ(open[i].ECRRefNum, rows[i].ecr);
+        EXPECT_EQ(open[i].State, rows[i].state);
+        EXPECT_EQ(open[i].Outcome, rows[i].outcome);
+        EXPECT_EQ(open[i].ResultCode, rows[i].resultCode);
+        EXPECT_EQ(open[i].ApprovedAmount, rows[i].approvedAmount);
+    }
+    EXPECT_EQ(open[0].RefNum, shop.emulator.shop().records().at(0).refNum);
+    EXPECT_EQ(open[0].TransType, "SALE");
+    EXPECT_EQ(open[0].Amount, "500");
+
+    // By journal id and by ECRRefNum; twice does no harm; a pending entry stays pending.
+    std::string error;
+    EXPECT_TRUE(pos.AcknowledgeTransaction(open[0].JournalId, &error)) << error;
+    EXPECT_TRUE(pos.AcknowledgeTransaction(declined.ECRRefNum, &error)) << error;
+    EXPECT_TRUE(pos.AcknowledgeTransaction(declined.ECRRefNum, &error)) << error;
+    EXPECT_TRUE(pos.AcknowledgeTransaction("POS-42", &error)) << error;
+    EXPECT_FALSE(pos.AcknowledgeTransaction("POS-99", &error));
+    EXPECT_EQ(error, "no journal entry with the id or ECRRefNum POS-99");
+    EXPECT_FALSE(pos.AcknowledgeTransaction("", &error));
+    open = pos.UnacknowledgedTransactions();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].ECRRefNum, "POS-43");
+    EXPECT_EQ(pos.PendingTransactions().size(), 1u);
+
+    Velquin unset;
+    unset.setCommSetting(CommSetting());
+    EXPECT_TRUE(unset.UnacknowledgedTransactions(&error).empty());
+    EXPECT_EQ(error, "no journal file set");
+    EXPECT_FALSE(unset.AcknowledgeTransaction(open[0].JournalId, &error));
+}
+
 // One record of a detail report reply, as the terminal may send it: by default the
 // approved credit sale of 100 that appendSent journals as ECR-1.
 struct DetailRecord {
