@@ -89,8 +89,12 @@ class VELQUIN_EXPORT Velquin {
     // time-out.
     const ProcessTransResult& ProcessTrans();
 
-    // Asks the running transaction to cancel: the link sends the terminal's cancel command
-    // at its next opportunity. Safe from any thread; never throws.
+    // Asks the running transaction to cancel. Before the request went out (the connection,
+    // TLS session or serial port still being set up) it ends at once with nothing sent: Msg
+    // "TRANSACTION CANCELLED", Outcome NotDelivered. After, the link sends the terminal's
+    // cancel command at its next opportunity, and the terminal's answer is the result. A
+    // cancel asked while no transaction runs is not kept for the next one. Safe from any
+    // thread; never throws.
     void CancelTrans();
 
     // The value of a status report the terminal sent during the transaction, once; -1 when

@@ -106,7 +106,8 @@ VELQUIN_C_API const char* velquin_response_json(const velquin_client* c);
  * --show-card-data prints it; velquin_get and velquin_result_* give values as received too. */
 VELQUIN_C_API const char* velquin_response_json_clear(const velquin_client* c);
 
-/* Asks the running transaction to cancel. Any thread. */
+/* Asks the running transaction to cancel (see Velquin::CancelTrans: before the request went
+ * out it ends at once, "TRANSACTION CANCELLED", nothing sent). Any thread. */
 VELQUIN_C_API void velquin_cancel(velquin_client* c);
 /* A waiting status report of the terminal, once; -1 when none. Any thread. */
 VELQUIN_C_API int velquin_reported_status(velquin_client* c);
