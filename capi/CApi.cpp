@@ -273,7 +273,11 @@ int velquin_set(velquin_client* c, const char* property, const char* value) {
                         return refuse(c, VELQUIN_E_NAME,
                                       "no property \"" + std::string(property) + "\"");
                     }
-                    std::string why = setProperty(request, property, value);
+                    // Amounts are whole cents in digits: "12.50" would reach the terminal
+                    // and be refused only after the card wait.
+                    std::string why =
+                        isAmountProperty(property) ? amountProblem(property, value) : std::string();
+                    if (why.empty()) why = setProperty(request, property, value);
                     if (!why.empty()) return refuse(c, VELQUIN_E_VALUE, why);
                     return succeed(c);
                 }
@@ -435,6 +439,10 @@ int velquin_acknowledge(velquin_client* c, const char* which) {
         const bool unknown = error.starts_with("no journal entry");
         return refuse(c, unknown ? VELQUIN_E_NAME : VELQUIN_E_FAILED, error);
     });
+}
+
+int velquin_is_amount(const char* property) {
+    return property != nullptr && isAmountProperty(property) ? 1 : 0;
 }
 
 const char* velquin_last_error(const velquin_client* c) {

@@ -3,7 +3,8 @@
 // velquin-cli's check of the amounts it is about to send. The terminal takes amounts as
 // whole cents written in digits and answers anything else with a format error, but only
 // after the cashier waited for the card; a sale without an amount would be approved as
-// 0.00. The library itself sends what it is given: this check is the tool's alone.
+// 0.00. The library sends what it is given; the form of an amount is checked by the
+// library's amountProblem (velquin/Properties.h), which the C API uses too.
 
 #include <string>
 
@@ -21,8 +22,5 @@ inline std::string checkAmounts(const BatchRequest&) {
 inline std::string checkAmounts(const ReportRequest&) {
     return "";
 }
-
-// "" for an empty text or digits only; otherwise why `value` of `property` is no amount.
-std::string amountProblem(std::string_view property, const std::string& value);
 
 }  // namespace velquin::cli

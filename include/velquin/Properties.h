@@ -75,6 +75,17 @@ template <>
 VELQUIN_EXPORT std::string setProperty<ReportRequest>(ReportRequest&, std::string_view,
                                                       const std::string&);
 
+// Amount properties hold whole cents written in digits ("1250" is 12.50): Amount,
+// CashBackAmt, TipAmt, TaxAmt, SurchargeAmt, FuelAmt, Misc1Amt to Misc3Amt (payment),
+// Amount, TipAmt, CashBackAmt, SurchargeAmt, TaxAmt, TotalCeilingAmount (manage). The
+// library sends what a request holds; a terminal refuses any other form, but only after the
+// cashier waited for the card, so velquin-cli and the C API check them before sending.
+// (CeilingAmountPerCardType holds one amount per card type, not one amount.)
+VELQUIN_EXPORT bool isAmountProperty(std::string_view name);
+// "" when `value` is one or more digits; otherwise why `value` of the amount property
+// `property` is no amount, with a hint: the cents meant ("12.50 is 1250"), no sign.
+VELQUIN_EXPORT std::string amountProblem(std::string_view property, std::string_view value);
+
 // One property of a response: its name (the member's own name) and where it lives. Every
 // response property is an optional text.
 template <class Response>

@@ -75,8 +75,15 @@ VELQUIN_C_API int velquin_save_log(velquin_client* c);
 VELQUIN_C_API int velquin_begin(velquin_client* c, const char* family);
 /* Sets a property of the request begun, by its C++ member name ("TenderType", "Amount",
  * "ExtData"...; case-sensitive). Number properties take a whole decimal number; enum-like
- * ones also take a name: TenderType "CREDIT", TransType "SALE", EDCType "DEBIT"... */
+ * ones also take a name: TenderType "CREDIT", TransType "SALE", EDCType "DEBIT"... Amount
+ * properties (velquin_is_amount) take whole cents in digits only, "1250" for 12.50: any
+ * other text ("12.50", "-5", "", "True") is refused with VELQUIN_E_VALUE and a hint in
+ * velquin_last_error ("Amount \"12.50\" is not an amount: ... (12.50 is 1250)"), before
+ * anything is sent. */
 VELQUIN_C_API int velquin_set(velquin_client* c, const char* property, const char* value);
+/* 1 when the request property `property` is an amount (Amount, TipAmt, CashBackAmt, TaxAmt,
+ * SurchargeAmt, FuelAmt, Misc1Amt..Misc3Amt, TotalCeilingAmount), else 0. Any thread. */
+VELQUIN_C_API int velquin_is_amount(const char* property);
 
 /* Runs the request begun, blocking until the transaction ends: VELQUIN_ERROR, VELQUIN_OK or
  * VELQUIN_TIMEOUT. Negative when nothing was sent: VELQUIN_E_ARGUMENT for a NULL client,

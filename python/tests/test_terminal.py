@@ -251,6 +251,29 @@ def test_bad_request_properties_raise_value_error(start_sim, call, reason):
 
 
 @pytest.mark.parametrize(
+    "properties, reason",
+    [
+        ({"amount": 12.50}, r'Amount "12.5" is not an amount: .* \(12.5 is 1250\)'),
+        ({"amount": True}, r'Amount "True" is not an amount: .* \(12.50 is 1250\)'),
+        ({"amount": "12.50"}, r'Amount "12.50" is not an amount: .* \(12.50 is 1250\)'),
+        ({"amount": -100}, r"without a sign"),
+        ({"amount": 100, "TipAmt": False}, r'TipAmt "False" is not an amount'),
+        ({"amount": ""}, r'Amount "" is not an amount'),
+    ],
+    ids=["float", "bool", "text with a point", "negative", "bool tip", "empty text"],
+)
+def test_amounts_are_whole_cents_only(start_sim, properties, reason):
+    sim = start_sim()
+    with terminal(sim) as term:
+        with pytest.raises(ValueError, match=reason):
+            term.payment(tender="CREDIT", trans="SALE", **properties)
+        # Nothing was sent; whole cents, as an int or a text of digits, go through.
+        assert term.last_result is None
+        assert term.payment(tender="CREDIT", trans="SALE", amount="1250").approved
+        assert term.payment(tender="CREDIT", trans="SALE", amount=1250).response["ApprovedAmount"] == "1250"
+
+
+@pytest.mark.parametrize(
     "settings, reason",
     [
         ({"comm": "PIGEON"}, "CommType takes UART, TCP"),

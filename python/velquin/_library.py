@@ -30,6 +30,7 @@ _FUNCTIONS = [
     ("velquin_unacknowledged_json", ctypes.c_char_p, [ctypes.c_void_p]),
     ("velquin_recover_json", ctypes.c_char_p, [ctypes.c_void_p, ctypes.c_char_p]),
     ("velquin_acknowledge", ctypes.c_int, [ctypes.c_void_p, ctypes.c_char_p]),
+    ("velquin_is_amount", ctypes.c_int, [ctypes.c_char_p]),
     ("velquin_last_error", ctypes.c_char_p, [ctypes.c_void_p]),
     ("velquin_version", ctypes.c_char_p, []),
 ]

@@ -29,10 +29,13 @@ def version():
     return _c().velquin_version().decode()
 
 
-def _text(value):
-    """A keyword value as the C API takes it: numbers in decimal, booleans as 1/0. A NUL
-    character is refused: the C string would end there and the rest be lost unseen."""
-    if isinstance(value, bool):
+def _text(value, amount=False):
+    """A keyword value as the C API takes it: numbers in decimal, booleans as 1/0. An amount
+    is sent as it is written, so that the library's check refuses all but whole cents (an
+    int that is not a bool, or a text of digits) with its hint: 12.5 goes as "12.5", True
+    as "True". A NUL character is refused: the C string would end there and the rest be
+    lost unseen."""
+    if isinstance(value, bool) and not amount:
         value = int(value)
     text = str(value)
     if "\0" in text:
@@ -328,7 +331,8 @@ class Terminal:
                 if value is None:
                     continue
                 key = aliases.get(key, key)
-                self._check(lib.velquin_set(handle, key.encode(), _text(value)))
+                amount = lib.velquin_is_amount(key.encode()) == 1
+                self._check(lib.velquin_set(handle, key.encode(), _text(value, amount)))
             self.last_result = None
             result = self._process(family)
             self.last_result = result

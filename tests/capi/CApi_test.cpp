@@ -51,6 +51,22 @@ TEST_F(CApi, RefusalsSayWhichArgumentAndWhy) {
          VELQUIN_E_VALUE, "TenderType takes a number or a known name, not \"PLASTIC\""},
         {"name taken", [](velquin_client* c) { return velquin_set(c, "TenderType", "CREDIT"); }, 0,
          ""},
+        // Amounts: whole cents in digits only, refused with the cents meant.
+        {"amount in cents", [](velquin_client* c) { return velquin_set(c, "Amount", "1250"); }, 0,
+         ""},
+        {"amount with a point", [](velquin_client* c) { return velquin_set(c, "Amount", "12.50"); },
+         VELQUIN_E_VALUE,
+         "Amount \"12.50\" is not an amount: amounts are whole cents in digits (12.50 is 1250)"},
+        {"amount from a boolean",
+         [](velquin_client* c) { return velquin_set(c, "TipAmt", "True"); }, VELQUIN_E_VALUE,
+         "TipAmt \"True\" is not an amount: amounts are whole cents in digits (12.50 is 1250)"},
+        {"empty amount", [](velquin_client* c) { return velquin_set(c, "CashBackAmt", ""); },
+         VELQUIN_E_VALUE,
+         "CashBackAmt \"\" is not an amount: amounts are whole cents in digits (12.50 is 1250)"},
+        {"signed amount", [](velquin_client* c) { return velquin_set(c, "FuelAmt", "-5"); },
+         VELQUIN_E_VALUE,
+         "FuelAmt \"-5\" is not an amount: amounts are whole cents in digits, without a sign (a "
+         "refund is a RETURN)"},
         {"NULL value", [](velquin_client* c) { return velquin_set(c, "Amount", nullptr); },
          VELQUIN_E_ARGUMENT, "NULL property or value"},
         {"unknown link key", [](velquin_client* c) { return velquin_set_comm(c, "SPEED", "1"); },
@@ -86,6 +102,10 @@ TEST_F(CApi, RefusalsSayWhichArgumentAndWhy) {
         EXPECT_EQ(row.call(c), row.expected);
         EXPECT_STREQ(velquin_last_error(c), row.error);
     }
+    EXPECT_EQ(velquin_is_amount("Amount"), 1);
+    EXPECT_EQ(velquin_is_amount("TotalCeilingAmount"), 1);
+    EXPECT_EQ(velquin_is_amount("TenderType"), 0);
+    EXPECT_EQ(velquin_is_amount(nullptr), 0);
     EXPECT_EQ(velquin_process(nullptr), VELQUIN_E_ARGUMENT);
     EXPECT_STREQ(velquin_last_error(nullptr), "NULL client");
     EXPECT_EQ(velquin_get(c, "ResultCode"), nullptr);  // nothing processed yet

@@ -46,6 +46,35 @@ void expectUniqueNamesAndMembers(const Table& table, size_t expectedSize) {
     }
 }
 
+// Every request property named as money is an amount property, and every amount property
+// exists: a new amount member cannot escape the bindings' and the tool's check. The one
+// exception holds an amount per card type, a list.
+template <class Request>
+void collectAmountNames(std::set<std::string_view>& named, std::set<std::string_view>& amounts) {
+    for (const RequestProperty<Request>& property : requestProperties<Request>()) {
+        const std::string_view name = property.name;
+        const bool looksLikeMoney = name.find("Amt") != std::string_view::npos ||
+                                    name.find("Amount") != std::string_view::npos;
+        if (looksLikeMoney && name != "CeilingAmountPerCardType") named.insert(name);
+        if (isAmountProperty(name)) {
+            amounts.insert(name);
+            EXPECT_TRUE(std::holds_alternative<std::string Request::*>(property.member)) << name;
+        }
+    }
+}
+
+TEST(CliPropertyTables, AmountPropertiesAreEveryPropertyNamedAsMoney) {
+    std::set<std::string_view> named, amounts;
+    collectAmountNames<PaymentRequest>(named, amounts);
+    collectAmountNames<ManageRequest>(named, amounts);
+    collectAmountNames<BatchRequest>(named, amounts);
+    collectAmountNames<ReportRequest>(named, amounts);
+    EXPECT_EQ(amounts, named);
+    EXPECT_EQ(amounts.size(), 10u);
+    EXPECT_FALSE(isAmountProperty("CeilingAmountPerCardType"));
+    EXPECT_FALSE(isAmountProperty("amount"));  // names are case-sensitive, as everywhere
+}
+
 TEST(CliPropertyTables, NameEveryMemberOnce) {
     // The sizes are the member counts of the public classes.
     expectUniqueNamesAndMembers(requestProperties<PaymentRequest>(), 35);
