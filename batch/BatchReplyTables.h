@@ -240,4 +240,15 @@ inline constexpr Property kProperties[ITEM_COUNT] = {
     &BatchResponse::BatchFailedCount,
 };
 
+// Keys of the additional group that unpackBatch stores under another name: as properties,
+// or renamed; any other key names its element itself (the renames every other family makes,
+// kCommonRenamedKeys, do not apply here).
+inline constexpr RenamedKey kRenamedKeys[] = {
+    {"SAFFAILEDCOUNT", "SAFFailedCount"},
+    {"SAFFAILEDTOTAL", "SAFFailedTotal"},
+    {"FAILEDTRANSNO", "BatchFailedRefNum"},
+    {"FAILEDCOUNT", "BatchFailedCount"},
+    {"MM_NAME", "MM_Name"},
+};
+
 }  // namespace velquin::batchtables

@@ -3,6 +3,7 @@
 import logging
 import os
 import signal
+import socket
 import threading
 
 import pytest
@@ -340,3 +341,72 @@ def test_journal_lists_recovers_and_acknowledges(start_sim, tmp_path):
 
 def test_version():
     assert velquin.version().count(".") == 2
+
+
+class _OneReplyTerminal:
+    """A terminal on a loopback port that answers one request with a fixed reply body:
+    ACK, the reply frame, then EOT once the library acknowledged it."""
+
+    def __init__(self, body):
+        self._listener = socket.create_server(("127.0.0.1", 0))
+        self._listener.settimeout(TIMEOUT_MS / 1000)
+        self.port = self._listener.getsockname()[1]
+        head = b"0\x1c" + body.encode() + b"\x03"
+        lrc = 0
+        for byte in head:
+            lrc ^= byte
+        self._frame = b"\x02" + head + bytes([lrc])
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _read_until(self, conn, end):
+        seen = b""
+        while end not in seen:
+            chunk = conn.recv(4096)
+            if not chunk:
+                break
+            seen += chunk
+        return seen
+
+    def _serve(self):
+        # The library may open a connection before the one that carries the request.
+        while True:
+            conn, _ = self._listener.accept()
+            with conn:
+                conn.settimeout(TIMEOUT_MS / 1000)
+                request = self._read_until(conn, b"\x03")
+                if b"\x03" not in request:
+                    continue
+                if request.endswith(b"\x03"):
+                    conn.recv(1)  # the LRC
+                conn.sendall(b"\x06" + self._frame)
+                self._read_until(conn, b"\x06")
+                conn.sendall(b"\x04")
+                return
+
+    def close(self):
+        self._thread.join(TIMEOUT_MS / 1000)
+        self._listener.close()
+
+
+@pytest.mark.parametrize("show", [False, True])
+def test_card_data_of_the_reply_is_masked_unless_asked_for(show, in_temp_dir):
+    pan = "4000056655665556"
+    fields = ["T01", "1.40", "000000", "OK " + pan, "ok\x1fok\x1f123456", "01", "100", "",
+              "5105105105105100", "", "", "", "ORIGPAN=" + pan + "\x1fORIGEXPIRYDATE=0931"]
+    fake = _OneReplyTerminal("\x1c".join(fields))
+    try:
+        with velquin.Terminal(comm="TCP", ip="127.0.0.1", port=fake.port, timeout=TIMEOUT_MS,
+                              show_card_data=show) as term:
+            r = term.payment(tender="CREDIT", trans="SALE", amount=100)
+    finally:
+        fake.close()
+    assert r.code == "OK", r
+    assert (pan[:6] in repr(r)) == show
+    assert ("0931" in r.response["ExtData"]) == show
+    assert r.response["RefNum"] == "5105105105105100"  # a reference stays as it is
+    log = "".join(p.read_text() for p in in_temp_dir.glob("POSLog*.txt"))
+    assert "ORIGPAN=" in log and pan[:6] not in log  # the log masks it either way
+    if not show:
+        assert r.response["ResultTxt"] == "OK " + "*" * 12 + "5556"
+        assert "<ORIGPAN>" + "*" * 12 + "5556</ORIGPAN>" in r.response["ExtData"]

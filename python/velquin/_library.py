@@ -23,6 +23,7 @@ _FUNCTIONS = [
     ("velquin_result_ecr_refnum", ctypes.c_char_p, [ctypes.c_void_p]),
     ("velquin_get", ctypes.c_char_p, [ctypes.c_void_p, ctypes.c_char_p]),
     ("velquin_response_json", ctypes.c_char_p, [ctypes.c_void_p]),
+    ("velquin_response_json_clear", ctypes.c_char_p, [ctypes.c_void_p]),
     ("velquin_cancel", None, [ctypes.c_void_p]),
     ("velquin_reported_status", ctypes.c_int, [ctypes.c_void_p]),
     ("velquin_set_event_callback", None, [ctypes.c_void_p, EVENT_CALLBACK, ctypes.c_void_p]),

@@ -162,16 +162,24 @@ class Terminal:
     dict of LogSetting.ini keys (LOGFILEPATH, ...). on_event receives every Event of a
     transaction on the calling thread, in order, before the call returns.
 
+    Results hold card data masked as the log masks it (account numbers keep their last four
+    digits, expiry dates and tracks are hidden, and so is every card number in a field that
+    is no reference, trace, batch, time or id field); show_card_data=True gives the
+    terminal's data as received, for code that must pass it on.
+
     One transaction at a time per Terminal: a call while another runs (from another thread)
     returns at once with nothing sent, msg "TRANSACTION IN PROGRESS", outcome "NotDelivered";
     one from the Terminal's own event handler raises RuntimeError. Separate Terminals run in
     parallel. cancel() and reported_status() work from any thread, the handler included.
     """
 
-    def __init__(self, *, on_event=None, log=None, **settings):
+    def __init__(self, *, on_event=None, log=None, show_card_data=False, **settings):
         self._handle = None
         lib = _c()
         self._lib = lib
+        self._response_json = (
+            lib.velquin_response_json_clear if show_card_data else lib.velquin_response_json
+        )
         self._handle = lib.velquin_client_new()
         if not self._handle:
             raise MemoryError("velquin_client_new failed")
@@ -400,13 +408,14 @@ class Terminal:
 
     def _collect(self, family):
         lib, handle = self._lib, self._handle
-        whole = json.loads(lib.velquin_response_json(handle).decode())
+        # Msg and Detail from the JSON too, so that they are masked as the response is.
+        whole = json.loads(self._response_json(handle).decode())
         result_members = _RESULT_MEMBERS + (("ECRRefNum",) if family == "payment" else ())
         return Result(
             code=whole.get("Code", "ERROR"),
-            msg=lib.velquin_result_msg(handle).decode(),
+            msg=whole.get("Msg", lib.velquin_result_msg(handle).decode()),
             outcome=lib.velquin_result_outcome(handle).decode(),
-            detail=lib.velquin_result_detail(handle).decode(),
+            detail=whole.get("Detail", lib.velquin_result_detail(handle).decode()),
             ecr_ref_num=lib.velquin_result_ecr_refnum(handle).decode(),
             response={k: v for k, v in whole.items() if k not in result_members},
         )

@@ -190,6 +190,20 @@ TEST_F(CliEndToEnd, CardDataOfTheReplyIsMaskedUnlessAskedFor) {
     const std::string a29 = body({"A29", "1.40", "000000", "OK", pinBlock, "ksn"});
     const std::string a41 = body({"A41", "1.40", "000000", "OK", "1", "0", pinBlock, "ksn", emv});
     const std::string stars12 = std::string(12, '*') + "5556";
+    // The original card of a return in the additional group, and card numbers in fields no
+    // rule names (the result text, an unknown key) beside a reference number that stays.
+    const std::string orig = items({"ORIGPAN=" + pan, "ORIGEXPIRYDATE=0931"});
+    const std::string t01Orig = body({"T01", "1.40", "000000", "OK", items({"ok", "ok", "123456"}),
+                                      "01", "100", "", "ref", "", "", "", orig});
+    const std::string t13Orig = body({"T13", "1.40", "000000", "OK", items({"ok", "ok", "123456"}),
+                                      "01", "100", items({"", "", "1234"}), "ref", orig});
+    const std::string r03Orig = body({"R03", "1.40", "000000", "OK", "1", "1", "ok", "01", "01", "",
+                                      "100", "", "ref", "", "", "", orig});
+    const std::string t01Free =
+        body({"T01", "1.40", "000000", "OK " + pan, items({"ok", "ok", "123456"}), "01", "100", "",
+              "5105105105105100", "", "", "", items({"NOTE=" + pan})});
+    const std::vector<std::string> origMasked = {"<ORIGPAN>" + stars12 + "</ORIGPAN>",
+                                                 "<ORIGEXPIRYDATE>****</ORIGEXPIRYDATE>"};
     struct Row {
         const char* label;
         std::vector<std::string> args;
@@ -221,6 +235,27 @@ TEST_F(CliEndToEnd, CardDataOfTheReplyIsMaskedUnlessAskedFor) {
          r03,
          card,
          {"BogusAccountNum: " + stars12 + "\n", "<ExpDate>****</ExpDate>"}},
+        {"credit sale with the original card, readable",
+         {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100"},
+         t01Orig,
+         card,
+         origMasked},
+        {"check sale with the original card, JSON",
+         {"payment", "--tender", "CHECK", "--trans", "SALE", "--amount", "100", "--json"},
+         t13Orig,
+         card,
+         origMasked},
+        {"local detail report with the original card, JSON",
+         {"report", "--trans", "LOCALDETAILREPORT", "--edc", "ALL", "--json"},
+         r03Orig,
+         card,
+         origMasked},
+        {"card numbers no rule names, readable",
+         {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "100"},
+         t01Free,
+         {pan.substr(0, 6), pan.substr(6, 6)},
+         {"ResultTxt: OK " + stars12 + "\n", "<NOTE>" + stars12 + "</NOTE>",
+          "RefNum: 5105105105105100\n"}},
         {"PIN block, JSON",
          {"manage", "--trans", "GETPINBLOCK", "--json"},
          a29,

@@ -15,16 +15,29 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <regex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/BatchReplyTables.h"
+#include "capi/EventJson.h"
 #include "core/Clock.h"
+#include "core/ReplyEngine.h"
+#include "core/SafeFields.h"
+#include "manage/ManageReplyTables.h"
+#include "payment/PaymentReplyTables.h"
+#include "report/ReportReplyTables.h"
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "support/LinkFixtures.h"
 #include "support/TempDir.h"
+#include "velquin/CardMask.h"
+#include "velquin/Properties.h"
+#include "velquin/ResultText.h"
 #include "velquin/velquin.h"
+#include "velquin/velquin_c.h"
 
 namespace velquin {
 namespace {
@@ -182,10 +195,11 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
         const std::string account = items({replyPan, "0", replyExp, "", "", newPan, "01"});
         std::vector<std::string> reply = {t.reply, "1.40", "000000", "OK", "000000",
                                           "01",    "100",  account,  "1"};
+        const std::string original = items({"ORIGPAN=" + origPan, "ORIGEXPIRYDATE=" + s.expiry()});
         if (std::string(t.reply) == "T01") {
-            reply.insert(reply.end(), {"", "", "", "ORIGPAN=" + origPan});
+            reply.insert(reply.end(), {"", "", "", original});
         } else {
-            reply.push_back("ORIGPAN=" + origPan);
+            reply.push_back(original);
         }
         const std::string body = fields(reply);
         out.push_back({std::string(t.request) + " and " + t.reply,
@@ -204,8 +218,9 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
                         checkNum + "</CheckNum><OrigPAN>" + s.pan() + "</OrigPAN><OrigExpiryDate>" +
                         s.expiry() + "</OrigExpiryDate>";
         const std::string replyAccount = s.pan();
-        const std::string body = fields({"T13", "1.40", "000000", "OK", "000000", "01", "100",
-                                         items({"", "", replyAccount}), "1"});
+        const std::string body = fields(
+            {"T13", "1.40", "000000", "OK", "000000", "01", "100", items({"", "", replyAccount}),
+             "1", items({"ORIGPAN=" + s.pan(), "ORIGEXPIRYDATE=" + s.expiry()})});
         out.push_back({"T12 and T13", [check](Velquin& pos) { pos.setPaymentRequest(check); },
                        exchangeOf(body), sim::Script{sim::httpReply(body)}});
     }
@@ -354,11 +369,14 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
     for (int32_t report : {2, 3}) {  // LOCALDETAILREPORT (R03), LOCALFAILEDREPORT (R05)
         const std::string pan = s.pan(), exp = s.expiry(), newPan = s.pan();
         const std::string account = items({pan, "0", exp, "", "", newPan, "01"});
+        // The original card of a return: in R03's additional group, beyond R05's layout.
+        const std::string original = items({"ORIGPAN=" + s.pan(), "ORIGEXPIRYDATE=" + s.expiry()});
         const std::string body =
-            report == 2 ? fields({"R03", "1.40", "000000", "OK", "1", "1", "000000", "01", "01", "",
-                                  "100", account, "ref", "", "", items({"", "", s.pan()}), ""})
-                        : fields({"R05", "1.40", "000000", "OK", "000000", "01", "01", "100",
-                                  account, "ref"});
+            report == 2
+                ? fields({"R03", "1.40", "000000", "OK", "1", "1", "000000", "01", "01", "", "100",
+                          account, "ref", "", "", items({"", "", s.pan()}), original})
+                : fields({"R05", "1.40", "000000", "OK", "000000", "01", "01", "100", account,
+                          "ref", original});
         ReportRequest request = test::localTotals();
         request.TransType = report;
         auto set = [request](Velquin& pos) { pos.setReportRequest(request); };
@@ -367,6 +385,13 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
         const size_t inPan = body.find(pan) + 5;
         out.push_back({label + " cut inside the account number", set,
                        inFrames({body.substr(0, inPan), body.substr(inPan)}, false)});
+        // Cut inside the key of the original card, inside its number and its expiry date.
+        const size_t inKey = body.find("ORIGPAN=") + 4, inOrig = inKey + 10;
+        const size_t inExp = body.find("ORIGEXPIRYDATE=") + 16;
+        out.push_back({label + " cut inside the original card", set,
+                       inFrames({body.substr(0, inKey), body.substr(inKey, inOrig - inKey),
+                                 body.substr(inOrig, inExp - inOrig), body.substr(inExp)},
+                                false)});
     }
 
     // EMV data: its tags hold the account number, the track 2 equivalent and the expiry.
@@ -421,6 +446,23 @@ std::vector<Exchange> cardExchanges(Secrets& s) {
     return out;
 }
 
+// The texts a person sees of the last transaction of pos: velquin-cli's text and JSON
+// (maskCardData on copies, as the CLI and the C API's JSON do).
+template <class Response>
+std::string shownOf(const ProcessTransResult& result, const Response* response) {
+    if (response == nullptr) return "";
+    ProcessTransResult r = result;
+    Response copy = *response;
+    maskCardData(r);
+    maskCardData(copy);
+    return summaryText(r, &copy) + jsonText(r, &copy);
+}
+
+std::string shownTexts(Velquin& pos, const ProcessTransResult& result) {
+    return shownOf(result, pos.getPaymentResponse()) + shownOf(result, pos.getManageResponse()) +
+           shownOf(result, pos.getBatchResponse()) + shownOf(result, pos.getReportResponse());
+}
+
 class CardDataAudit : public test::InTempDir {
   protected:
     static void SetUpTestSuite() { Clock::setSpeedUp(kSpeedUp); }
@@ -444,9 +486,26 @@ TEST_F(CardDataAudit, NoCardDataReachesTheLogInTheClear) {
             front.terminal().addScript(*script);
             Velquin pos;
             pos.setCommSetting(front.setting("20000"));
+            std::string events;
+            pos.setEventHandler(
+                [&events](const Event& event) { events += capi::eventJson(event) + "\n"; });
             e.request(pos);
             const ProcessTransResult& result = pos.ProcessTrans();
             EXPECT_NE(result.Msg, "") << test::codeName(result.Code);
+            // What velquin-cli prints (text and JSON) and the C API's JSON show, and the events.
+            const std::string shown = shownTexts(pos, result) + events;
+            for (const std::string& pan : secrets.pans()) {
+                for (size_t i = 0; i + 6 <= pan.size(); ++i)
+                    EXPECT_EQ(shown.find(pan.substr(i, 6)), std::string::npos)
+                        << "six digits of card number " << pan << " in " << shown;
+            }
+            for (const std::string& secret : secrets.anywhere())
+                EXPECT_EQ(shown.find(secret), std::string::npos) << secret << " in " << shown;
+            for (const std::string& secret : secrets.bounded()) {
+                for (const std::string& around :
+                     {">" + secret + "<", ": " + secret + "\n", "\"" + secret + "\""})
+                    EXPECT_EQ(shown.find(around), std::string::npos) << secret << " in " << shown;
+            }
             ++ran;
         }
         EXPECT_GT(ran, 0u);
@@ -517,6 +576,274 @@ TEST_F(CardDataAudit, AReplyInSeveralFramesIsUnpackedWhole) {
                          line.find("ResultTxt =" + expiry) != std::string::npos)
                 << line;
     }
+}
+
+// The fail-closed rule end to end, through the C API. A reply of every family whose every
+// field and item holds a card number of its own, beside additional items of every key the
+// tables know and of keys no table knows, in one frame and in three. A number the
+// allow-list names (a reference, trace, batch, time, id or token field) is in the clear in
+// the response the C API shows (velquin_response_json), and then in the log as the terminal
+// sent it; every other number is in neither, nor in the events.
+struct FailClosedCase {
+    const char* family;
+    std::vector<std::pair<const char*, const char*>> request;  // property, value
+    std::string command;                                       // the reply's
+};
+
+// Fields of a reply's layout: up to the last one its placement row sends to a slot; and
+// the most fields a reply of its family may have.
+size_t mostFields(char family) {
+    switch (family) {
+        case 'T':
+            return paytables::kMaxFields;
+        case 'R':
+            return reporttables::kMaxFields;
+        case 'A':
+            return managetables::kMaxFields;
+        default:
+            return batchtables::kMaxFields;
+    }
+}
+
+size_t layoutFields(const std::string& command) {
+    const int32_t number = std::stoi(command.substr(1));
+    std::span<const int32_t> row;
+    switch (command[0]) {
+        case 'T':
+            row = placementRow(paytables::zor_pay, number);
+            break;
+        case 'R':
+            row = placementRow(reporttables::zor_report, number);
+            break;
+        case 'A':
+            row = placementRow(managetables::zor_manage, number);
+            break;
+        default:
+            row = placementRow(batchtables::zor_batch, number);
+            break;
+    }
+    size_t fields = 0;
+    for (size_t i = 0; i < row.size(); ++i)
+        if (row[i] > 0) fields = i + 1;
+    return fields;
+}
+
+// The additional keys a reply of command may carry: every key the tables rename, the
+// original card and two keys no table knows.
+std::vector<std::string> additionalKeys(char family) {
+    std::vector<std::string> keys = {"ORIGPAN", "NOTE", "X_UNKNOWN"};
+    for (const RenamedKey& k : kCommonRenamedKeys) keys.emplace_back(k.key);
+    if (family == 'T')
+        for (const RenamedKey& k : paytables::kRenamedKeys) keys.emplace_back(k.key);
+    if (family == 'R')
+        for (const RenamedKey& k : reporttables::kRenamedKeys) keys.emplace_back(k.key);
+    if (family == 'A')
+        for (const RenamedKey& k : managetables::kRenamedKeys) keys.emplace_back(k.key);
+    if (family == 'B')
+        for (const RenamedKey& k : batchtables::kRenamedKeys) keys.emplace_back(k.key);
+    return keys;
+}
+
+// Whether part `part` (-1: the whole field) of field `field` of a reply of command is read as
+// a code (card, tender, transaction type): it must hold one for the reply to unpack.
+bool isCodedPart(const std::string& command, size_t field, int32_t part) {
+    const int32_t number = std::stoi(command.substr(1));
+    auto coded = [&](std::span<const int32_t> row, std::span<const MappingRow> rows,
+                     std::initializer_list<int32_t> kinds) {
+        if (field >= row.size()) return false;
+        for (const MappingRow& r : rows) {
+            if (r.enabled != 1 || r.slot != row[field]) continue;
+            if (r.part != part && !(part == -1 && r.part == -1)) continue;
+            for (int32_t k : kinds)
+                if (r.kind == k) return true;
+        }
+        return false;
+    };
+    switch (command[0]) {
+        case 'T':
+            return coded(placementRow(paytables::zor_pay, number), paytables::pay_zor_drovo,
+                         {paytables::KIND_CARD});
+        case 'R':
+            return coded(placementRow(reporttables::zor_report, number),
+                         reporttables::report_zor_drovo,
+                         {reporttables::KIND_CARD_CODE, reporttables::KIND_TENDER_CODE,
+                          reporttables::KIND_TRANS_TYPE_CODE});
+        default:
+            return false;
+    }
+}
+
+bool isKeyedField(const std::string& command, size_t field) {
+    const int32_t number = std::stoi(command.substr(1));
+    auto slotOf = [field](std::span<const int32_t> row) {
+        return field < row.size() ? row[field] : -1;
+    };
+    switch (command[0]) {
+        case 'T':
+            return slotOf(placementRow(paytables::zor_pay, number)) == paytables::slot::ADDITIONS;
+        case 'R':
+            return slotOf(placementRow(reporttables::zor_report, number)) ==
+                   reporttables::slot::ADDITIONAL;
+        case 'A':
+            return slotOf(placementRow(managetables::zor_manage, number)) ==
+                   managetables::slot::EXT_DATA;
+        default:
+            return slotOf(placementRow(batchtables::zor_batch, number)) ==
+                   batchtables::slot::ADDITIONAL;
+    }
+}
+
+// The reply: command, version, result code, then card numbers (codes where the unpacker reads
+// one), and
+// one more field beyond the layout where the family allows it.
+std::string failClosedReply(const FailClosedCase& c, Secrets& s) {
+    std::vector<std::string> f = {c.command, "1.40", "000000"};
+    const size_t count = std::min(layoutFields(c.command) + 1, mostFields(c.command[0]));
+    for (size_t i = 3; i < count; ++i) {
+        if (isCodedPart(c.command, i, -1)) {
+            f.push_back("01");
+            continue;
+        }
+        std::vector<std::string> parts;
+        if (isKeyedField(c.command, i)) {
+            for (const std::string& key : additionalKeys(c.command[0]))
+                parts.push_back(key + "=" + s.pan());
+        } else {
+            for (int32_t n = 0; n < 12; ++n)
+                parts.push_back(isCodedPart(c.command, i, n) ? "01" : s.pan());
+        }
+        f.push_back(items(parts));
+    }
+    return fields(f);
+}
+
+template <class Response>
+std::vector<std::pair<std::string, std::string>> clearProperties(velquin_client* c) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ResponseProperty<Response>& p : responseProperties<Response>()) {
+        const char* value = velquin_get(c, std::string(p.name).c_str());
+        if (value != nullptr) out.emplace_back(std::string(p.name), value);
+    }
+    return out;
+}
+
+// The numbers the allow-list lets through: the values of allowed properties and the text of
+// allowed elements in the XML properties, as the C API gives them unmasked.
+std::string allowedValues(velquin_client* c, const char* family) {
+    std::vector<std::pair<std::string, std::string>> props =
+        std::string(family) == "payment"  ? clearProperties<PaymentResponse>(c)
+        : std::string(family) == "manage" ? clearProperties<ManageResponse>(c)
+        : std::string(family) == "batch"  ? clearProperties<BatchResponse>(c)
+                                          : clearProperties<ReportResponse>(c);
+    static const std::regex element("<([A-Za-z_][A-Za-z0-9_]*)>([^<]*)</\\1>");
+    std::string out;
+    for (const auto& [name, value] : props) {
+        if (isSafeFieldName(name)) out += value + "\n";
+        for (auto it = std::sregex_iterator(value.begin(), value.end(), element);
+             it != std::sregex_iterator(); ++it) {
+            if (isSafeFieldName((*it)[1].str())) out += (*it)[2].str() + "\n";
+        }
+    }
+    return out;
+}
+
+TEST_F(CardDataAudit, CardNumbersNoRuleNamesAreMaskedWhereverTheyAreShown) {
+    const std::string amount = "100";
+    const std::vector<FailClosedCase> cases = {
+        {"payment", {{"TenderType", "CREDIT"}, {"TransType", "SALE"}, {"Amount", "100"}}, "T01"},
+        {"payment", {{"TenderType", "DEBIT"}, {"TransType", "SALE"}, {"Amount", "100"}}, "T03"},
+        {"payment", {{"TenderType", "EBT"}, {"TransType", "SALE"}, {"Amount", "100"}}, "T05"},
+        {"payment", {{"TenderType", "GIFT"}, {"TransType", "SALE"}, {"Amount", "100"}}, "T07"},
+        {"payment", {{"TenderType", "LOYALTY"}, {"TransType", "SALE"}, {"Amount", "100"}}, "T09"},
+        {"payment", {{"TenderType", "CASH"}, {"TransType", "SALE"}, {"Amount", "100"}}, "T11"},
+        {"payment", {{"TenderType", "CHECK"}, {"TransType", "SALE"}, {"Amount", "100"}}, "T13"},
+        {"report", {{"TransType", "LOCALTOTALREPORT"}, {"EDCType", "CREDIT"}}, "R01"},
+        {"report", {{"TransType", "LOCALDETAILREPORT"}, {"EDCType", "CREDIT"}}, "R03"},
+        {"report", {{"TransType", "LOCALFAILEDREPORT"}, {"EDCType", "CREDIT"}}, "R05"},
+        {"report", {{"TransType", "HOSTREPORT"}, {"EDCType", "CREDIT"}}, "R07"},
+        {"report", {{"TransType", "HISTORYREPORT"}, {"EDCType", "CREDIT"}}, "R09"},
+        {"report", {{"TransType", "SAFSUMMARYREPORT"}, {"EDCType", "CREDIT"}}, "R11"},
+        {"batch", {{"TransType", "BATCHCLOSE"}, {"EDCType", "CREDIT"}}, "B01"},
+        {"batch", {{"TransType", "FORCEBATCHCLOSE"}, {"EDCType", "CREDIT"}}, "B03"},
+        {"batch", {{"TransType", "BATCHCLEAR"}, {"EDCType", "CREDIT"}}, "B05"},
+        {"manage", {{"TransType", "INIT"}}, "A01"},
+        {"manage",
+         {{"TransType", "GETPINBLOCK"}, {"EDCType", "CREDIT"}, {"AccountNumber", "4111"}},
+         "A29"},
+        {"manage", {{"TransType", "INPUTACCOUNT"}, {"EDCType", "CREDIT"}}, "A31"},
+        {"manage", {{"TransType", "INPUTTEXT"}, {"EDCType", "CREDIT"}}, "A37"},
+        {"manage", {{"TransType", "AUTHORIZECARD"}, {"EDCType", "CREDIT"}}, "A41"},
+        {"manage", {{"TransType", "GETEMVTLVDATA"}, {"EDCType", "CREDIT"}}, "A47"},
+        {"manage", {{"TransType", "INPUTACCOUNTWITHEMV"}, {"EDCType", "CREDIT"}}, "A51"},
+    };
+    LinkFront front(LinkKind::Tcp);
+    const CommSetting link = front.setting("20000");
+    uint32_t seed = 20270101;
+    size_t keptInAll = 0;
+    for (const FailClosedCase& c : cases) {
+        for (size_t frames : {1, 3}) {
+            SCOPED_TRACE(c.command + (frames == 1 ? " in one frame" : " in three frames"));
+            Secrets s(seed++);
+            const std::string body = failClosedReply(c, s);
+            std::vector<std::string> bodies;
+            for (size_t i = 0; i < frames; ++i)
+                bodies.push_back(
+                    body.substr(body.size() * i / frames,
+                                body.size() * (i + 1) / frames - body.size() * i / frames));
+            front.terminal().addScript(inFrames(bodies, false));
+            fs::remove(test::todaysLogFile());
+
+            velquin_client* client = velquin_client_new();
+            ASSERT_NE(client, nullptr);
+            for (const auto& [key, value] :
+                 {std::pair<const char*, std::string>{"CommType", link.getCommType()},
+                  {"IP", link.getDestIP()},
+                  {"PORT", link.getDestPort()},
+                  {"TIMEOUT", link.getTimeOut()}})
+                ASSERT_EQ(velquin_set_comm(client, key, value.c_str()), 0) << key;
+            std::string events;
+            velquin_set_event_callback(
+                client,
+                [](void* user, const char* json) {
+                    *static_cast<std::string*>(user) += std::string(json) + "\n";
+                },
+                &events);
+            ASSERT_EQ(velquin_begin(client, c.family), 0);
+            for (const auto& [property, value] : c.request)
+                ASSERT_EQ(velquin_set(client, property, value), 0) << velquin_last_error(client);
+            EXPECT_EQ(velquin_process(client), VELQUIN_OK) << velquin_result_msg(client);
+            const std::string allowed = allowedValues(client, c.family);
+            const std::string masked = velquin_response_json(client);
+            const std::string clear = velquin_response_json_clear(client);
+            velquin_client_free(client);
+
+            std::string log;
+            for (const std::string& line : test::readLines(test::todaysLogFile())) {
+                const size_t at = line.find("} : ");
+                log += (at == std::string::npos ? line : line.substr(at)) + "\n";
+            }
+            size_t hidden = 0, kept = 0;
+            for (const std::string& pan : s.pans()) {
+                const std::string head = pan.substr(0, pan.size() - 4);
+                if (allowed.find(pan) != std::string::npos) {
+                    ++kept;
+                    EXPECT_NE(masked.find(pan), std::string::npos) << pan << " in " << masked;
+                    if (frames == 1) {
+                        EXPECT_NE(log.find(pan), std::string::npos) << pan << " in " << log;
+                    }
+                    continue;
+                }
+                hidden += clear.find(pan) != std::string::npos;
+                EXPECT_EQ(masked.find(head), std::string::npos) << pan << " in " << masked;
+                EXPECT_EQ(events.find(head), std::string::npos) << pan << " in " << events;
+                EXPECT_EQ(log.find(head), std::string::npos) << pan << " in " << log;
+            }
+            // The numbers reached the response, so the checks above saw something.
+            EXPECT_GT(hidden, 0u) << clear;
+            keptInAll += kept;
+        }
+    }
+    EXPECT_GT(keptInAll, 0u);
 }
 
 // Log files hold masked card data still; they are created readable by the owner and the
