@@ -128,6 +128,10 @@ def test_a_second_call_while_a_sale_runs_is_refused_at_once(start_sim):
 
     def second_call_then_cancel():
         refused.append(term.payment(tender="CREDIT", trans="SALE", amount=100))
+        try:
+            term.pending()
+        except ValueError as error:
+            refused.append(str(error))
         term.cancel()
 
     with terminal(sim) as term:
@@ -135,7 +139,8 @@ def test_a_second_call_while_a_sale_runs_is_refused_at_once(start_sim):
         r = term.payment(tender="CREDIT", trans="SALE", amount=100)
         on_event.join()
         assert term.last_result is r
-    [second] = refused
+    second, journal = refused
+    assert journal == "TRANSACTION IN PROGRESS: payment SALE is running; this call sent nothing"
     assert (second.code, second.msg, second.outcome) == (
         "ERROR",
         "TRANSACTION IN PROGRESS",

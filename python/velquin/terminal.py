@@ -228,19 +228,23 @@ class Terminal:
     def pending(self):
         """The payments whose outcome nobody knows: a list of dicts (JournalId, ECRRefNum,
         State, ... as velquin-cli pending --json)."""
-        return self._journal(lambda lib, handle: lib.velquin_pending_json(handle))
+        return self._journal(lambda lib, handle: lib.velquin_pending_json(handle), "pending")
 
     def unacknowledged(self):
         """Every payment whose result was not acknowledged as booked, pending or not: dicts
         with the pending members and Outcome, ResultCode, RefNum, AuthCode, ApprovedAmount."""
-        return self._journal(lambda lib, handle: lib.velquin_unacknowledged_json(handle))
+        return self._journal(
+            lambda lib, handle: lib.velquin_unacknowledged_json(handle), "unacknowledged"
+        )
 
     def recover(self, which=""):
         """Asks the terminal about the entry with this journal id or ECRRefNum ("" every
         pending one) and records the answers: a list of dicts (Resolution "Accepted",
         "Refused", "NotProcessed" or "Unknown", RefNum, Detail, ...)."""
         encoded = _text(which)
-        return self._journal(lambda lib, handle: lib.velquin_recover_json(handle, encoded))
+        return self._journal(
+            lambda lib, handle: lib.velquin_recover_json(handle, encoded), "recover"
+        )
 
     def acknowledge(self, which):
         """Records that the result of the entry with this journal id (or of every entry with
@@ -248,8 +252,10 @@ class Terminal:
         if not self._handle:
             raise ValueError("the Terminal is closed")
         encoded = _text(which)
-        with self._lock:
-            self._check(self._lib.velquin_acknowledge(self._handle, encoded))
+        self._holding(
+            "acknowledge",
+            lambda: self._check(self._lib.velquin_acknowledge(self._handle, encoded)),
+        )
 
     # -- any thread -----------------------------------------------------------------------
 
@@ -290,14 +296,50 @@ class Terminal:
             raise ValueError(self._lib.velquin_last_error(self._handle).decode())
         return rc
 
-    def _journal(self, call):
-        if not self._handle:
-            raise ValueError("the Terminal is closed")
-        with self._lock:
+    def _journal(self, call, name):
+        def work():
             text = call(self._lib, self._handle)
             if text is None:
                 raise ValueError(self._lib.velquin_last_error(self._handle).decode())
             return json.loads(text.decode())
+
+        return self._holding(name, work)
+
+    def _holding(self, name, work):
+        """Runs work() holding the Terminal as a transaction does: refused while one runs
+        (RuntimeError from its event handler, ValueError from another thread)."""
+        if not self._handle:
+            raise ValueError("the Terminal is closed")
+        running = self._enter(name, name)
+        if running is not None:
+            raise ValueError(f"{_IN_PROGRESS}: {running} is running; this call sent nothing")
+        try:
+            return work()
+        finally:
+            self._leave()
+
+    def _enter(self, name, method):
+        """Takes the Terminal for the call `name` (of `method`): None, or the name of the call
+        that holds it. A call back from the holding call's own event handler raises
+        RuntimeError."""
+        if self._owner == threading.get_ident():
+            raise RuntimeError(
+                f"{method}() called from the event handler of its own Terminal while "
+                f"{self._running} runs: one transaction at a time (cancel() and "
+                "reported_status() may be called)"
+            )
+        with self._state:
+            if self._running is not None:
+                return self._running
+            self._running, self._owner = name, threading.get_ident()
+            return None
+
+    def _leave(self):
+        with self._state:
+            self._running = self._owner = None
+            close, self._close_pending = self._close_pending, False
+        if close:
+            self.close()
 
     def _take_event(self, _user, event_json):
         # On the thread running velquin_process: hand the event to the calling thread.
@@ -318,19 +360,10 @@ class Terminal:
     def _run(self, family, properties):
         if not self._handle:
             raise ValueError("the Terminal is closed")
-        if self._owner == threading.get_ident():
-            raise RuntimeError(
-                f"{family}() called from the event handler of its own Terminal while "
-                f"{self._running} runs: one transaction at a time (cancel() and "
-                "reported_status() may be called)"
-            )
         lib, handle = self._lib, self._handle
         aliases = _ALIASES[family]
         name = f"{family} {properties.get('trans', properties.get('TransType', ''))}".strip()
-        with self._state:
-            running = self._running
-            if running is None:
-                self._running, self._owner = name, threading.get_ident()
+        running = self._enter(name, family)
         if running is not None:
             return self._refused(running)
         try:
@@ -346,11 +379,7 @@ class Terminal:
             self.last_result = result
             return result
         finally:
-            with self._state:
-                self._running = self._owner = None
-                close, self._close_pending = self._close_pending, False
-            if close:
-                self.close()
+            self._leave()
 
     @staticmethod
     def _refused(running):
