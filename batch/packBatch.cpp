@@ -87,15 +87,18 @@ std::string fieldText(Field field, const BatchRequest& request) {
 
 }  // namespace
 
-int32_t packBatch::pack(const BatchRequest* request, std::vector<std::string>& buf) {
+int32_t packBatch::pack(const BatchRequest* request, std::vector<std::string>& buf,
+                        std::string* detail) {
     if (request == nullptr)
         return fail(__LINE__, "packBatch,request is null", packcode::kNoRequest);
-    if (request->TransType <= 0)
-        return fail(__LINE__, "packBatch,request no set", packcode::kNotSet);
-
-    const Layout* layout = layoutOf(common::getBatchCommand(request->TransType));
-    if (layout == nullptr)
+    const bool unset = request->TransType <= 0;
+    const Layout* layout = unset ? nullptr : layoutOf(common::getBatchCommand(request->TransType));
+    if (layout == nullptr) {
+        putOperationDetail(detail, request->TransType, common::slBatchTrans,
+                           "BatchRequest::ParseTransType");
+        if (unset) return fail(__LINE__, "packBatch,request no set", packcode::kNotSet);
         return fail(__LINE__, " packBatch,trans type error", packcode::kNoCommand);
+    }
 
     buf.push_back(layoutFrame(*layout, [&](Field field) { return fieldText(field, *request); }));
     return 0;

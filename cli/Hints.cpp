@@ -64,7 +64,8 @@ std::string withDetail(const ProcessTransResult& result) {
 
 }  // namespace
 
-std::string resultHint(const ProcessTransResult& result, const CommSetting& link) {
+std::string resultHint(const ProcessTransResult& result, const CommSetting& link,
+                       const std::optional<std::string>& settingsMissingIn) {
     if (result.Code == ProcessTransResultCode::OK) return "";
     if (result.Code == ProcessTransResultCode::TimeOut) {
         return line("no answer within " + link.getTimeOut() + " ms" +
@@ -72,6 +73,14 @@ std::string resultHint(const ProcessTransResult& result, const CommSetting& link
                line("hint: batch close and signatures take longer than a sale: raise --timeout");
     }
     if (result.Msg == "TIMEOUT SET ERROR") {
+        if (link.getTimeOut().empty() && settingsMissingIn) {
+            // Nothing was set because nothing was read: say so, not just what is missing.
+            return line("no commsetting.ini in " + *settingsMissingIn +
+                        " (the settings are read from the working directory) and no --timeout") +
+                   line(
+                       "hint: run velquin-cli config --comm TCP --ip HOST --port N --timeout MS "
+                       "in this folder, or pass those options with the command");
+        }
         if (link.getTimeOut().empty()) {
             return line("no time-out set") +
                    line(

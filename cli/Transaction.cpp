@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "cli/AmountCheck.h"
@@ -23,6 +24,14 @@ struct Family {
     void (Velquin::*set)(const Request&);
     const Response* (Velquin::*get)() const;
 };
+
+// The working directory when it holds no commsetting.ini (the file Velquin reads there).
+std::optional<std::string> settingsMissingIn() {
+    std::error_code ec;
+    if (std::filesystem::exists("commsetting.ini", ec) || ec) return std::nullopt;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string("the working directory") : here.string();
+}
 
 template <class Request, class Response>
 int transact(const Options& options, Family<Request, Response> family) {
@@ -76,7 +85,7 @@ int transact(const Options& options, Family<Request, Response> family) {
         options.json ? jsonText(shownResult, response) : summaryText(shownResult, response);
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
-    std::fputs(resultHint(shownResult, link).c_str(), stderr);
+    std::fputs(resultHint(shownResult, link, settingsMissingIn()).c_str(), stderr);
     return exitStatus(*result, response ? response->ResultCode : std::nullopt);
 }
 

@@ -9,6 +9,7 @@
 #include "batch/unpackBatch.h"
 #include "config/PathCheck.h"
 #include "core/CardMask.h"
+#include "core/InputDetail.h"
 #include "core/Messages.h"
 #include "core/PackSupport.h"
 #include "core/Parse.h"
@@ -82,7 +83,7 @@ void writeSummary(Log& log, const Response& response, const std::string& what, c
 
 int32_t Velquin::Impl::packTrans() {
     if (m_paymentrequest) {
-        int32_t r = packPayment::pack(&*m_paymentrequest, m_sRequest);
+        int32_t r = packPayment::pack(&*m_paymentrequest, m_sRequest, &m_transResult.Detail);
         if (r < 0) {
             m_transResult.Msg = packError(r);
             logError(__LINE__, kPackTrans, "Pack paymentrequest error =" + std::to_string(r));
@@ -98,7 +99,8 @@ int32_t Velquin::Impl::packTrans() {
         return 0;
     }
     if (m_managerequest) {
-        int32_t r = packManage::pack(&*m_managerequest, m_sRequest, std::string(trim(commType)));
+        int32_t r = packManage::pack(&*m_managerequest, m_sRequest, std::string(trim(commType)),
+                                     &m_transResult.Detail);
         if (r < 0) {
             m_transResult.Msg = r == packcode::kNothingToSend ? msg::kReadError : packError(r);
             logError(__LINE__, kPackTrans, "Pack managerequest error =" + std::to_string(r));
@@ -116,7 +118,7 @@ int32_t Velquin::Impl::packTrans() {
         return 0;
     }
     if (m_batchrequest) {
-        int32_t r = packBatch::pack(&*m_batchrequest, m_sRequest);
+        int32_t r = packBatch::pack(&*m_batchrequest, m_sRequest, &m_transResult.Detail);
         if (r < 0) {
             m_transResult.Msg = packError(r);
             logError(__LINE__, kPackTrans, "Pack batchrequest error =" + std::to_string(r));
@@ -125,7 +127,7 @@ int32_t Velquin::Impl::packTrans() {
         return r;
     }
     if (m_reportrequest) {
-        int32_t r = packReport::pack(&*m_reportrequest, m_sRequest);
+        int32_t r = packReport::pack(&*m_reportrequest, m_sRequest, &m_transResult.Detail);
         if (r < 0) {
             m_transResult.Msg = packError(r);
             logError(__LINE__, kPackTrans, "Pack reportrequest error =" + std::to_string(r));
@@ -135,26 +137,35 @@ int32_t Velquin::Impl::packTrans() {
     }
     m_ProcessType = processType::UNKNOWN;
     m_transResult.Msg = msg::kRequestNotSet;
+    m_transResult.Detail =
+        "no request is set: expected one given with setPaymentRequest, setManageRequest, "
+        "setBatchRequest or setReportRequest before ProcessTrans";
     logError(__LINE__, kPackTrans, "REQUESTNOTSET ERROR");
     return packcode::kNotSet;
 }
 
 int32_t Velquin::Impl::verifyPath(const std::string& path) {
     std::string normalized;
+    std::string_view why;
     switch (checkFolder(path, &normalized)) {
         case FolderCheck::Usable:
             m_SigSavePath = normalized;
             return 0;
         case FolderCheck::Invalid:
             logError(__LINE__, kVerifyPath, "Path invalid");
+            why = ", which is no folder name";
             break;
         case FolderCheck::Missing:
             logError(__LINE__, kVerifyPath, "Path not exists");
+            why = ", which does not exist";
             break;
         case FolderCheck::NotWritable:
             logError(__LINE__, kVerifyPath, "The desticated folder are proctected");
+            why = ", which this process may not write to";
             break;
     }
+    m_transResult.Detail = inputdetail::detail(
+        "SigSavePath", inputdetail::textIs(path) + std::string(why), inputdetail::kSigSavePath);
     return packcode::kBadSignatureFolder;
 }
 

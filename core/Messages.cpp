@@ -49,7 +49,10 @@ const auto kMessages = std::to_array<MessageInfo>({
     {msg::kIpNotSet, "TCP, SSL, HTTP, HTTPS", "DestIP is empty.", No},
     {msg::kPortNotSet, "TCP, SSL, HTTP, HTTPS", "DestPort is empty.", No},
     {msg::kPortSetError, "TCP, SSL, HTTP, HTTPS", "DestPort is not a whole number.", No},
-    {msg::kIpError, "TCP, SSL, HTTP, HTTPS", "DestIP holds no address (blanks only).", No},
+    {msg::kIpError, "TCP, SSL, HTTP, HTTPS",
+     "DestIP is empty where a link checks it. ProcessTrans refuses an empty DestIP before, as "
+     "IP NOT SET, and DestIP of blanks is IP FORMAT ERROR.",
+     No},
     {msg::kIpFormatError, "TCP, SSL, HTTP, HTTPS",
      "DestIP is no IPv4 address where one is needed: four dotted parts that are not all "
      "0 to 255, or a host name on HTTP (TCP resolves host names first; SSL and HTTPS "

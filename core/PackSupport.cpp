@@ -1,6 +1,7 @@
 #include "core/PackSupport.h"
 
 #include "core/ExtFragment.h"
+#include "core/InputDetail.h"
 #include "core/Log.h"
 #include "core/common.h"
 
@@ -10,6 +11,11 @@ int32_t packFailure(std::string_view source, std::string_view function, int32_t 
                     std::string_view message, int32_t code) {
     writeErrorRecord(source, line, function, message);
     return code;
+}
+
+void putOperationDetail(std::string* detail, int32_t transType,
+                        std::span<const std::string_view> names, std::string_view parser) {
+    if (detail != nullptr) *detail = inputdetail::operationDetail(transType, names, parser);
 }
 
 std::string bodyHead(std::string_view command) {

@@ -44,6 +44,11 @@ const Layout* findLayout(std::span<const Layout> layouts, std::string_view comma
 int32_t packFailure(std::string_view source, std::string_view function, int32_t line,
                     std::string_view message, int32_t code);
 
+// Puts into *detail (when given) the Detail of a TransType that names no operation of a
+// management, batch or report request (inputdetail::operationDetail).
+void putOperationDetail(std::string* detail, int32_t transType,
+                        std::span<const std::string_view> names, std::string_view parser);
+
 // The start of every request body: command, FS, protocol version.
 std::string bodyHead(std::string_view command);
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "config/NIniFile.h"
+#include "core/InputDetail.h"
 #include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
@@ -174,7 +175,11 @@ void Velquin::Impl::runTransaction() {
 
     logDebug(__LINE__, kProcessTrans, "timeout =" + sttimeout);
     std::optional<int32_t> timeout = parseInt32(sttimeout);
-    if (!timeout || (*timeout != -1 && *timeout <= 0)) return fail(__LINE__, msg::kTimeoutSetError);
+    if (!timeout || (*timeout != -1 && *timeout <= 0)) {
+        m_transResult.Detail =
+            inputdetail::detail("TimeOut", inputdetail::textIs(sttimeout), inputdetail::kTimeOut);
+        return fail(__LINE__, msg::kTimeoutSetError);
+    }
     if (*timeout == -1) {
         m_end = kNoLimit;
         timeout = kNoLimit;
@@ -222,8 +227,11 @@ int32_t Velquin::Impl::cancelGraceMs() const {
 }
 
 bool Velquin::Impl::runLink(int32_t timeout) {
-    auto refuse = [this](const std::string& msg) {
+    // A setting refused before the link runs: Msg, and Detail naming the field and its form.
+    auto refuse = [this](const std::string& msg, std::string_view field, std::string_view value,
+                         std::string_view form) {
         m_transResult.Msg = msg;
+        m_transResult.Detail = inputdetail::detail(field, inputdetail::textIs(value), form);
         return false;
     };
     LinkContext ctx{.frames = m_sRequest,
@@ -255,11 +263,14 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     } take{ctx, m_link};
 
     std::string type(trim(commType));
-    if (type.empty()) return refuse(msg::kCommTypeNotSet);
+    if (type.empty())
+        return refuse(msg::kCommTypeNotSet, "CommType", commType, inputdetail::kCommType);
 
     if (type == "UART") {
         std::optional<std::string> named = serialDeviceName(Portnum);
-        if (!named) return refuse(msg::kSerialPortSetError);
+        if (!named)
+            return refuse(msg::kSerialPortSetError, "SerialPort", Portnum,
+                          inputdetail::kSerialPort);
         const std::string& device = *named;
         logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
         if (!journalSent()) return false;
@@ -270,9 +281,11 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     }
 
     if (type != "TCP" && type != "SSL" && type != "HTTP" && type != "HTTPS")
-        return refuse(msg::kCommTypeUnknown);
+        return refuse(msg::kCommTypeUnknown, "CommType", commType, inputdetail::kCommType);
 
-    if (Ip.empty()) return refuse(msg::kIpNotSet);
+    if (Ip.empty())
+        return refuse(msg::kIpNotSet, "DestIP", Ip,
+                      type == "HTTP" ? inputdetail::kDestIpHttp : inputdetail::kDestIp);
     // A host name becomes its first address, for this and later transactions; a mistyped
     // address ("10.1") is never resolved: the link refuses it as "IP FORMAT ERROR".
     if (type == "TCP" && addressForm(Ip) == AddressForm::HostName) {
@@ -286,16 +299,17 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         }
         if (found.status != Resolution::Status::Ok) {
             ctx.cause("resolve " + Ip + ": " + found.error);
-            return refuse(found.error);
+            m_transResult.Msg = found.error;
+            return false;
         }
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &found.addr, text, sizeof text);
         // getCommSetting may read the address from another thread meanwhile.
         m_gate.locked([&] { Ip = text; });
     }
-    if (stport.empty()) return refuse(msg::kPortNotSet);
+    if (stport.empty()) return refuse(msg::kPortNotSet, "DestPort", stport, inputdetail::kDestPort);
     std::optional<int32_t> port = parseInt32(stport);
-    if (!port) return refuse(msg::kPortSetError);
+    if (!port) return refuse(msg::kPortSetError, "DestPort", stport, inputdetail::kDestPort);
 
     logDebug(__LINE__, kProcessTrans,
              "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/FileHead.h"
+#include "core/InputDetail.h"
 #include "core/PackSupport.h"
 #include "core/common.h"
 
@@ -35,25 +36,36 @@ std::string base64(std::string_view bytes) {
 }
 
 int32_t readImageToArray(const std::string& imagePath, size_t pieceSize,
-                         std::vector<std::string>& packs) {
-    if (imagePath.empty()) return fail(__LINE__, "packManage,image path is empty", -2);
+                         std::vector<std::string>& packs, std::string* problem) {
+    auto unusable = [&](std::string_view why) {
+        if (problem != nullptr) *problem = inputdetail::textIs(imagePath) + std::string(why);
+    };
+    if (imagePath.empty()) {
+        unusable("");
+        return fail(__LINE__, "packManage,image path is empty", -2);
+    }
     if (pieceSize == 0) return fail(__LINE__, "packManage,piece size is 0", -1);
 
     // Only a regular file of bounded size is read: a FIFO would hang the transaction and a
     // device could react to being opened.
     FileHead image;
     if (int error = readFileHead(imagePath, kMaxImageBytes, image)) {
-        if (error == kNotRegular || error == EISDIR)
+        if (error == kNotRegular || error == EISDIR) {
+            unusable(", which is no regular file");
             return fail(__LINE__, "packManage,image file is no regular file " + imagePath, -1);
+        }
+        unusable(", which cannot be read (" + std::string(std::strerror(error)) + ")");
         return fail(__LINE__,
                     "packManage,cannot open image file " + imagePath + ": " + std::strerror(error),
                     -1);
     }
-    if (image.truncated)
+    if (image.truncated) {
+        unusable(", a file larger than 16 MiB");
         return fail(__LINE__,
                     "packManage,image file " + imagePath + " is larger than " +
                         std::to_string(kMaxImageBytes >> 20) + " MiB",
                     -1);
+    }
 
     std::vector<std::string> pieces;
     const std::string_view bytes = image.bytes;

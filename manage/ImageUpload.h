@@ -17,7 +17,7 @@ inline constexpr size_t kPieceSize = 3000;
 inline constexpr size_t kUrlPieceSize = 1000;
 
 // The largest image file sent (a full-screen picture of a terminal is far smaller).
-inline constexpr size_t kMaxImageBytes = size_t{16} << 20;
+inline constexpr size_t kMaxImageBytes = size_t{16} << 20;  // kImageForm says it
 
 // The piece size for the link type of the transaction (compared exactly, case included).
 size_t pieceSizeFor(std::string_view commType);
@@ -29,9 +29,15 @@ std::string base64(std::string_view bytes);
 // zero-padded to pieceSize and base64-encoded, to packs. Results: 0 (an empty file appends
 // nothing), -1 the file cannot be opened or read, is no regular file or is larger
 // than kMaxImageBytes, -2 imagePath is "".
-// On failure packs is left as it was. Each failure writes an error record saying why.
+// On failure packs is left as it was. Each failure writes an error record saying why, and
+// puts into *problem (when given) what is wrong with imagePath ("is empty", "is \"x\", which
+// ...", the wording of core/InputDetail.h).
 int32_t readImageToArray(const std::string& imagePath, size_t pieceSize,
-                         std::vector<std::string>& packs);
+                         std::vector<std::string>& packs, std::string* problem = nullptr);
+
+// The form an ImagePath takes, for the Detail of an upload with nothing to send.
+inline constexpr std::string_view kImageForm =
+    "a regular file of 1 byte to 16 MiB, the image to upload";
 
 // The frame tails of the pieces: FS, offset (i * offsetStep), FS, data, FS, "1" while more
 // pieces follow and "0" for the last.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/ExtFragment.h"
+#include "core/InputDetail.h"
 #include "core/PackSupport.h"
 #include "core/common.h"
 #include "manage/ImageUpload.h"
@@ -302,11 +303,14 @@ std::string pacEachType(const Layout& layout, const ManageRequest& request) {
 }
 
 // The tails of the bodies, one per frame; empty when there is nothing to send.
+// unusable: why an upload file gives nothing (an ImagePath problem, inputdetail's wording).
 std::vector<std::string> packEachTypeAsArray(std::string_view command, const ManageRequest& request,
-                                             size_t pieceSize) {
+                                             size_t pieceSize, std::string& unusable) {
     if (command == kUploadCommand) {
         std::vector<std::string> packs;
-        if (imageupload::readImageToArray(request.ImagePath, pieceSize, packs) != 0) return {};
+        if (imageupload::readImageToArray(request.ImagePath, pieceSize, packs, &unusable) != 0)
+            return {};
+        if (packs.empty()) unusable = inputdetail::textIs(request.ImagePath) + ", an empty file";
         return imageupload::uploadTails(packs, pieceSize);
     }
     const Layout* layout = layoutOf(command);
@@ -331,20 +335,28 @@ std::string packManage::ReplaceUS(const std::string& temp) {
 }
 
 int32_t packManage::pack(const ManageRequest* request, std::vector<std::string>& buf,
-                         const std::string& commType) {
+                         const std::string& commType, std::string* detail) {
     if (request == nullptr)
         return fail(__LINE__, "packManage,request is null", packcode::kNoRequest);
-    if (request->TransType <= 0)
-        return fail(__LINE__, "packManage,request no set", packcode::kNotSet);
-
-    const std::string command = common::getManageCommand(request->TransType);
-    if (command.empty() || (command != kUploadCommand && layoutOf(command) == nullptr))
+    const bool unset = request->TransType <= 0;
+    const std::string command = unset ? "" : common::getManageCommand(request->TransType);
+    if (command.empty() || (command != kUploadCommand && layoutOf(command) == nullptr)) {
+        putOperationDetail(detail, request->TransType, common::slManageTrans,
+                           "ManageRequest::ParseTransType");
+        if (unset) return fail(__LINE__, "packManage,request no set", packcode::kNotSet);
         return fail(__LINE__, "packManage,trans type error", packcode::kNoCommand);
+    }
 
     // The offset of a piece advances by the piece size, so the two are one value.
     const size_t pieceSize = imageupload::pieceSizeFor(commType);
-    const std::vector<std::string> tails = packEachTypeAsArray(command, *request, pieceSize);
-    if (tails.empty()) return fail(__LINE__, "read Data error", packcode::kNothingToSend);
+    std::string unusable;  // why the upload file gives nothing to send
+    const std::vector<std::string> tails =
+        packEachTypeAsArray(command, *request, pieceSize, unusable);
+    if (tails.empty()) {
+        if (detail != nullptr)
+            *detail = inputdetail::detail("ImagePath", unusable, imageupload::kImageForm);
+        return fail(__LINE__, "read Data error", packcode::kNothingToSend);
+    }
 
     const std::string prefix = bodyHead(command);
     for (const std::string& tail : tails) buf.push_back(common::frame(prefix + tail));

@@ -20,9 +20,10 @@ class packManage {
     // no command) or -996 (the upload file gives no piece: empty ImagePath, a file that
     // cannot be read, an empty file). Only TransType is checked: out-of-range codes and
     // missing texts become empty fields. Keeps no state between calls, so calls on several
-    // threads are safe.
+    // threads are safe. detail, when given, receives on failure the field at fault and the
+    // form it takes.
     static int32_t pack(const ManageRequest* request, std::vector<std::string>& buf,
-                        const std::string& commType);
+                        const std::string& commType, std::string* detail = nullptr);
 
     // temp with every "[US]" written as the US character (the separator inside a variable
     // value).

@@ -3,8 +3,11 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "core/CodeTables.h"
 #include "core/ExtFragment.h"
+#include "core/InputDetail.h"
 #include "core/PackSupport.h"
 #include "core/common.h"
 #include "payment/PaymentGroups.h"
@@ -64,6 +67,41 @@ int32_t fail(int32_t line, std::string_view message, int32_t code) {
     return packFailure(kSource, kFunction, line, message, code);
 }
 
+// "A, B and C": the names of the rows that have no code, which a payment cannot send.
+template <class Row, size_t N, class Code>
+std::string namesWithout(const std::array<Row, N>& rows, std::string_view Row::*name, Code code) {
+    std::vector<std::string_view> names;
+    for (const Row& row : rows)
+        if ((row.*code).empty()) names.push_back(row.*name);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// The Details of a TenderType or TransType the payment cannot be sent with.
+std::string tenderTypeDetail(int32_t tender) {
+    static const std::string form =
+        inputdetail::selectorForm(common::slTrend, 0, "PaymentRequest::ParseTenderType") +
+        ", other than " +
+        namesWithout(tables::kTenders, &tables::TenderRow::name, &tables::TenderRow::command) +
+        " (no payment command)";
+    return inputdetail::detail("TenderType", inputdetail::selectorIs(tender, common::slTrend, 0),
+                               form);
+}
+
+std::string transTypeDetail(int32_t type) {
+    static const std::string form =
+        inputdetail::selectorForm(common::slTrans, 0, "PaymentRequest::ParseTransType") +
+        ", other than " +
+        namesWithout(tables::kTransTypes, &tables::NamedCode::name, &tables::NamedCode::code) +
+        " (no transaction code)";
+    return inputdetail::detail("TransType", inputdetail::selectorIs(type, common::slTrans, 0),
+                               form);
+}
+
 std::string groupText(Field group, const PackSource& src) {
     switch (group) {
         case Field::Amount:
@@ -92,20 +130,34 @@ std::string groupText(Field group, const PackSource& src) {
 
 }  // namespace
 
-int32_t packPayment::pack(const PaymentRequest* request, std::vector<std::string>& buf) {
+int32_t packPayment::pack(const PaymentRequest* request, std::vector<std::string>& buf,
+                          std::string* detail) {
     if (request == nullptr)
         return fail(__LINE__, "packPayment,request is null", packcode::kNoRequest);
-    if (request->TransType == kUnset || request->TenderType == kUnset)
+    auto put = [detail](std::string text) {
+        if (detail != nullptr) *detail = std::move(text);
+    };
+    if (request->TransType == kUnset || request->TenderType == kUnset) {
+        std::string both;
+        if (request->TransType == kUnset) both = transTypeDetail(request->TransType);
+        if (request->TenderType == kUnset)
+            both += (both.empty() ? "" : "; ") + tenderTypeDetail(request->TenderType);
+        put(both);
         return fail(__LINE__, "packPayment,request no TransType or TenderType", packcode::kNotSet);
+    }
 
     std::string command = common::getPayCommand(request->TenderType);
     const Layout* layout = layoutOf(command);
-    if (layout == nullptr)
+    if (layout == nullptr) {
+        put(tenderTypeDetail(request->TenderType));
         return fail(__LINE__, "packPayment,tender type error", packcode::kNoTenderCommand);
+    }
 
     std::string transCode = common::getPayType(request->TransType);
-    if (transCode.empty())
+    if (transCode.empty()) {
+        put(transTypeDetail(request->TransType));
         return fail(__LINE__, "packPayment,trans type error", packcode::kNoCommand);
+    }
 
     // The fragment is parsed once for the whole pack.
     ExtFragment ext(request->ExtData);

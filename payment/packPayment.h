@@ -19,7 +19,9 @@ class packPayment {
     // Nothing else is checked: missing texts and items become empty items, and a malformed
     // ExtData leaves every item from it empty (one error record per item read) while the
     // pack succeeds. Keeps no state between calls, so calls on several threads are safe.
-    static int32_t pack(const PaymentRequest* request, std::vector<std::string>& buf);
+    // detail, when given, receives on failure the field at fault and the form it takes.
+    static int32_t pack(const PaymentRequest* request, std::vector<std::string>& buf,
+                        std::string* detail = nullptr);
 };
 
 }  // namespace velquin

@@ -81,15 +81,18 @@ std::string fieldText(Field field, const ReportRequest& request) {
 
 }  // namespace
 
-int32_t packReport::pack(const ReportRequest* request, std::vector<std::string>& buf) {
+int32_t packReport::pack(const ReportRequest* request, std::vector<std::string>& buf,
+                         std::string* detail) {
     if (request == nullptr)
         return fail(__LINE__, "packReport,request is null", packcode::kNoRequest);
-    if (request->TransType <= 0)
-        return fail(__LINE__, "packReport,request no set", packcode::kNotSet);
-
-    const Layout* layout = layoutOf(common::getReportCommand(request->TransType));
-    if (layout == nullptr)
+    const bool unset = request->TransType <= 0;
+    const Layout* layout = unset ? nullptr : layoutOf(common::getReportCommand(request->TransType));
+    if (layout == nullptr) {
+        putOperationDetail(detail, request->TransType, common::slReportTrans,
+                           "ReportRequest::ParseTransType");
+        if (unset) return fail(__LINE__, "packReport,request no set", packcode::kNotSet);
         return fail(__LINE__, "packReport,trans type error", packcode::kNoCommand);
+    }
 
     buf.push_back(layoutFrame(*layout, [&](Field field) { return fieldText(field, *request); }));
     return 0;

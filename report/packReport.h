@@ -16,7 +16,9 @@ class packReport {
     // -998 (request is null), -1002 (TransType 0 or less) or -1000 (TransType has no
     // command). Only TransType is checked: out-of-range selectors and missing texts become
     // empty fields. Keeps no state between calls, so calls on several threads are safe.
-    static int32_t pack(const ReportRequest* request, std::vector<std::string>& buf);
+    // detail, when given, receives on failure the field at fault and the form it takes.
+    static int32_t pack(const ReportRequest* request, std::vector<std::string>& buf,
+                        std::string* detail = nullptr);
 };
 
 }  // namespace velquin

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/InputDetail.h"
 #include "core/Messages.h"
 #include "transport/Resolver.h"
 
@@ -37,18 +38,25 @@ std::optional<Ipv4Address> checkAddress(LinkContext& ctx, std::string_view funct
                                         const char* portFormatMsg, bool namesAllowed) {
     const AddressForm form = addressForm(ip);
     const bool isName = namesAllowed && form == AddressForm::HostName;
+    // The caller's input is at fault: Detail names the field and the form it takes.
+    const std::string_view ipForm =
+        ctx.link == "HTTP" ? inputdetail::kDestIpHttp : inputdetail::kDestIp;
     if (form == AddressForm::Absent) {
         refuse(ctx, function, msg::kIpError, "IP Error");
+        ctx.cause(inputdetail::detail("DestIP", inputdetail::textIs(ip), ipForm));
         return std::nullopt;
     }
     if (form != AddressForm::Dotted && !isName) {
         refuse(ctx, function, msg::kIpFormatError, "IP Format Error");
+        ctx.cause(inputdetail::detail("DestIP", inputdetail::textIs(ip), ipForm));
         return std::nullopt;
     }
     Ipv4Address address = isName ? Ipv4Address{} : normaliseIPv4(ip);
     // Never the low 16 bits of a larger number: that would be some other terminal.
     if (port < 0 || port > 65535) {
         refuse(ctx, function, portFormatMsg, "Port Format Error");
+        ctx.cause(
+            inputdetail::detail("DestPort", "is " + std::to_string(port), inputdetail::kDestPort));
         return std::nullopt;
     }
     ctx.peer = (isName ? ip : address.text) + ":" + std::to_string(port);

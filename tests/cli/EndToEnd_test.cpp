@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,7 +152,8 @@ TEST_F(CliEndToEnd, TransactionsPrintTheResultAndExitWithItsStatus) {
          "0",
          2,
          {"{\"Code\":\"ERROR\",\"Msg\":\"TIMEOUT SET ERROR\",\"Outcome\":\"NotDelivered\","
-          "\"Detail\":\"\"}\n"},
+          "\"Detail\":\"TimeOut is \\\"0\\\": expected a whole number of milliseconds above 0, "
+          "or -1 for no limit\"}\n"},
          "velquin-cli: the time-out \"0\" is not usable\n"},
     };
     for (const Case& row : table) {
@@ -300,6 +302,21 @@ TEST_F(CliEndToEnd, AFailedConnectionSaysWhereAndWhatToDo) {
                          "listening at 127.0.0.1:" +
                              closed + "?"))
         << child.err();
+}
+
+// Run in a folder without commsetting.ini and without --timeout, the tool says that the
+// file is missing rather than only that no time-out is set.
+TEST_F(CliEndToEnd, AFolderWithoutSettingsIsNamed) {
+    ASSERT_FALSE(std::filesystem::exists("commsetting.ini"));
+    Child child(
+        {"batch", "--trans", "BATCHCLOSE", "--comm", "TCP", "--ip", "127.0.0.1", "--port", "0"});
+    EXPECT_EQ(child.wait(), 2);
+    EXPECT_TRUE(contains(child.out(), "Msg: TIMEOUT SET ERROR\n")) << child.out();
+    EXPECT_TRUE(contains(child.err(), "velquin-cli: no commsetting.ini in " +
+                                          std::filesystem::current_path().string() +
+                                          " (the settings are read from the working directory)"))
+        << child.err();
+    EXPECT_FALSE(contains(child.err(), "no time-out set")) << child.err();
 }
 
 TEST_F(CliEndToEnd, CreditSaleSendsTheNamedTenderTypeAndAmount) {

@@ -62,6 +62,24 @@ TEST(CliHints, SayTheCauseAndWhatToDo) {
     }
 }
 
+// Without commsetting.ini an empty time-out is explained by the missing file; a time-out
+// given but unusable is still named.
+TEST(CliHints, AMissingSettingsFileIsNamed) {
+    ProcessTransResult result;
+    result.Code = ProcessTransResultCode::ERROR;
+    result.Msg = "TIMEOUT SET ERROR";
+    CommSetting link;
+    EXPECT_EQ(resultHint(result, link, "/shop/till"),
+              "velquin-cli: no commsetting.ini in /shop/till (the settings are read from the "
+              "working directory) and no --timeout\n"
+              "velquin-cli: hint: run velquin-cli config --comm TCP --ip HOST --port N --timeout "
+              "MS in this folder, or pass those options with the command\n");
+    link.setTimeOut("0");
+    EXPECT_EQ(resultHint(result, link, "/shop/till"),
+              "velquin-cli: the time-out \"0\" is not usable\n"
+              "velquin-cli: hint: --timeout takes milliseconds above 0, or -1 for none\n");
+}
+
 TEST(CliHints, StatusAndConversionInWords) {
     EXPECT_EQ(statusText(1), "terminal status 1 (waiting for the card)");
     EXPECT_EQ(statusText(3), "terminal status 3");

@@ -55,13 +55,13 @@ inline std::string bodyOf(const std::string& frame) {
 
 // A packer keeps nothing between calls: packing each request on a thread of its own, many
 // times at once, gives every thread the frame that request packs into alone.
-// pack(const Request*, std::vector<std::string>&) -> int32_t.
+// pack(const Request*, std::vector<std::string>&, std::string* detail) -> int32_t.
 template <class Request, class Pack>
 void expectConcurrentPacksAgree(const std::vector<Request>& requests, Pack pack) {
     std::vector<std::string> expected;
     for (const auto& r : requests) {
         std::vector<std::string> buf;
-        ASSERT_EQ(pack(&r, buf), 0);
+        ASSERT_EQ(pack(&r, buf, nullptr), 0);
         expected.push_back(buf.at(0));
     }
     std::vector<int> mismatches(requests.size(), 0);
@@ -70,7 +70,7 @@ void expectConcurrentPacksAgree(const std::vector<Request>& requests, Pack pack)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
                 std::vector<std::string> buf;
-                if (pack(&requests[t], buf) != 0 || buf != std::vector{expected[t]})
+                if (pack(&requests[t], buf, nullptr) != 0 || buf != std::vector{expected[t]})
                     ++mismatches[t];
             }
         });
