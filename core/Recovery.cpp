@@ -1,6 +1,7 @@
 // Recovery of payments whose outcome nobody knows: the journal lists them, and the
 // terminal's local detail report, asked for the ECRRefNum that went out, tells what it did.
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,18 +73,51 @@ PendingTransaction pendingOf(const JournalEntry& e) {
 
 namespace {
 
-// Judges the reply of one local detail report for the entry.
-void judge(RecoveryResult& out, const JournalEntry& entry, const ProcessTransResult& r,
-           const ReportResponse* report) {
+// What one local detail report for an ECRRefNum brought back.
+struct DetailAnswer {
+    ProcessTransResult result;
+    std::optional<ReportResponse> report;
+};
+
+// Asks the terminal `d` reaches for its record of `ecr`, with a Velquin object of its own,
+// so the caller's request and responses stay.
+DetailAnswer askDetail(const VelquinAccess::Impl& d, const std::string& ecr) {
+    Velquin query;
+    VelquinAccess::Impl& q = VelquinAccess::impl(query);
+    q.commType = d.commType;
+    q.Ip = d.Ip;
+    q.stport = d.stport;
+    q.Portnum = d.Portnum;
+    q.sttimeout = d.sttimeout;
+    q.baudRate = d.baudRate;
+    q.caFile = d.caFile;
+    q.cancelGrace = d.cancelGrace;
+    q.journalPath.clear();
+    q.m_logmanage = d.m_logmanage;
+    ReportRequest request;
+    request.TransType = 2;  // LOCALDETAILREPORT
+    request.ECRRefNum = ecr;
+    query.setReportRequest(request);
+    DetailAnswer answer;
+    answer.result = query.ProcessTrans();
+    if (const ReportResponse* report = query.getReportResponse()) answer.report = *report;
+    return answer;
+}
+
+// Judges the answer to the detail report for the entry. NotProcessed here still needs the
+// proof that the terminal's records reach back to the payment (requireReach).
+void judge(RecoveryResult& out, const JournalEntry& entry, const DetailAnswer& answer) {
     using R = RecoveryResolution;
     out.Resolution = R::Unknown;
-    if (r.Code != ProcessTransResultCode::OK || report == nullptr) {
+    const ProcessTransResult& r = answer.result;
+    if (r.Code != ProcessTransResultCode::OK || !answer.report) {
         out.Detail =
             "the detail report failed: " + r.Msg + (r.Detail.empty() ? "" : ", " + r.Detail);
         return;
     }
-    out.ResultCode = report->ResultCode.value_or("");
-    out.ResultTxt = report->ResultTxt.value_or("");
+    const ReportResponse& report = *answer.report;
+    out.ResultCode = report.ResultCode.value_or("");
+    out.ResultTxt = report.ResultTxt.value_or("");
     if (out.ResultCode == kNoRecordCode) {
         // The terminal waits for the card without a word to a register that died or gave
         // up without a cancel: until the payment's own time-out and grace have passed,
@@ -105,7 +139,85 @@ void judge(RecoveryResult& out, const JournalEntry& entry, const ProcessTransRes
             "the terminal answered the detail report with " + out.ResultCode + " " + out.ResultTxt;
         return;
     }
-    recovery::judgeRecord(out, entry.sent, *report);
+    recovery::judgeRecord(out, entry.sent, report);
+}
+
+// Whether the terminal still holds the record of an anchor (RecoveryEvidence.h).
+struct Reach {
+    enum class Is { Covered, Lost, Untold } is = Is::Untold;
+    std::string why;  // for Untold
+};
+
+Reach reachOf(const VelquinAccess::Impl& d, const JournalEntry& anchor) {
+    using Is = Reach::Is;
+    const std::string ecr = anchor.sent.get("ecrRefNum");
+    const DetailAnswer a = askDetail(d, ecr);
+    if (a.result.Code != ProcessTransResultCode::OK || !a.report) {
+        return {Is::Untold, "the detail report failed: " + a.result.Msg +
+                                (a.result.Detail.empty() ? "" : ", " + a.result.Detail)};
+    }
+    const std::string code = a.report->ResultCode.value_or("");
+    if (code == kNoRecordCode) return {Is::Lost, ""};
+    const std::string total(trim(a.report->TotalRecord.value_or("")));
+    if (code == "000000" && a.report->ECRRefNum.value_or("") == ecr && !total.empty() &&
+        total != "0") {
+        return {Is::Covered, ""};
+    }
+    return {Is::Untold, "the terminal answered " + code + " " + a.report->ResultTxt.value_or("") +
+                            " with a record of ECRRefNum \"" + a.report->ECRRefNum.value_or("") +
+                            "\""};
+}
+
+constexpr std::string_view kLookByHand =
+    "look for the payment in the terminal's batch or on its receipts before running it again";
+
+// "No such record" proves "never processed" only where the terminal's records reach back
+// to when the payment went out: a terminal restarted or swapped, or whose report covers
+// only its open batch, answers so for a payment it took. The proof is the record of an
+// earlier payment of the journal that the terminal held before this one went out, found
+// again; without it the entry stays Unknown. Anchors asked once per run, in `asked`.
+void requireReach(RecoveryResult& out, const JournalEntry& entry,
+                  const std::vector<JournalEntry>& journal, const VelquinAccess::Impl& d,
+                  std::map<std::string, Reach>& asked) {
+    using R = RecoveryResolution;
+    if (out.Resolution != R::NotProcessed) return;
+    const std::string none =
+        "the terminal has no record with ECRRefNum " + entry.sent.get("ecrRefNum");
+    const JournalEntry* anchor = recovery::anchorOf(journal, entry);
+    if (anchor == nullptr) {
+        out.Resolution = R::Unknown;
+        out.Detail = none +
+                     ", but nothing shows that its records reach back to when the payment went "
+                     "out (the journal knows no earlier payment that this terminal approved "
+                     "before it): " +
+                     std::string(kLookByHand);
+        return;
+    }
+    auto [it, fresh] = asked.try_emplace(anchor->id);
+    if (fresh) it->second = reachOf(d, *anchor);
+    const std::string earlier = "the earlier payment with ECRRefNum " +
+                                anchor->sent.get("ecrRefNum") + " (sent " +
+                                anchor->sent.get("time") + ", approved)";
+    switch (it->second.is) {
+        case Reach::Is::Covered:
+            out.Detail = none + "; it still holds " + earlier +
+                         ", so its records reach back to before this payment went out";
+            return;
+        case Reach::Is::Lost:
+            out.Resolution = R::Unknown;
+            out.Detail = none + ", nor of " + earlier +
+                         ": its records do not reach back to this payment (it was restarted or "
+                         "swapped, or its report covers only the open batch): " +
+                         std::string(kLookByHand);
+            return;
+        case Reach::Is::Untold:
+            out.Resolution = R::Unknown;
+            out.Detail = none +
+                         ", and whether its records reach back to this payment could not "
+                         "be told (asked for " +
+                         earlier + ", " + it->second.why + "): ask again";
+            return;
+    }
 }
 
 // The resolution an entry was settled with, by a recovery or by the end of its payment;
@@ -195,6 +307,7 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
         return {};
     }
     const Journal journal{std::string(trim(d.journalPath))};
+    std::vector<JournalEntry> journaled;  // every entry, for the anchors
     std::vector<JournalEntry> chosen;
     {
         Journal::Session session;
@@ -203,7 +316,8 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
             if (error != nullptr) *error = why;
             return {};
         }
-        for (const JournalEntry& e : session.entries()) {
+        journaled = session.entries();
+        for (const JournalEntry& e : journaled) {
             const bool named =
                 e.id == which || (!which.empty() && e.sent.get("ecrRefNum") == which);
             if (which.empty() ? e.pending() : named) chosen.push_back(e);
@@ -214,12 +328,13 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
     }  // the journal is not locked while the terminal is asked
 
     std::vector<RecoveryResult> results;
-    for (const JournalEntry& journaled : chosen) {
-        if (std::optional<RecoveryResolution> settled = settledAs(journaled)) {
-            results.push_back(alreadySettled(journaled, *settled));
+    std::map<std::string, Reach> anchorsAsked;
+    for (const JournalEntry& e : chosen) {
+        if (std::optional<RecoveryResolution> settled = settledAs(e)) {
+            results.push_back(alreadySettled(e, *settled));
             continue;
         }
-        const PendingTransaction entry = pendingOf(journaled);
+        const PendingTransaction entry = pendingOf(e);
         RecoveryResult out;
         out.JournalId = entry.JournalId;
         out.ECRRefNum = entry.ECRRefNum;
@@ -232,25 +347,8 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
         } else if (!elsewhere.empty()) {
             out.Detail = elsewhere;
         } else {
-            // A Velquin object of its own, so the caller's request and responses stay.
-            Velquin query;
-            Impl& q = *query.m_impl;
-            q.commType = d.commType;
-            q.Ip = d.Ip;
-            q.stport = d.stport;
-            q.Portnum = d.Portnum;
-            q.sttimeout = d.sttimeout;
-            q.baudRate = d.baudRate;
-            q.caFile = d.caFile;
-            q.cancelGrace = d.cancelGrace;
-            q.journalPath.clear();
-            q.m_logmanage = d.m_logmanage;
-            ReportRequest request;
-            request.TransType = 2;  // LOCALDETAILREPORT
-            request.ECRRefNum = entry.ECRRefNum;
-            query.setReportRequest(request);
-            const ProcessTransResult& r = query.ProcessTrans();
-            judge(out, journaled, r, query.getReportResponse());
+            judge(out, e, askDetail(d, entry.ECRRefNum));
+            requireReach(out, e, journaled, d, anchorsAsked);
         }
 
         JournalRecord record;

@@ -59,4 +59,39 @@ RunWindow runWindowOf(const JournalEntry& entry) {
     return w;
 }
 
+namespace {
+
+// When the terminal was known to hold `e` as approved; none when it was not.
+std::optional<std::chrono::system_clock::time_point> heldApprovedSince(const JournalEntry& e) {
+    if (e.resolved && e.resolved->get("resolution") == "Accepted") {
+        return Journal::timeOf(e.resolved->get("time"));
+    }
+    if (e.end && e.end->get("outcome") == "Accepted") return Journal::timeOf(e.end->get("time"));
+    return std::nullopt;
+}
+
+}  // namespace
+
+const JournalEntry* anchorOf(const std::vector<JournalEntry>& entries, const JournalEntry& entry) {
+    const std::optional<std::chrono::system_clock::time_point> sent =
+        Journal::timeOf(entry.sent.get("time"));
+    if (!sent) return nullptr;
+    const JournalEntry* anchor = nullptr;
+    std::chrono::system_clock::time_point anchorHeld{};
+    for (const JournalEntry& e : entries) {
+        if (e.id == entry.id || e.sent.get("ecrRefNum").empty() ||
+            e.sent.get("ecrRefNum") == entry.sent.get("ecrRefNum") ||
+            e.sent.get("link") != entry.sent.get("link") ||
+            e.sent.get("address") != entry.sent.get("address")) {
+            continue;
+        }
+        const std::optional<std::chrono::system_clock::time_point> held = heldApprovedSince(e);
+        if (held && *held <= *sent && (!anchor || *held > anchorHeld)) {
+            anchor = &e;
+            anchorHeld = *held;
+        }
+    }
+    return anchor;
+}
+
 }  // namespace velquin::recovery

@@ -27,7 +27,8 @@ EmulatedTerminal::EmulatedTerminal(EmulatorOptions options)
     : m_options(std::move(options)),
       m_seed(seedOf(m_options)),
       m_faults(m_options.faults, m_seed),
-      m_shop(Shop::Rules{m_options.decline, m_options.signPayments}) {}
+      m_shop(
+          Shop::Rules{m_options.decline, m_options.signPayments, m_options.detailOpenBatchOnly}) {}
 
 void EmulatedTerminal::attach(Terminal& terminal, Wire wire) {
     terminal.setResponder(responder(terminal.recorder(), wire));

@@ -52,6 +52,9 @@ class EmulatedTerminal {
     std::uint64_t seed() const { return m_seed; }
     // The batch, variables and counters.
     const Shop& shop() const { return m_shop; }
+    // Plays a restart that loses the terminal's history (a reboot that keeps no records, a
+    // swapped terminal): see Shop::forgetRecords.
+    void restartLosingRecords() { m_shop.forgetRecords(); }
 
   private:
     void answer(const Request& request, Session& session, const Recorder& recorder, Wire wire);

@@ -47,6 +47,8 @@ const char* const kEmulatorUsage =
     "  --decline-above AMOUNT   decline payments above AMOUNT (e.g. 10000 = 100.00)\n"
     "  --decline-amount AMOUNT  decline payments of exactly AMOUNT (may be repeated)\n"
     "  --sign                   approved credit payments carry a drawn signature\n"
+    "  --detail-open-batch      the local detail report covers only the open batch\n"
+    "                           (closing or clearing the batch drops its records)\n"
     "  --card-delay MS          wait MS for the card before a payment reply, sending a\n"
     "                           status report every 500 ms; a cancel answers ABORTED\n"
     "  --delay MS               pause MS after the ACK before every answer\n"
@@ -68,8 +70,10 @@ FlagStatus takeEmulatorFlag(int argc, char** argv, int& i, EmulatorOptions& opti
     auto isOneOf = [&](std::initializer_list<std::string_view> names) {
         return std::find(names.begin(), names.end(), flag) != names.end();
     };
-    if (flag == "--sign" || flag == "--fixed") {
-        (flag == "--sign" ? options.signPayments : options.fixedReplies) = true;
+    if (flag == "--sign" || flag == "--fixed" || flag == "--detail-open-batch") {
+        (flag == "--sign"    ? options.signPayments
+         : flag == "--fixed" ? options.fixedReplies
+                             : options.detailOpenBatchOnly) = true;
         return FlagStatus::Taken;
     }
     if (!isOneOf({"--decline-above", "--decline-amount", "--card-delay", "--delay", "--nak-rate",

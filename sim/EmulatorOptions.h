@@ -38,6 +38,9 @@ struct EmulatorOptions {
 
     DeclineRules decline;
     bool signPayments = false;  // approved credit replies carry a drawn signature
+    // The local detail report covers only the open batch, as on many real terminals: a batch
+    // close, force close, purge or clear drops the records of the payments before it.
+    bool detailOpenBatchOnly = false;
     // Payments: how long the terminal waits for the card before it answers, sending a
     // status report every statusInterval meanwhile (the first one at once).
     Duration cardDelay{0};

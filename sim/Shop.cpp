@@ -37,6 +37,16 @@ std::vector<Shop::Record> Shop::records() const {
     return m_records;
 }
 
+void Shop::forgetRecords() {
+    std::lock_guard lock(m_mutex);
+    m_records.clear();
+}
+
+void Shop::emptyBatch() {
+    m_batch.clear();
+    if (m_rules.detailOpenBatchOnly) m_records.clear();
+}
+
 std::optional<std::string> Shop::variable(const std::string& name) const {
     std::lock_guard lock(m_mutex);
     auto found = m_variables.find(name);

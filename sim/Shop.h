@@ -31,7 +31,8 @@ class Shop {
   public:
     struct Rules {
         DeclineRules decline;
-        bool signPayments = false;  // approved credit replies carry "SIGNDATA="
+        bool signPayments = false;         // approved credit replies carry "SIGNDATA="
+        bool detailOpenBatchOnly = false;  // emptying the batch drops the records
     };
 
     explicit Shop(Rules rules) : m_rules(std::move(rules)) {}
@@ -67,6 +68,9 @@ class Shop {
         std::string host, amount, account, trace;  // reply groups, as sent with the payment
     };
     std::vector<Record> records() const;
+    // Drops every record, so the local detail report finds none of the payments before
+    // (numbering starts at 1 again); the batch stays. Thread-safe.
+    void forgetRecords();
 
   private:
     // Each with m_mutex held.
@@ -83,6 +87,9 @@ class Shop {
     ShopAnswer report(const Request& request);
     ShopAnswer localDetail(const Request& request);  // R02
     ShopAnswer uploadPiece(const Request& request, const std::string& reply);
+    // Empties the open batch (close, force close, purge, clear), and the records with it
+    // where the detail report covers only the open batch.
+    void emptyBatch();
 
     struct Upload {
         bool open = false;

@@ -47,7 +47,7 @@ ShopAnswer Shop::settle(const Request& request) {
         std::string body =
             ok(reply, {host, m_lastClosed.counts, m_lastClosed.amounts, m_lastClosed.timestamp,
                        std::string(kShopTerminalId), std::string(kShopMerchantId)});
-        m_batch.clear();
+        emptyBatch();
         ++m_batchNumber;
         return {std::move(body), summary};
     }
@@ -55,16 +55,16 @@ ShopAnswer Shop::settle(const Request& request) {
         std::string body = ok(reply, {host, "0", "", shopTimestamp(), std::string(kShopTerminalId),
                                       std::string(kShopMerchantId)});
         if (command == "B06") {
-            m_batch.clear();
+            emptyBatch();
             return {std::move(body), "batch " + closing + " purged"};
         }
         m_lastClosed = {m_batch.countsField(), m_batch.amountsField(), shopTimestamp(), closing};
-        m_batch.clear();
+        emptyBatch();
         ++m_batchNumber;
         return {std::move(body), summary};
     }
     if (command == "B04") {
-        m_batch.clear();
+        emptyBatch();
         return {ok(reply), "batch " + closing + " cleared"};
     }
     if (command == "B08") {  // SAF upload: nothing is stored for later

@@ -25,10 +25,13 @@ struct VELQUIN_EXPORT PendingTransaction {
 //   Accepted      the terminal holds the payment as approved (RefNum, AuthCode,
 //                 ApprovedAmount are its record's);
 //   Refused       the terminal holds it as declined;
-//   NotProcessed  the terminal has no record with that ECRRefNum: it never took the
-//                 payment, so running it again is safe;
+//   NotProcessed  the terminal has no record with that ECRRefNum, the payment can no longer
+//                 be running, and the terminal still holds an earlier payment's record, so
+//                 its records reach back: it never took the payment, running it again is
+//                 safe;
 //   Unknown       the question could not be answered (no link, a report the terminal does
-//                 not support, several records or a record of another type): still pending.
+//                 not support, no record but no proof that the terminal's records reach
+//                 back, a record that is not this payment's): still pending.
 enum class RecoveryResolution : int32_t {
     Unknown = 0,
     Accepted = 1,

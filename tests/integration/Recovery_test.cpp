@@ -69,6 +69,24 @@ std::string appendSent(const std::string& ecr, const std::string& time, const Me
     return appendRecord("", "sent", members);
 }
 
+// A credit sale of 100 with `ecr` that the terminal decides (approves, unless told to
+// decline), made without the journal.
+void saleAtTerminal(Shop& shop, const std::string& ecr) {
+    Velquin pos;
+    pos.setCommSetting(shop.front.setting());
+    PaymentRequest sale = test::creditSale("100");
+    sale.ECRRefNum = ecr;
+    pos.setPaymentRequest(sale);
+    pos.ProcessTrans();
+}
+
+// The journal's entry of a payment that ended Accepted at `time`: for the payments sent
+// after it, the anchor that shows the terminal's records reach back to them.
+void journalApproved(const std::string& ecr, const std::string& time) {
+    const std::string id = appendSent(ecr, time);
+    appendRecord(id, "end", {{"time", time}, {"outcome", "Accepted"}});
+}
+
 // A journal time `ago` before now.
 std::string timeAgo(std::chrono::milliseconds ago) {
     return Journal::timeText(std::chrono::system_clock::now() - ago);
@@ -186,7 +204,10 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     pos.setPaymentRequest(test::creditSale("5000"));
     ASSERT_EQ(pos.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
 
-    // A process that died after its "sent" record and before the frame went out.
+    // A process that died after its "sent" record and before the frame went out, after a
+    // sale the terminal approved and still holds.
+    saleAtTerminal(shop, "POS-41");
+    journalApproved("POS-41", kLongAgo);
     appendSent("POS-42", kLongAgo);
     std::vector<PendingTransaction> pending = pos.PendingTransactions();
     ASSERT_EQ(pending.size(), 2u);
@@ -196,6 +217,9 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     ASSERT_EQ(resolved.size(), 2u);
     EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Refused") << resolved[0].Detail;
     EXPECT_STREQ(resolutionName(resolved[1].Resolution), "NotProcessed") << resolved[1].Detail;
+    EXPECT_NE(resolved[1].Detail.find("still holds the earlier payment with ECRRefNum POS-41"),
+              std::string::npos)
+        << resolved[1].Detail;
     EXPECT_TRUE(pos.PendingTransactions().empty());
 
     // A settled entry is answered by its ECRRefNum, from the journal.
@@ -231,6 +255,11 @@ TEST_F(Recovery, EveryResultNobodyAcknowledgedIsListedWithItsOutcomeUntilItIs) {
     pos.setPaymentRequest(test::creditSale("5000"));
     const ProcessTransResult declined = pos.ProcessTrans();
     ASSERT_EQ(declined.Outcome, ProcessTransOutcome::Refused) << declined.Msg;
+    // An earlier sale the terminal still holds, booked: it shows the terminal's records reach
+    // back to POS-43, so that "no such record" settles it.
+    saleAtTerminal(shop, "POS-41");
+    journalApproved("POS-41", kLongAgo);
+    ASSERT_TRUE(pos.AcknowledgeTransaction("POS-41"));
     appendSent("POS-42", kLongAgo);  // died before the frame went out: pending
     appendSent("POS-43", kLongAgo);  // ... and settled by a recovery
     ASSERT_EQ(pos.RecoverTransactions("POS-43").at(0).Resolution, RecoveryResolution::NotProcessed);
@@ -355,10 +384,12 @@ TEST_F(Recovery, NoRecordIsJudgedByThePaymentsOwnTimeOut) {
          Res::NotProcessed,
          "no record"},
     };
-    Shop shop(LinkKind::Tcp, {});  // holds no record at all
+    Shop shop(LinkKind::Tcp, {});
+    saleAtTerminal(shop, "POS-6");  // the earlier sale that shows its records reach back
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(kJournal);
+        journalApproved("POS-6", kLongAgo);
         const std::string id = appendSent("POS-7", c.sent, c.timing);
         if (!c.ended.empty()) {
             appendRecord(id, "end", {{"time", c.ended}, {"outcome", "Unknown"}});
@@ -372,6 +403,75 @@ TEST_F(Recovery, NoRecordIsJudgedByThePaymentsOwnTimeOut) {
         EXPECT_STREQ(resolutionName(resolved[0].Resolution), resolutionName(c.resolution))
             << resolved[0].Detail;
         EXPECT_NE(resolved[0].Detail.find(c.detail), std::string::npos) << resolved[0].Detail;
+    }
+}
+
+// "No such record" from a terminal whose records do not reach back to the payment (it was
+// restarted or swapped, or its report covers only the open batch) would invite a second
+// charge: NotProcessed needs the record of an earlier payment, found again.
+TEST_F(Recovery, NoRecordProvesNothingWhereTheTerminalsRecordsDoNotReachBack) {
+    struct Case {
+        const char* what;
+        bool openBatchOnly;
+    };
+    for (const Case& c : {Case{"restarted, losing its records", false},
+                          Case{"a report of the open batch only, batch closed", true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(kJournal);
+        sim::EmulatorOptions options;
+        options.detailOpenBatchOnly = c.openBatchOnly;
+        Shop shop(LinkKind::Tcp, options);
+        // POS-1 approved and journaled; POS-2 charged, its process died; POS-3 never went
+        // out (its process died before the frame).
+        saleAtTerminal(shop, "POS-1");
+        saleAtTerminal(shop, "POS-2");
+        journalApproved("POS-1", "2020-01-01T00:00:00.000Z");
+        const Members timing = {{"timeout", "1000"}, {"cancelGrace", "0"}};
+        appendSent("POS-2", "2020-01-01T00:01:00.000Z", timing);
+        appendSent("POS-3", "2020-01-01T00:02:00.000Z", timing);
+        Velquin pos;
+        pos.setCommSetting(shop.link());
+        std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+        ASSERT_EQ(resolved.size(), 2u);
+        EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
+        EXPECT_STREQ(resolutionName(resolved[1].Resolution), "NotProcessed") << resolved[1].Detail;
+        EXPECT_NE(resolved[1].Detail.find("still holds the earlier payment with ECRRefNum POS-1"),
+                  std::string::npos)
+            << resolved[1].Detail;
+
+        // POS-4 is charged, its process dies, and the terminal's records of it are lost.
+        saleAtTerminal(shop, "POS-4");
+        appendSent("POS-4", "2020-01-01T00:03:00.000Z", timing);
+        if (c.openBatchOnly) {
+            Velquin register2;
+            register2.setCommSetting(shop.front.setting());
+            BatchRequest close;
+            close.TransType = 1;  // BATCHCLOSE
+            register2.setBatchRequest(close);
+            ASSERT_EQ(register2.ProcessTrans().Outcome, ProcessTransOutcome::Accepted);
+        } else {
+            shop.emulator.restartLosingRecords();
+        }
+        const size_t before = shop.front.recorder().requests().size();
+        resolved = pos.RecoverTransactions("POS-4");
+        ASSERT_EQ(resolved.size(), 1u);
+        EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Unknown") << resolved[0].Detail;
+        EXPECT_NE(resolved[0].Detail.find("nor of the earlier payment with ECRRefNum POS-1"),
+                  std::string::npos)
+            << resolved[0].Detail;
+        EXPECT_NE(resolved[0].Detail.find("look for the payment in the terminal's batch"),
+                  std::string::npos)
+            << resolved[0].Detail;
+        EXPECT_EQ(pos.PendingTransactions().size(), 1u);
+        // Two detail reports went out, for the payment and for the earlier one: nothing
+        // but the requests a recovery always makes.
+        ASSERT_TRUE(shop.front.recorder().waitForRequests(before + 2, std::chrono::seconds(10)));
+        const std::vector<std::string> requests = shop.front.recorder().requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_NE(requests[before].find("\x02R02" + FS), std::string::npos);
+        EXPECT_NE(requests[before].find(FS + "POS-4" + FS), std::string::npos);
+        EXPECT_NE(requests[before + 1].find("\x02R02" + FS), std::string::npos);
+        EXPECT_NE(requests[before + 1].find(FS + "POS-1" + FS), std::string::npos);
     }
 }
 
@@ -415,8 +515,10 @@ TEST_F(Recovery, EveryAnswerOfTheTerminalIsReadTheSafeWay) {
          "ECRRefNum ECR-2"},
         {"a record without an ECRRefNum", reply(detailReply({.ecr = ""})), Res::Unknown,
          "names no ECRRefNum"},
-        {"no such record", reply(sim::replyBody("R03", "100023", "NOT FOUND")),
-         RecoveryResolution::NotProcessed, "no record"},
+        // Without an earlier payment the terminal still holds, nothing shows that its
+        // records reach back to this one.
+        {"no such record", reply(sim::replyBody("R03", "100023", "NOT FOUND")), Res::Unknown,
+         "nothing shows that its records reach back"},
         {"a report the terminal does not support",
          reply(sim::replyBody("R03", "100003", "FORMAT ERROR")), RecoveryResolution::Unknown,
          "100003"},

@@ -76,5 +76,40 @@ TEST(ShopDetail, FindsDecidedPaymentsByEveryFilter) {
     }
 }
 
+// A terminal whose history does not reach back: restarted (or swapped), or one whose
+// report covers only the open batch. Its "no record" is then no proof of anything.
+TEST(ShopDetail, HistoryThatDoesNotReachBackFindsNoEarlierPayment) {
+    struct Case {
+        const char* what;
+        bool openBatchOnly;
+        std::string between;  // a request between the two sales; "" for the restart
+        bool firstFound;      // the first sale is still found afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a restart that loses the records", false, "", false},
+        {"a batch close, records kept", false, "B00" + FS + "1.40", true},
+        {"a batch close, open batch only", true, "B00" + FS + "1.40", false},
+        {"a batch clear, open batch only", true, "B04" + FS + "1.40", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shop shop(Shop::Rules{{}, false, c.openBatchOnly});
+        shop.answer(request(sale("100", "A")), false);
+        if (c.between.empty()) {
+            shop.forgetRecords();
+        } else {
+            shop.answer(request(c.between), false);
+        }
+        shop.answer(request(sale("200", "B")), false);
+        auto found = [&](const std::string& ecr) {
+            return split(shop.answer(request(detail("", "", "", ecr)), false).body, '\x1c')[2] ==
+                   "000000";
+        };
+        EXPECT_EQ(found("A"), c.firstFound);
+        EXPECT_TRUE(found("B"));
+        EXPECT_EQ(shop.records().back().number, c.firstFound ? 2u : 1u);
+    }
+}
+
 }  // namespace
 }  // namespace velquin::sim
