@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/CardMask.h"
 #include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/Text.h"
@@ -126,12 +127,13 @@ void Velquin::Impl::journalEnd() {
     r.set("msg", m_transResult.Msg);
     if (m_paymentresponse) {
         r.set("resultCode", m_paymentresponse->ResultCode.value_or(""));
-        r.set("resultTxt", m_paymentresponse->ResultTxt.value_or(""));
+        r.set("resultTxt", maskCardNumbers(m_paymentresponse->ResultTxt.value_or("")));
         r.set("refNum", m_paymentresponse->RefNum.value_or(""));
         r.set("authCode", m_paymentresponse->AuthCode.value_or(""));
         r.set("approvedAmount", m_paymentresponse->ApprovedAmount.value_or(""));
     }
-    r.set("detail", m_transResult.Detail);
+    // The journal is a file: its free texts get the fail-closed rule of card data.
+    r.set("detail", maskCardNumbers(m_transResult.Detail));
     m_journalId.clear();
     const Journal journal(std::string(trim(journalPath)));
     Journal::Session session;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CardMask.h"
 #include "core/Parse.h"
 #include "core/PendingEntry.h"
 #include "core/RecoveryEvidence.h"
@@ -360,7 +361,7 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
         record.set("refNum", out.RefNum);
         record.set("authCode", out.AuthCode);
         record.set("approvedAmount", out.ApprovedAmount);
-        record.set("detail", out.Detail);
+        record.set("detail", maskCardNumbers(out.Detail));  // a file: fail closed
         Journal::Session session;
         std::string why;
         if (!journal.open(session, why) || !session.append(record, why)) {

@@ -35,6 +35,7 @@
 #include "support/TempDir.h"
 #include "velquin/CardMask.h"
 #include "velquin/Properties.h"
+#include "velquin/Recovery.h"
 #include "velquin/ResultText.h"
 #include "velquin/velquin.h"
 #include "velquin/velquin_c.h"
@@ -844,6 +845,37 @@ TEST_F(CardDataAudit, CardNumbersNoRuleNamesAreMaskedWhereverTheyAreShown) {
         }
     }
     EXPECT_GT(keptInAll, 0u);
+}
+
+// The journal is a file too: the free texts it keeps of a payment (the terminal's result
+// text, the reason in words) hold no card number whole, nor do the texts velquin-cli and
+// the C API make of its entries and of recovery results.
+TEST_F(CardDataAudit, TheJournalAndItsTextsHoldNoCardNumberWhole) {
+    const std::string pan = "4000056655665556", masked = std::string(12, '*') + "5556";
+    LinkFront front(LinkKind::Tcp);
+    const std::string body = fields({"T01", "1.40", "100001", "DECLINED " + pan,
+                                     items({"DECLINE", "", ""}), "01", "0", "", "ref"});
+    front.terminal().addScript(exchangeOf(body));
+    CommSetting link = front.setting();
+    link.setJournal("journal.jsonl");
+    Velquin pos;
+    pos.setCommSetting(link);
+    pos.setPaymentRequest(test::creditSale());
+    ASSERT_EQ(pos.ProcessTrans().Code, ProcessTransResultCode::OK);
+    ASSERT_EQ(pos.getPaymentResponse()->ResultTxt.value_or(""), "DECLINED " + pan);
+    std::string journal;
+    for (const std::string& line : test::readLines("journal.jsonl")) journal += line + "\n";
+    EXPECT_NE(journal.find("DECLINED " + masked), std::string::npos) << journal;
+    EXPECT_EQ(journal.find(pan.substr(0, 6)), std::string::npos) << journal;
+
+    RecoveryResult recovered;
+    recovered.ResultTxt = "DECLINED " + pan;
+    recovered.Detail = "the terminal holds the payment as declined (host response " + pan + ")";
+    recovered.RefNum = pan;  // a reference stays
+    const std::string text = entriesJson({entryMembers(recovered)});
+    EXPECT_EQ(text.find(pan.substr(0, 6)), text.find(pan)) << text;
+    EXPECT_EQ(text.find(pan), text.rfind(pan)) << text;
+    EXPECT_NE(text.find("\"ResultTxt\":\"DECLINED " + masked), std::string::npos) << text;
 }
 
 // Log files hold masked card data still; they are created readable by the owner and the
