@@ -37,6 +37,7 @@ void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*tim
 
     for (const std::string& frame : ctx.frames) {
         ctx.response.clear();
+        ctx.nextFrame();
         ctx.step(LinkStep::Opening);
         // Closes the connection on every way out of this iteration.
         std::unique_ptr<SocketStream> stream = openTcp(ctx, kDoHttp, target.endpoint);

@@ -36,6 +36,7 @@ void doHttps(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*ti
 
     for (const std::string& frame : ctx.frames) {
         ctx.response.clear();
+        ctx.nextFrame();
         // Closes the session and the socket on every way out of this iteration.
         ctx.step(LinkStep::Opening);
         std::unique_ptr<TlsStream> stream = openTls(ctx, kDoHttps, target, msg::kTimeOutUpper);

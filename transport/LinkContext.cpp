@@ -29,6 +29,11 @@ int32_t LinkContext::isTimeout() {
     return 0;
 }
 
+void LinkContext::nextFrame() {
+    int32_t sent = 2;
+    cancelFlag.compare_exchange_strong(sent, 0);
+}
+
 bool LinkContext::endIfCancelled(std::string_view function) {
     if (!cancelBeforeSending()) return false;
     result.Code = ProcessTransResultCode::ERROR;

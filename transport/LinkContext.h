@@ -95,6 +95,10 @@ struct LinkContext {
     // nothing to stop at the terminal, so the link ends without sending (endIfCancelled).
     // Once a request frame was written the cancel frame carries the cancel instead.
     bool cancelBeforeSending() const { return !requestWritten && cancelFlag.load() == 1; }
+    // A new request frame is about to go. A cancel frame sent during the previous frame's
+    // exchange was answered there; this frame's has carried none, so the deadline's grace
+    // may still ask for one (cancelFlag 2 becomes 0). A cancel asked (1) stays asked.
+    void nextFrame();
     // What the waits of the connection set-up (name resolution, connect, TLS handshake)
     // ask between their slices: such a cancel came, or the deadline passed (isTimeout).
     bool setUpInterrupted() { return cancelBeforeSending() || isTimeout() < 0; }

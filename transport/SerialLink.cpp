@@ -150,6 +150,7 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
     for (const std::string& frame : m_ctx.frames) {
         m_ctx.reportStatusFlag = -1;
         m_ctx.response.clear();
+        m_ctx.nextFrame();
         // A cancel asked before the first frame goes out ends the call here; one asked later
         // stays asked, and the wait for the reply sends the cancel frame.
         if (m_ctx.endIfCancelled(kDoUART)) {

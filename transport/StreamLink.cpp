@@ -43,6 +43,7 @@ void StreamLink::runOn(const Opener& open, int32_t timeout) {
     for (const std::string& frame : m_ctx.frames) {
         // The previous frame's reply must not outlive a failure of this one.
         m_ctx.response.clear();
+        m_ctx.nextFrame();
         m_ctx.step(LinkStep::Opening);
         // Closes the connection on every way out of this iteration.
         std::unique_ptr<ByteStream> stream = open();

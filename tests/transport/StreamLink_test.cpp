@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Clock.h"
@@ -58,6 +59,8 @@ struct RunOptions {
     int32_t graceMs = 0;      // CANCELGRACE
     // Called as the engine opens connection `index` (0 for the first frame's).
     std::function<void(size_t index)> onOpen = {};
+    // Called after the engine wrote `bytes` (a request frame, an answer, the cancel frame).
+    std::function<void(std::string_view bytes)> onWrite = {};
 };
 
 // One transaction's state around the engine, its log in the test's folder.
@@ -84,7 +87,7 @@ class StreamLinkTest : public test::InTempDir {
                 if (opened == peers.size()) return nullptr;
                 if (options.onOpen) options.onOpen(opened);
                 auto fake = std::make_unique<FakeStream>(std::move(peers[opened++]));
-                return std::make_unique<Recording>(std::move(fake), m_written);
+                return std::make_unique<Recording>(std::move(fake), m_written, options.onWrite);
             },
             options.windowMs);
         m_requestWritten = ctx.requestWritten;
@@ -103,14 +106,16 @@ class StreamLinkTest : public test::InTempDir {
     // Passes everything to the fake and keeps a copy of what was written.
     class Recording final : public ByteStream {
       public:
-        Recording(std::unique_ptr<ByteStream> inner, std::string& written)
-            : m_inner(std::move(inner)), m_written(written) {}
+        Recording(std::unique_ptr<ByteStream> inner, std::string& written,
+                  const std::function<void(std::string_view)>& onWrite)
+            : m_inner(std::move(inner)), m_written(written), m_onWrite(onWrite) {}
         bool waitReadable(int64_t waitMs) override { return m_inner->waitReadable(waitMs); }
         size_t bytesWaiting() override { return m_inner->bytesWaiting(); }
         Result read(char* buf, size_t max) override { return m_inner->read(buf, max); }
         Result writeAll(std::string_view bytes, int64_t waitMs) override {
             Result r = m_inner->writeAll(bytes, waitMs);
             m_written += bytes.substr(0, r.count);
+            if (m_onWrite) m_onWrite(bytes.substr(0, r.count));
             return r;
         }
         bool connected() const override { return m_inner->connected(); }
@@ -119,6 +124,7 @@ class StreamLinkTest : public test::InTempDir {
       private:
         std::unique_ptr<ByteStream> m_inner;
         std::string& m_written;
+        const std::function<void(std::string_view)>& m_onWrite;
     };
 
     std::vector<std::string> m_frames = {kRequest};
@@ -247,6 +253,36 @@ TEST_F(StreamLinkTest, ACancelWhileALaterFrameConnectsGoesOutAsTheCancelFrame) {
         EXPECT_EQ(m_written, kRequest + kAck + second + kCancelFrame + kAck);
         EXPECT_EQ(m_response, kAbortedBody);  // the terminal's answer, for the unpack
         EXPECT_EQ(m_harness.cancel.load(), 2);
+    }
+}
+
+TEST_F(StreamLinkTest, ACancelSentForOneFrameLeavesTheNextFramesGraceItsOwn) {
+    // CancelTrans while the first frame's reply is awaited; the terminal still accepts that
+    // frame, and the second one runs into the deadline: its grace sends a cancel of its own.
+    const std::string second = frameOf(
+        "0\x1cT00\x1c"
+        "1.40\x1c"
+        "01\x1c"
+        "200");
+    m_frames = {kRequest, second};
+    for (const StreamLinkDescription* link : {&kTcpLink, &kTlsLink}) {
+        SCOPED_TRACE(link->runFunction);
+        m_harness.cancel = 0;
+        RunOptions options;
+        options.deadlineMs = 2000;
+        options.windowMs = 2000;
+        options.graceMs = 1000;
+        options.onWrite = [this](std::string_view bytes) {
+            if (bytes == kRequest) m_harness.cancel = 1;
+        };
+        run(*link,
+            std::vector<std::vector<FakeStream::Piece>>{
+                {FakeStream::bytes(kAck), FakeStream::silence(300), FakeStream::bytes(kReply),
+                 FakeStream::bytes(kEot)},
+                {FakeStream::bytes(kAck)}},
+            options);
+        EXPECT_EQ(m_written, kRequest + kCancelFrame + kAck + second + kCancelFrame);
+        EXPECT_EQ(m_result.Code, ProcessTransResultCode::TimeOut) << m_result.Msg;
     }
 }
 
