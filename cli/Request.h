@@ -11,7 +11,8 @@
 namespace velquin::cli {
 
 // Whole content of the file `name`, or of standard input for "-"; nothing when it cannot
-// be read.
+// be read or holds more than 16 MiB. A FIFO is read like standard input (the user named
+// it: "--ext-file <(...)").
 std::optional<std::string> readValueFile(const std::string& name);
 
 // Applies the assignments of `command`'s command line to `request`, in order: a lookup

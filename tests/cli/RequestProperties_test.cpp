@@ -286,3 +286,23 @@ TEST_F(CliBuildFromFile, ExtFileSetsExtDataToTheFilesContent) {
 
 }  // namespace
 }  // namespace velquin::cli
+
+namespace velquin::cli {
+namespace {
+
+class ValueFiles : public test::InTempDir {};
+
+// An endless source aborted the tool with std::bad_alloc: a value file is read up to a
+// bound that no request frame reaches.
+TEST_F(ValueFiles, AreReadWholeUpToTheBound) {
+    test::writeFile("ext.txt", "TABLENUM=4");
+    test::writeFile("large.txt", std::string(200 * 1024, 'x'));
+    EXPECT_EQ(readValueFile("ext.txt"), std::optional<std::string>("TABLENUM=4"));
+    EXPECT_EQ(readValueFile("large.txt").value_or("").size(), 200u * 1024);
+    EXPECT_EQ(readValueFile("missing.txt"), std::nullopt);
+    EXPECT_EQ(readValueFile("."), std::nullopt);
+    EXPECT_EQ(readValueFile("/dev/zero"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velquin::cli
