@@ -694,11 +694,11 @@ bool isKeyedField(const std::string& command, size_t field) {
     }
 }
 
-// The reply: command, version, result code, then card numbers (codes where the unpacker reads
-// one), and
+// The reply: command, version, then card numbers (codes where the unpacker reads one), and
 // one more field beyond the layout where the family allows it.
 std::string failClosedReply(const FailClosedCase& c, Secrets& s) {
-    std::vector<std::string> f = {c.command, "1.40", "000000"};
+    // The result code too: the events show it.
+    std::vector<std::string> f = {c.command, "1.40", s.pan()};
     const size_t count = std::min(layoutFields(c.command) + 1, mostFields(c.command[0]));
     for (size_t i = 3; i < count; ++i) {
         if (isCodedPart(c.command, i, -1)) {
