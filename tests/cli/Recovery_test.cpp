@@ -177,6 +177,16 @@ TEST_F(CliRecovery, ALostReplyExitsWithFourAndIsRecoveredByItsECRRefNum) {
     EXPECT_EQ(recover.wait(), std::optional<int>(0)) << recover.err();
     EXPECT_TRUE(contains(recover.out(), "ECRRefNum=POS-1 Resolution=Accepted")) << recover.out();
 
+    // Asked again while the terminal is down: settled is final, nothing is re-opened.
+    server->stop();
+    Child again(withLink({"recover", "POS-1"}));
+    EXPECT_EQ(again.wait(), std::optional<int>(0)) << again.err();
+    EXPECT_TRUE(contains(again.out(), "ECRRefNum=POS-1 Resolution=Accepted")) << again.out();
+    EXPECT_TRUE(contains(again.out(), "already settled")) << again.out();
+    Child pending(withLink({"pending"}));
+    EXPECT_EQ(pending.wait(), std::optional<int>(0)) << pending.out();
+    EXPECT_EQ(pending.out(), "");
+
     for (const std::vector<std::string>& bad :
          std::vector<std::vector<std::string>>{{"recover"}, {"recover", "--all", "POS-1"}}) {
         Child refused(withLink(bad));
