@@ -13,6 +13,7 @@
 #include "core/RecoveryJudge.h"
 #include "core/RunningCall.h"
 #include "core/VelquinImpl.h"
+#include "report/packReport.h"
 
 namespace velquin {
 
@@ -51,6 +52,16 @@ std::string otherTerminal(const PendingTransaction& entry, std::string_view link
     return "the payment went to " + entry.Address + " over " + entry.Link + ", not to " +
            std::string(address) + " over " + std::string(link) +
            ": recover it with the link settings it was made with";
+}
+
+// The frame a serial line must have answered before a question goes out: a local total
+// report, which changes nothing at the terminal and is answered R01, unlike any question.
+std::string lineFence() {
+    ReportRequest totals;
+    totals.TransType = 1;  // LOCALTOTALREPORT
+    totals.EDCType = 0;    // ALL
+    std::vector<std::string> frames;
+    return packReport::pack(&totals, frames) >= 0 && frames.size() == 1 ? frames[0] : "";
 }
 
 }  // namespace
@@ -92,7 +103,13 @@ DetailAnswer askDetail(const VelquinAccess::Impl& d, const std::string& ecr) {
     q.sttimeout = d.sttimeout;
     q.baudRate = d.baudRate;
     q.caFile = d.caFile;
-    q.cancelGrace = d.cancelGrace;
+    // A report needs no cancel, and a cancel could end a sale the terminal is still running
+    // for a register that died.
+    q.cancelGrace = "0";
+    // Over a serial line nothing ties an answer to its question ("no record" names no
+    // ECRRefNum): the line is first brought to where the next answer can only be this
+    // question's.
+    if (trim(d.commType) == "UART") q.lineFence = lineFence();
     q.journalPath.clear();
     q.m_logmanage = d.m_logmanage;
     ReportRequest request;

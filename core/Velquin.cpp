@@ -248,6 +248,7 @@ bool Velquin::Impl::runLink(int32_t timeout) {
                     .events = &m_events};
     ctx.link = std::string(trim(commType));
     ctx.cancelGraceMs = cancelGraceMs();
+    ctx.settleFrame = lineFence;
 
     // Whatever link runs, what it leaves for the Outcome is taken when this returns.
     struct TakeFacts {

@@ -26,6 +26,9 @@ struct Velquin::Impl {
     std::string caFile;                    // extra certificate authorities of the TLS links
     std::string journalPath, journalDays;  // the transaction journal; "" for none
     std::string cancelGrace;               // ms to wait for an answer to a deadline's cancel
+    // Serial: a frame the line must have answered before the request goes out (a
+    // recovery's question; LinkContext::settleFrame).
+    std::string lineFence;
 
     std::optional<LogManagement> m_logmanage;
     std::optional<PaymentRequest> m_paymentrequest;

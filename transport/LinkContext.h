@@ -39,6 +39,10 @@ struct LinkContext {
     // helpers); none in tests that drive a link alone.
     EventSink* events = nullptr;
     std::string link = {};  // "UART", "TCP", ...: for the Connected event
+    // Serial only: a frame whose answer the line must have carried, and the line then fallen
+    // silent, before the first request frame goes out ("" for none; see
+    // SerialLink::settleLine). A recovery's question sets it.
+    std::string settleFrame = {};
 
     void emit(Event event) {
         if (events != nullptr) events->emit(std::move(event));

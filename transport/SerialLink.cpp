@@ -38,6 +38,9 @@ constexpr int32_t kFirstGapMs = 1000;  // after the only packet so far: EOT or s
 constexpr int32_t kLaterGapMs = 3000;  // after joined packets: the next one or EOT
 constexpr int kMaxNaks = 5;
 constexpr int64_t kIdleSleepMs = 20;  // only when nothing can be waited on
+// Silence after the fence's answer that shows the terminal owes nothing more: it sends the
+// answer to a queued frame right after the EOT of the one before.
+constexpr int32_t kSettleQuietMs = 1000;
 constexpr int64_t kWaitSliceMs = MTimer::kTickMs;
 
 std::string signedByte(char c) {
@@ -145,6 +148,10 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
     if (m_ctx.isTimeout() < 0) {
         closePort();
         m_ctx.error(__LINE__, kDoUART, "TimeOut");
+        return;
+    }
+    if (!m_ctx.settleFrame.empty() && settleLine(m_ctx.settleFrame) < 0) {
+        closePort();
         return;
     }
     for (const std::string& frame : m_ctx.frames) {
@@ -268,6 +275,107 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
     fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
     m_ctx.error(__LINE__, kUARTSend, "UART Send error");
     return -1;
+}
+
+int32_t SerialLink::settleLine(const std::string& fence) {
+    const PacketTexts texts{.function = kUARTSend,
+                            .tooLong = "Uart settle: packet beyond Max size",
+                            .sendFailed = "Uart settle: answer not written,data="};
+    // The fence's own reply command: "R00" (a request frame starts with STX and its
+    // command) is answered by "R01".
+    std::string answer = fence.size() > 3 ? fence.substr(1, 3) : std::string();
+    if (answer.size() == 3 && answer[2] >= '0' && answer[2] < '9') ++answer[2];
+    auto fail = [&](ProcessTransResultCode code, const char* msg, const std::string& why) {
+        this->fail(code, msg);
+        m_ctx.cause(why);
+        m_ctx.error(__LINE__, kUARTSend, "Uart settle: " + why);
+        return -1;
+    };
+    auto send = [&] {
+        m_ctx.step(LinkStep::Sending);
+        if (m_uart.writeBlocks(fence) < 0) return false;
+        m_ctx.logSent(fence);
+        m_ctx.step(LinkStep::AwaitingAck);
+        return true;
+    };
+    if (!send()) {
+        return fail(ProcessTransResultCode::ERROR, msg::kSendDataError,
+                    "write to " + m_ctx.peer + ": " + m_uart.GetErrorMessage());
+    }
+    int32_t sentAt = ticks();
+    int naks = 0;
+    bool answered = false;
+    int32_t lastHeard = ticks();
+    Packet incoming;
+    for (;;) {
+        if (answered && ticks() - lastHeard >= kSettleQuietMs / MTimer::kTickMs) return 0;
+        if (m_ctx.isTimeout() < 0) {
+            return fail(ProcessTransResultCode::TimeOut, msg::kTimeOut,
+                        "the terminal did not finish what it still owed the line (" +
+                            std::string(answered ? "it kept sending" : "no answer to " + answer) +
+                            ") before the time-out: the question was not asked");
+        }
+        if (!answered && ticks() - std::max(sentAt, lastHeard) >= kAckWaitTicks) {
+            // Lost on the way, or dropped by a terminal that was waiting for an ACK: a
+            // whole ACK window of silence. (A busy terminal talks: status reports.) A copy
+            // that was not lost is only answered once more, and that answer is waited out.
+            if (!send()) {
+                return fail(ProcessTransResultCode::ERROR, msg::kSendDataError,
+                            "write to " + m_ctx.peer + ": " + m_uart.GetErrorMessage());
+            }
+            sentAt = ticks();
+        }
+        char byte = 0;
+        int32_t n = uart_read(&byte, 1, MTimer::kTickMs);
+        if (n < 0) {
+            return fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError,
+                        "read from " + m_ctx.peer + " failed");
+        }
+        if (n == 0) continue;
+        lastHeard = ticks();
+        if (incoming.bytes.empty()) {
+            if (byte == common::NAK && !answered && ++naks >= kSendings) {
+                return fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError,
+                            "the terminal refused " + fence.substr(1, 3) + " with NAK " +
+                                std::to_string(naks) + " times");
+            }
+            if (byte == common::NAK && !answered) {
+                // Refused: sent again at once.
+                sentAt = lastHeard = ticks() - kAckWaitTicks;
+            }
+            if (byte == common::STX) incoming.bytes += byte;
+            if (byte != common::STX) m_ctx.logReceived(std::string_view(&byte, 1));
+            continue;
+        }
+        Stored step = store(incoming, byte, texts);
+        if (step == Stored::Failed) {
+            return fail(ProcessTransResultCode::ERROR, msg::kSendDataError,
+                        "write to " + m_ctx.peer + " failed");
+        }
+        if (step == Stored::More) continue;
+        const std::string frame = incoming.bytes;
+        m_ctx.logReceived(frame);
+        const int32_t inner = static_cast<int32_t>(frame.size()) - 2;
+        const bool good =
+            common::lrc(frame.data() + 1, inner) == static_cast<int8_t>(byte) && holdsBody(frame);
+        std::string_view body = good ? bodyOfFrame(frame) : std::string_view();
+        std::string_view command = body.substr(0, body.find(common::FS));
+        if (good && command == "A35") {  // a status report: never answered
+            incoming.drop();
+            continue;
+        }
+        if (!answerPacket(incoming, good ? common::ACK : common::NAK, texts)) {
+            return fail(ProcessTransResultCode::ERROR, msg::kSendDataError,
+                        "write to " + m_ctx.peer + " failed");
+        }
+        incoming.drop();
+        if (good && command == answer) answered = true;
+        if (good && command != answer) {
+            m_ctx.debug(__LINE__, kUARTSend,
+                        "Uart settle: acknowledged " + std::string(command) +
+                            ", owed to an earlier exchange");
+        }
+    }
 }
 
 bool SerialLink::sendCancel() {

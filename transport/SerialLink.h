@@ -33,6 +33,15 @@ class SerialLink {
 
     // 0 acknowledged, -1 failure, -2 the deadline had passed.
     int32_t UARTSend(const std::string& frame);
+    // Sends `fence` and reads the line until the terminal has answered it (a reply whose
+    // command answers the fence's) and then stayed silent for kSettleQuietMs: every good
+    // frame on the way is acknowledged (the terminal waits for that ACK before it listens
+    // again), status reports are not. The terminal answers frames in the order it got them,
+    // so whatever it still owed anybody (a dead register's reply, questions queued while
+    // it was busy) has come and gone, and the next ACK and reply answer the next frame. The
+    // fence is sent again only after a NAK or a silent ACK window; never a cancel. 0 when
+    // settled; -1 (Msg, Code, cause set) when the line failed or the deadline passed.
+    int32_t settleLine(const std::string& fence);
     // Sends the cancel frame once when it is asked for; false when its write failed.
     bool sendCancel();
     // 0 whole reply in m_body; -1, -2 or -3 on failure.

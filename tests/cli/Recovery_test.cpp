@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,38 @@ TEST_F(CliRecovery, OverSerialAProcessKilledDuringTheCardWaitIsRecoveredByTheNex
     Child after(withLink({"pending"}));
     EXPECT_EQ(after.wait(), std::optional<int>(0));
     EXPECT_EQ(after.out(), "");
+}
+
+// The same with the emulated terminal's own waits (10 s for the ACK of each reply, a status
+// report every 500 ms) and a card wait that is still running when the next process asks:
+// the first recover settles the sale, without waiting out the terminal's ACK waits and
+// without leaving questions behind that would be answered later.
+TEST_F(CliRecovery, OverSerialTheFirstRecoveryAfterACrashSettlesTheSale) {
+    sim::EmulatorOptions options;
+    options.cardDelay = 1s;
+    startSerial(options);
+
+    Child sale(withLink({"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "700"}));
+    ASSERT_TRUE(terminal.recorder().waitForRequests(1, kBound));
+    sale.killHard();
+    ASSERT_EQ(sale.wait(), std::optional<int>(128 + SIGKILL));
+
+    const auto start = std::chrono::steady_clock::now();
+    Child recover(withLink({"recover", "--all", "--json"}));
+    EXPECT_EQ(recover.wait(), std::optional<int>(0)) << recover.out() << recover.err();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(emulator->shop().records().size(), 1u);
+    const sim::Shop::Record paid = emulator->shop().records()[0];
+    EXPECT_TRUE(contains(recover.out(),
+                         "\"ECRRefNum\":\"" + paid.ecrRefNum + "\",\"Resolution\":\"Accepted\""))
+        << recover.out();
+    std::printf("recovery after the crash took %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+
+    Child next(withLink({"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "900"}));
+    EXPECT_EQ(next.wait(), std::optional<int>(0)) << next.out() << next.err();
+    EXPECT_EQ(emulator->shop().records().size(), 2u);
 }
 
 TEST_F(CliRecovery, ALostReplyExitsWithFourAndIsRecoveredByItsECRRefNum) {

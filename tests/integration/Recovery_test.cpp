@@ -240,6 +240,40 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
     EXPECT_EQ(pos.PendingTransactions().size(), 1u);
 }
 
+// Over a serial line nothing ties "no record" to its question. Sale X is never answered;
+// sale Y's register gives up during the card wait without a cancel (as a killed one does),
+// so the terminal completes Y and then delivers its reply to nobody. A recovery of both:
+// the question about X must not be left queued behind Y's card wait and its answer taken
+// for Y's (Y, approved at the terminal, would come back NotProcessed).
+TEST_F(Recovery, OverSerialALateAnswerNeverSettlesAnotherEntry) {
+    sim::EmulatorOptions options;
+    options.cardDelay = 1s;  // real time: the registers below give up long before
+    options.statusInterval = 100ms;
+    options.replyAckWait = 300ms;
+    Shop shop(LinkKind::Serial, options);
+    shop.front.terminal().addScript({Step::ack()});  // X: acknowledged, never answered
+    Velquin dying;
+    CommSetting brief = shop.link("1500");
+    brief.setCancelGrace("0");
+    dying.setCommSetting(brief);
+    for (const char* amount : {"100", "700"}) {
+        dying.setPaymentRequest(test::creditSale(amount));
+        ASSERT_EQ(dying.ProcessTrans().Outcome, ProcessTransOutcome::Unknown) << amount;
+    }
+
+    Velquin pos;
+    pos.setCommSetting(shop.link("60000"));
+    std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+    ASSERT_EQ(resolved.size(), 2u);
+    const std::vector<sim::Shop::Record> records = shop.emulator.shop().records();
+    ASSERT_EQ(records.size(), 1u);  // Y, approved
+    EXPECT_STREQ(resolutionName(resolved[1].Resolution), "Accepted") << resolved[1].Detail;
+    EXPECT_EQ(resolved[1].ECRRefNum, records[0].ecrRefNum);
+    EXPECT_EQ(resolved[1].RefNum, records[0].refNum);
+    EXPECT_NE(resolved[0].Resolution, RecoveryResolution::Accepted) << resolved[0].Detail;
+    EXPECT_NE(resolved[0].ECRRefNum, records[0].ecrRefNum);
+}
+
 // A register that dies after the end record and before it booked the result leaves nothing
 // pending; the start-up finds it among the entries nobody acknowledged, with its outcome.
 TEST_F(Recovery, EveryResultNobodyAcknowledgedIsListedWithItsOutcomeUntilItIs) {
