@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/Clock.h"
 #include "core/Parse.h"
 
 namespace velquin::recovery {
@@ -16,6 +17,15 @@ constexpr int64_t kLongestSettingMs = std::numeric_limits<int32_t>::max();
 // A payment without a time-out may wait this long for the card after its process stopped
 // waiting: the longest card wait counted.
 constexpr auto kLongestCardWait = std::chrono::minutes(10);
+
+// A span of the payment's own waits, which are protocol milliseconds like every wait of the
+// library, on the wall clock of the journal's times: the same length unless a test runs the
+// clock faster (Clock::setSpeedUp), when the payment's waits were that much shorter too.
+std::chrono::system_clock::duration onWallClock(int64_t protocolMs) {
+    return std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double, std::milli>(static_cast<double>(protocolMs) /
+                                                  Clock::speedUp()));
+}
 
 }  // namespace
 
@@ -31,14 +41,14 @@ RunWindow runWindowOf(const JournalEntry& entry) {
     const std::optional<int32_t> recordedGrace = parseInt32(entry.sent.get("cancelGrace"));
     const int64_t grace = recordedGrace && *recordedGrace >= 0 ? *recordedGrace : kLongestSettingMs;
     if (!timeout || (*timeout <= 0 && *timeout != -1)) {
-        w.ends = *sent + milliseconds(kLongestSettingMs + grace);
+        w.ends = *sent + onWallClock(kLongestSettingMs + grace);
         w.basis =
             "the journal does not record its time-out (an older version wrote it), so the "
             "longest the settings allow counts";
         return w;
     }
     if (*timeout > 0) {
-        w.ends = *sent + milliseconds(int64_t{*timeout} + grace);
+        w.ends = *sent + onWallClock(int64_t{*timeout} + grace);
         w.basis = "its time-out of " + std::to_string(*timeout) + " ms and cancel grace of " +
                   std::to_string(grace) + " ms";
         return w;
@@ -52,7 +62,7 @@ RunWindow runWindowOf(const JournalEntry& entry) {
             "long as that process waits";
         return w;
     }
-    w.ends = std::max(*ended, *sent) + kLongestCardWait + milliseconds(grace);
+    w.ends = std::max(*ended, *sent) + onWallClock(milliseconds(kLongestCardWait).count() + grace);
     w.basis =
         "it had no time-out: ten minutes, the longest card wait, and its grace after it "
         "ended";

@@ -87,9 +87,12 @@ void journalApproved(const std::string& ecr, const std::string& time) {
     appendRecord(id, "end", {{"time", time}, {"outcome", "Accepted"}});
 }
 
-// A journal time `ago` before now.
+// A journal time `ago` before now, in protocol time: a payment's waits, and so the window
+// in which it may still run, are as much shorter as the clock runs faster.
 std::string timeAgo(std::chrono::milliseconds ago) {
-    return Journal::timeText(std::chrono::system_clock::now() - ago);
+    return Journal::timeText(
+        std::chrono::system_clock::now() -
+        std::chrono::milliseconds(ago.count() / static_cast<int64_t>(Clock::speedUp())));
 }
 
 constexpr const char* kLongAgo = "2020-01-01T00:00:00.000Z";
