@@ -158,6 +158,23 @@ void Velquin::Impl::runTransaction() {
         logDebug(line, kProcessTrans, "ProcessTrans End...");
     };
 
+    // The deadline counts the name resolution but not the wait for the journal's lock.
+    std::optional<int32_t> timeout = parseInt32(sttimeout);
+    const bool timeoutUsable = timeout && (*timeout == -1 || *timeout > 0);
+    auto deadlineFrom = [&](int32_t start) {
+        return *timeout == -1 ? kNoLimit : start + *timeout / 100;
+    };
+    const int32_t started = m_t.ticks();
+    if (timeoutUsable) m_end = deadlineFrom(started);
+    // What may wait on the outside world comes before the journal is locked: other
+    // registers of the journal wait for its lock, so it is held only for local file work.
+    if (timeoutUsable && !resolveAddress()) {
+        settleOutcome();
+        logDebug(__LINE__, kProcessTrans, "ProcessTrans End...");
+        return;
+    }
+    const int32_t resolving = m_t.ticks() - started;
+
     if (!journalReserve()) return fail(__LINE__, m_transResult.Msg);
     int32_t packed = packTrans();
     if (m_paymentrequest) m_sentECRRefNum = m_paymentrequest->ECRRefNum;
@@ -174,18 +191,13 @@ void Velquin::Impl::runTransaction() {
     }
 
     logDebug(__LINE__, kProcessTrans, "timeout =" + sttimeout);
-    std::optional<int32_t> timeout = parseInt32(sttimeout);
-    if (!timeout || (*timeout != -1 && *timeout <= 0)) {
+    if (!timeoutUsable) {
         m_transResult.Detail =
             inputdetail::detail("TimeOut", inputdetail::textIs(sttimeout), inputdetail::kTimeOut);
         return fail(__LINE__, msg::kTimeoutSetError);
     }
-    if (*timeout == -1) {
-        m_end = kNoLimit;
-        timeout = kNoLimit;
-    } else {
-        m_end = m_t.ticks() + *timeout / 100;
-    }
+    m_end = deadlineFrom(m_t.ticks() - resolving);
+    if (*timeout == -1) timeout = kNoLimit;
 
     if (!runLink(*timeout)) return fail(__LINE__, m_transResult.Msg);
 
@@ -226,14 +238,7 @@ int32_t Velquin::Impl::cancelGraceMs() const {
     return grace && *grace >= 0 ? *grace : kDefaultCancelGraceMs;
 }
 
-bool Velquin::Impl::runLink(int32_t timeout) {
-    // A setting refused before the link runs: Msg, and Detail naming the field and its form.
-    auto refuse = [this](const std::string& msg, std::string_view field, std::string_view value,
-                         std::string_view form) {
-        m_transResult.Msg = msg;
-        m_transResult.Detail = inputdetail::detail(field, inputdetail::textIs(value), form);
-        return false;
-    };
+LinkContext Velquin::Impl::linkContext() {
     LinkContext ctx{.frames = m_sRequest,
                     .response = m_sResponse,
                     .result = m_transResult,
@@ -249,6 +254,46 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     ctx.link = std::string(trim(commType));
     ctx.cancelGraceMs = cancelGraceMs();
     ctx.settleFrame = lineFence;
+    return ctx;
+}
+
+bool Velquin::Impl::resolveAddress() {
+    // A host name becomes its first address, for this and later transactions; a mistyped
+    // address ("10.1") is never resolved: the link refuses it as "IP FORMAT ERROR". The TLS
+    // links resolve their names themselves, as the certificate is checked against the name.
+    if (trim(commType) != "TCP" || addressForm(Ip) != AddressForm::HostName) return true;
+    LinkContext ctx = linkContext();
+    Resolution found = resolveHostName(Ip, [&ctx] { return ctx.setUpInterrupted(); });
+    if (found.status == Resolution::Status::TimedOut) {
+        if (ctx.endIfCancelled(kProcessTrans)) return false;
+        // Nothing went out: the transaction ends as a time-out, as it would in the link.
+        ctx.cause("resolve " + Ip + ": no answer before the time-out");
+        logError(__LINE__, kProcessTrans, "TimeOut");
+        return false;
+    }
+    if (found.status != Resolution::Status::Ok) {
+        ctx.cause("resolve " + Ip + ": " + found.error);
+        m_transResult.Code = ProcessTransResultCode::ERROR;
+        m_transResult.Msg = found.error;
+        logError(__LINE__, kProcessTrans, found.error);
+        return false;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &found.addr, text, sizeof text);
+    // getCommSetting may read the address from another thread meanwhile.
+    m_gate.locked([&] { Ip = text; });
+    return true;
+}
+
+bool Velquin::Impl::runLink(int32_t timeout) {
+    // A setting refused before the link runs: Msg, and Detail naming the field and its form.
+    auto refuse = [this](const std::string& msg, std::string_view field, std::string_view value,
+                         std::string_view form) {
+        m_transResult.Msg = msg;
+        m_transResult.Detail = inputdetail::detail(field, inputdetail::textIs(value), form);
+        return false;
+    };
+    LinkContext ctx = linkContext();
 
     // Whatever link runs, what it leaves for the Outcome is taken when this returns.
     struct TakeFacts {
@@ -287,27 +332,6 @@ bool Velquin::Impl::runLink(int32_t timeout) {
     if (Ip.empty())
         return refuse(msg::kIpNotSet, "DestIP", Ip,
                       type == "HTTP" ? inputdetail::kDestIpHttp : inputdetail::kDestIp);
-    // A host name becomes its first address, for this and later transactions; a mistyped
-    // address ("10.1") is never resolved: the link refuses it as "IP FORMAT ERROR".
-    if (type == "TCP" && addressForm(Ip) == AddressForm::HostName) {
-        Resolution found = resolveHostName(Ip, [&ctx] { return ctx.setUpInterrupted(); });
-        if (found.status == Resolution::Status::TimedOut) {
-            if (ctx.endIfCancelled(kProcessTrans)) return true;
-            // Nothing went out: the transaction ends as a time-out, as it would in the link.
-            ctx.cause("resolve " + Ip + ": no answer before the time-out");
-            logError(__LINE__, kProcessTrans, "TimeOut");
-            return true;
-        }
-        if (found.status != Resolution::Status::Ok) {
-            ctx.cause("resolve " + Ip + ": " + found.error);
-            m_transResult.Msg = found.error;
-            return false;
-        }
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &found.addr, text, sizeof text);
-        // getCommSetting may read the address from another thread meanwhile.
-        m_gate.locked([&] { Ip = text; });
-    }
     if (stport.empty()) return refuse(msg::kPortNotSet, "DestPort", stport, inputdetail::kDestPort);
     std::optional<int32_t> port = parseInt32(stport);
     if (!port) return refuse(msg::kPortSetError, "DestPort", stport, inputdetail::kDestPort);

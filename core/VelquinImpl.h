@@ -17,6 +17,8 @@
 
 namespace velquin {
 
+struct LinkContext;
+
 // Family of the packed request; links the pack and the unpack of one transaction.
 enum class processType : int32_t { UNKNOWN = 0, PAYMENT = 1, MANAGE = 2, REPORT = 3, BATCH = 4 };
 
@@ -81,9 +83,14 @@ struct Velquin::Impl {
     // Runs the transaction and reports it Finished.
     const ProcessTransResult& processTrans();
     void runTransaction();
+    // Resolves a TCP host name in IP to its address, before the journal is locked; false
+    // when the transaction ended there (a cancel, the deadline, no such name).
+    bool resolveAddress();
     // Validates the link settings and runs the link; false when a setting was refused
     // (Msg set).
     bool runLink(int32_t timeout);
+    // The links' view of this transaction, with the deadline as it stands.
+    LinkContext linkContext();
     // The cancel's grace in ms that CANCELGRACE gives a transaction.
     int32_t cancelGraceMs() const;
     // The journal of payments (core/JournalHooks.cpp). journalReserve, before packing:

@@ -13,11 +13,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
 #include "core/Journal.h"
 #include "sim/EmulatedTerminal.h"
+#include "support/FakeResolver.h"
 #include "support/LinkFixtures.h"
 #include "support/RefusingPort.h"
 
@@ -207,6 +209,54 @@ TEST_F(JournalPayments, AnEndRecordThatCouldNotBeWrittenIsSaidInTheDetail) {
     std::vector<PendingTransaction> pending = pos.PendingTransactions();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].ECRRefNum, r.ECRRefNum);
+}
+
+TEST_F(JournalPayments, AResolvingNameHoldsNoOtherRegisterOfTheJournalUp) {
+    // A register whose terminal is named, and the name server does not answer.
+    CommSetting named;
+    named.setCommType("TCP");
+    named.setDestIP("a..b");
+    named.setDestPort("1");
+    named.setTimeOut("600000");
+    named.setJournal(kJournal);
+    {
+        test::FakeResolver resolver(/*hang=*/true);
+        Velquin waiting;
+        waiting.setCommSetting(named);
+        waiting.setPaymentRequest(test::creditSale("1"));
+        ProcessTransResult waited;
+        std::thread cashier([&] { waited = waiting.ProcessTrans(); });
+        EXPECT_TRUE(resolver.waitRunning());
+        {
+            // Had the resolution run under the journal's lock, this sale would wait for it
+            // and fail with "stayed locked by another process".
+            Shop shop;
+            Velquin pos;
+            pos.setCommSetting(shop.link());
+            pos.setPaymentRequest(test::creditSale("1250"));
+            const ProcessTransResult& r = pos.ProcessTrans();
+            EXPECT_EQ(r.Outcome, ProcessTransOutcome::Accepted) << r.Msg << " " << r.Detail;
+        }
+        EXPECT_TRUE(resolver.running());  // the sale was made while the name resolved
+        waiting.CancelTrans();
+        cashier.join();
+        EXPECT_TRUE(resolver.running());  // the cancel, not the resolver, ended the wait
+        EXPECT_EQ(waited.Msg, "TRANSACTION CANCELLED");
+        EXPECT_EQ(waited.Outcome, ProcessTransOutcome::NotDelivered);
+    }
+    {
+        test::FakeResolver resolver;  // the name does not resolve
+        Velquin refused;
+        refused.setCommSetting(named);
+        refused.setPaymentRequest(test::creditSale("1"));
+        const ProcessTransResult& r = refused.ProcessTrans();
+        EXPECT_EQ(r.Msg, "Name or service not known");
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::NotDelivered);
+    }
+    // Only the sale is journaled: nothing was sent for the others.
+    const auto records = recordsById();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.begin()->second, (std::map<std::string, int>{{"end", 1}, {"sent", 1}}));
 }
 
 }  // namespace
