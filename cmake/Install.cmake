@@ -1,11 +1,15 @@
 include(CMakePackageConfigHelpers)
 
+# Install components, one per Debian package (cmake/Package.cmake): runtime (the shared
+# library), dev (what building against it needs), tools (velquin-cli, velquin-sim, their
+# manual pages) and python (the Python package). A plain `cmake --install` installs them all.
 install(TARGETS velquin EXPORT VelquinTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY include/velquin DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(EXPORT VelquinTargets NAMESPACE Velquin:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velquin)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(DIRECTORY include/velquin DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+install(EXPORT VelquinTargets NAMESPACE Velquin:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velquin
+  COMPONENT dev)
 
 configure_package_config_file(cmake/VelquinConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/VelquinConfig.cmake
@@ -14,9 +18,19 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/VelquinConfigVersio
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VelquinConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/VelquinConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velquin)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Velquin COMPONENT dev)
 
-# The pkg-config file finds the prefix from its own place, so the installed tree can move.
-file(RELATIVE_PATH VELQUIN_PC_TO_PREFIX "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
-configure_file(cmake/velquin.pc.in ${CMAKE_CURRENT_BINARY_DIR}/velquin.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velquin.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The pkg-config file names the prefix installed to, known only at install time
+# (cmake --install --prefix, the Debian package's /usr), so it is written then. pkg-config
+# prints the paths as they are (-I/usr/include is left out as a system folder); a tree moved
+# after installing is found with pkg-config --define-prefix.
+install(CODE "
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(VELQUIN_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/velquin.pc\")
+  message(STATUS \"Installing: \${pc}\")
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/velquin.pc.in\" \"\${pc}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc}\")
+" COMPONENT dev)

@@ -37,4 +37,4 @@ install(CODE "
   file(WRITE \"\${target}/velquin/_installed.py\"
     \"# Written by cmake --install: the shared library, relative to this folder.\\nLIBRARY = \\\"\${library}\\\"\\n\")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}/velquin/_installed.py\")
-")
+" COMPONENT python)

@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: velquin-sim [--tcp HOST:PORT] [--serial [--baud RATE]] [--tls HOST:PORT]\n"
     "                   [--http HOST:PORT] [--https HOST:PORT] [--cert FILE --key FILE]\n"
-    "                   [--verbose] [--help] [emulator flags, below]\n"
+    "                   [--verbose] [--help] [--version] [emulator flags, below]\n"
     "\n"
     "Simulates a payment terminal for the Velquin library.\n"
     "\n"
@@ -54,6 +54,7 @@ constexpr const char* kUsage =
     "  --verbose        print every frame and byte received and sent, in bracket\n"
     "                   notation ([02]T00[1c]1.40...); card data is masked\n"
     "  --help           print this text\n"
+    "  --version        print the version\n"
     "\n"
     "Stop with Ctrl-C (SIGINT) or SIGTERM.\n"
     "\n";
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::fputs(velquin::sim::kEmulatorUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("velquin-sim %s\n", VELQUIN_VERSION);
             return 0;
         } else if (arg == "--verbose" || arg == "-v") {
             verbose = true;
