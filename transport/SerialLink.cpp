@@ -200,6 +200,11 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
     // Left there, a stale ACK would pass for this frame's and a stale reply for its answer.
     purge();
     bool everyNak = true;  // every sending so far was answered with NAK
+    // A terminal that sent whole frames in the last window (status reports, a reply owed
+    // to a dead register) is busy, not deaf: it may have the frame queued, and a copy sent
+    // again would be a second payment. The frame then goes out again only after a NAK or
+    // a window without a frame; the windows stay three.
+    bool send = true;
     for (int sending = 0; sending < kSendings; ++sending) {
         m_uart_bufferPos = 0;
         m_uart_bufferLen = 0;
@@ -208,23 +213,31 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             m_ctx.error(__LINE__, kUARTSend, "Uart send TimeOut");
             return -2;
         }
-        m_ctx.step(LinkStep::Sending);
-        int32_t written = m_uart.writeBlocks(frame);  // frames are wire bytes already
-        if (written < 0) {
-            std::string why = m_uart.GetErrorMessage();
-            if (!why.empty() && why.back() == '\n') why.pop_back();
-            m_ctx.cause("write to " + m_ctx.peer + ": " + why);
-            fail(ProcessTransResultCode::ERROR, msg::kSendDataError);
-            m_ctx.error(__LINE__, kUARTSend, "Uart writeData error= " + std::to_string(written));
-            return -1;
+        if (send) {
+            m_ctx.step(LinkStep::Sending);
+            int32_t written = m_uart.writeBlocks(frame);  // frames are wire bytes already
+            if (written < 0) {
+                std::string why = m_uart.GetErrorMessage();
+                if (!why.empty() && why.back() == '\n') why.pop_back();
+                m_ctx.cause("write to " + m_ctx.peer + ": " + why);
+                fail(ProcessTransResultCode::ERROR, msg::kSendDataError);
+                m_ctx.error(__LINE__, kUARTSend,
+                            "Uart writeData error= " + std::to_string(written));
+                return -1;
+            }
+            m_ctx.logSent(frame);
+            m_ctx.step(LinkStep::AwaitingAck);
         }
-        m_ctx.logSent(frame);
-        m_ctx.step(LinkStep::AwaitingAck);
 
         const int32_t start = ticks();
         char last = 0;
         bool haveByte = false;
         bool readError = false;
+        bool busy = false;
+        Packet owed;  // a frame the terminal sends before it answers ours
+        const PacketTexts kOwedTexts{.function = kUARTSend,
+                                     .tooLong = "Uart owed packet beyond Max size",
+                                     .sendFailed = "Uart Send data error,data="};
         ReceivedUnits unexpected(m_ctx);
         // The deadline in the ACK wait: the frame may be at the terminal, so it is told with
         // the cancel frame and given the grace to answer.
@@ -241,8 +254,28 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             if (n == 0) continue;
             last = byte;
             haveByte = true;
-            if (byte == common::ACK || byte == common::NAK) break;
+            if (owed.bytes.empty() && (byte == common::ACK || byte == common::NAK)) break;
             unexpected.add(std::string_view(&byte, 1));
+            if (owed.bytes.empty() && byte != common::STX) continue;
+            if (store(owed, byte, kOwedTexts) != Stored::Complete) continue;
+            // A whole frame before our ACK answers an earlier exchange: acknowledged (the
+            // terminal listens again only then) and not taken; a status report is not.
+            const bool good =
+                common::lrc(owed.bytes.data() + 1, static_cast<int32_t>(owed.bytes.size()) - 2) ==
+                    static_cast<int8_t>(byte) &&
+                holdsBody(owed.bytes);
+            std::string_view body = good ? bodyOfFrame(owed.bytes) : std::string_view();
+            busy = busy || good;
+            if (good && body.substr(0, body.find(common::FS)) != "A35") {
+                unexpected.flush();
+                if (!answer(common::ACK)) {
+                    readError = true;
+                    break;
+                }
+                m_ctx.debug(__LINE__, kUARTSend,
+                            "Uart acknowledged a frame owed to an earlier exchange");
+            }
+            owed.drop();
         }
         unexpected.flush();
         m_ctx.logReceived(std::string_view(&last, 1));
@@ -263,9 +296,13 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
             return -2;
         }
         everyNak = everyNak && haveByte && last == common::NAK;
+        send = !busy || (haveByte && last == common::NAK);
         if (haveByte && last == common::NAK) {
             m_ctx.nakReceived();
             m_ctx.error(__LINE__, kUARTSend, "Uart recv nak, re-send");
+        } else if (!send) {
+            m_ctx.error(__LINE__, kUARTSend,
+                        "Uart recv ack error,terminal busy,wait without re-send");
         } else {
             m_ctx.error(__LINE__, kUARTSend,
                         "Uart recv ack error,continue,ack=" + signedByte(last));

@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "core/MTimer.h"
 #include "core/common.h"
+#include "sim/EmulatedTerminal.h"
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "sim/SerialFront.h"
@@ -394,6 +395,51 @@ TEST_F(SerialLinkTest, BytesOnTheLineBeforeATransactionAreNotItsReply) {
     ASSERT_NE(v.getBatchResponse(), nullptr);
     EXPECT_EQ(v.getBatchResponse()->ResultCode.value_or("(none)"), "100023");
     EXPECT_EQ(linkErrors(), std::vector<std::string>{});
+}
+
+// A register gave up during the card wait without a cancel, as a killed one does: the
+// terminal completes that sale and sends its status reports and reply to nobody. A payment
+// sent meanwhile is queued there, and every copy sent again would charge once more. It goes
+// out once; the owed reply is acknowledged, so the terminal turns to it at once.
+TEST_F(SerialLinkTest, APaymentIsNotSentAgainIntoATerminalBusyWithAnother) {
+    sim::EmulatorOptions options;
+    options.cardDelay = 500ms;  // real time; an ACK window is 300 ms here
+    options.statusInterval = 100ms;
+    options.replyAckWait = 300ms;
+    sim::EmulatedTerminal emulator(options);
+    emulator.attach(*terminal, sim::Wire::Serial);
+    // The front serves with the emulator: it stops first, however the test ends.
+    struct StopFront {
+        std::unique_ptr<sim::SerialFront>& front;
+        ~StopFront() { front.reset(); }
+    } stopFront{front};
+    auto sale = [&](Velquin& v, const char* timeout, const char* ecr) {
+        CommSetting setting;
+        setting.setCommType("UART");
+        setting.setSerialPort(device());
+        setting.setBaudRate("9600");
+        setting.setTimeOut(timeout);
+        setting.setCancelGrace("0");
+        v.setCommSetting(setting);
+        PaymentRequest request = test::creditSale("700");
+        request.ECRRefNum = ecr;
+        v.setPaymentRequest(request);
+        return v.ProcessTrans().Outcome;
+    };
+    Velquin gone;
+    ASSERT_EQ(sale(gone, "1000", "GONE-1"), ProcessTransOutcome::Unknown);
+    Velquin next;
+    EXPECT_EQ(sale(next, "60000", "NEXT-1"), ProcessTransOutcome::Accepted);
+    ASSERT_NE(next.getPaymentResponse(), nullptr);
+    EXPECT_EQ(next.getPaymentResponse()->RefNum.value_or(""), "2");
+
+    answers();  // everything the library wrote has arrived
+    size_t requests = 0;
+    for (const sim::Event& e : terminal->recorder().events(0)) requests += e.isRequest();
+    EXPECT_EQ(requests, 2u);
+    const std::vector<sim::Shop::Record> records = emulator.shop().records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].ecrRefNum, "NEXT-1");
 }
 
 TEST_F(SerialLinkTest, TheLibraryLeavesARaw8N1LineAtTheSetSpeed) {
