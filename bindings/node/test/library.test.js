@@ -1,6 +1,7 @@
 'use strict';
-// Finding libvelquin: the path given, VELQUIN_LIBRARY, the loader's path. Each case in a
-// process of its own, as a process loads the library once.
+// Finding libvelquin (the path given, VELQUIN_LIBRARY, the loader's path) and freeing the
+// clients of dropped Terminals. Each case in a process of its own, as a process loads the
+// library once.
 
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -31,4 +32,18 @@ test('the library is found by the path given, VELQUIN_LIBRARY or the loader', ()
   );
   // Once loaded, another file is refused.
   assert.throws(() => version('/elsewhere/libvelquin.so.1'), /libvelquin is loaded from .* already/);
+});
+
+test('Terminals dropped without close() are freed when collected', () => {
+  // Each holds one of koffi's 8192 slots for registered callbacks until it is freed.
+  const pkg = JSON.stringify(path.join(__dirname, '..'));
+  const script = `
+    const { Terminal } = require(${pkg});
+    (async () => {
+      for (let i = 0; i < 9000; i++) {
+        new Terminal({ comm: 'TCP' });
+        if (i % 1000 === 999) { await new Promise(setImmediate); gc(); await new Promise(setImmediate); }
+      }
+    })();`;
+  execFileSync(process.execPath, ['--expose-gc', '-e', script], { stdio: 'pipe' });
 });
