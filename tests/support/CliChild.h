@@ -1,7 +1,7 @@
 #pragma once
 
-// velquin-cli as a child process for the end-to-end tests, started as from a shell. Needs
-// VELQUIN_CLI_PATH, which the CLI test program defines.
+// velquin-cli (or another program) as a child process for the end-to-end tests, started as
+// from a shell. Child(args) runs VELQUIN_CLI_PATH, which the CLI test program defines.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,17 +23,20 @@ extern char** environ;
 
 namespace velquin::test {
 
-// velquin-cli running as a child process, its stdout and stderr going to files in the
+// A program running as a child process, its stdout and stderr going to files in the
 // working directory.
 class Child {
   public:
-    explicit Child(const std::vector<std::string>& args) {
+#ifdef VELQUIN_CLI_PATH
+    explicit Child(const std::vector<std::string>& args) : Child(VELQUIN_CLI_PATH, args) {}
+#endif
+    Child(const std::string& program, const std::vector<std::string>& args) {
         static int count = 0;
         const std::string tag = std::to_string(++count);
         m_out = "cli-out-" + tag + ".txt";
         m_err = "cli-err-" + tag + ".txt";
 
-        std::vector<std::string> all = {VELQUIN_CLI_PATH};
+        std::vector<std::string> all = {program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : all) argv.push_back(arg.data());
@@ -98,8 +101,12 @@ class Child {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    std::string out() const { return test::readFile(m_out); }
-    std::string err() const { return test::readFile(m_err); }
+    std::string out() const {
+        return test::readFile(m_out);
+    }
+    std::string err() const {
+        return test::readFile(m_err);
+    }
 
   private:
     pid_t m_pid = -1;

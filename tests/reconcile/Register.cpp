@@ -1,0 +1,279 @@
+// The register of the reconciliation test: a point-of-sale program of the kind
+// docs/recovery.md is written for, and nothing more. It sells a list of carts one after the
+// other (cart k costs FIRST + k, so an amount names its cart) over the link and with the
+// journal of the commsetting.ini in its working directory, books every payment it takes in
+// its books (Books.h), and at start-up does what docs/recovery.md tells an application to
+// do. The test kills it with kill -9 at random moments and starts it again; asked to, it
+// also kills itself (SIGKILL) at one chosen point, so that the narrow moments between the
+// library's end record and the booking are hit too.
+//
+//   velquin_reconcile_register --carts N --first AMOUNT [--speed-up F] [--die POINT:K]
+//                              [--settle] [--ask-rounds N] [--ask-pause MS]
+//
+// POINT: "ended" (ProcessTrans returned, nothing booked yet), "booked" (booked, not yet
+// acknowledged), "recovered" (a recovery answered, its result not yet taken); K: at the
+// K-th time this run reaches it. --settle: only the start-up, exit 0 when nothing is left
+// pending, 3 otherwise. It writes what it does to "register.trace" (one write per line, so
+// a kill loses nothing) and its books to "books.txt".
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Clock.h"  // the tests' clock speed-up; everything else is the public API
+#include "reconcile/Books.h"
+#include "velquin/ResultText.h"
+#include "velquin/velquin.h"
+
+namespace {
+
+using namespace velquin;
+using reconcile::Books;
+
+constexpr const char* kBooks = "books.txt";
+constexpr const char* kTrace = "register.trace";
+// A cart is tried at most this often (each attempt safe to make: the previous one was
+// NotDelivered, aborted, or found NotProcessed).
+constexpr int kAttempts = 6;
+// The terminal's result code of a declined card: the cart is done, not charged.
+constexpr const char* kDeclined = "100001";
+
+struct Options {
+    int carts = 0;
+    long first = 0;
+    double speedUp = 1;
+    std::string diePoint;
+    int dieAt = 0;
+    bool settle = false;
+    int askRounds = 5;
+    std::chrono::milliseconds askPause{1000};
+};
+
+void trace(const std::string& line) {
+    const int fd = ::open(kTrace, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count() %
+                    1000000;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%03ld.%03ld ", static_cast<long>(ms / 1000),
+                  static_cast<long>(ms % 1000));
+    const std::string text = stamp + std::to_string(::getpid()) + " " + line + "\n";
+    if (::write(fd, text.data(), text.size()) < 0) {
+        // Nothing to do: the trace is for a person reading a failure.
+    }
+    ::close(fd);
+}
+
+class Register {
+  public:
+    explicit Register(const Options& options) : m_options(options) {}
+
+    int run() {
+        startUp();
+        if (m_options.settle) return m_pos.PendingTransactions().empty() ? 0 : 3;
+        for (;;) {
+            const int cart = firstOpenCart();
+            if (cart < 0) return 0;
+            sell(cart);
+        }
+    }
+
+  private:
+    std::string amountOf(int cart) const { return std::to_string(m_options.first + cart); }
+
+    int firstOpenCart() const {
+        const Books books = Books::read(kBooks);
+        for (int cart = 0; cart < m_options.carts; ++cart) {
+            if (!books.closed.count(cart) && !books.bookedAmount(amountOf(cart))) return cart;
+        }
+        return -1;
+    }
+
+    // Kills this process as kill -9 would, at the chosen point's chosen passage.
+    void point(const char* name) {
+        if (m_options.diePoint != name || ++m_passed[name] != m_options.dieAt) return;
+        trace(std::string("dies at ") + name);
+        ::raise(SIGKILL);
+    }
+
+    void book(const std::string& ecrRefNum, const std::string& amount, const std::string& refNum,
+              const std::string& authCode) {
+        // Booking is keyed by the ECRRefNum: a payment found again after a crash that came
+        // after its booking is not booked twice.
+        if (Books::read(kBooks).booked(ecrRefNum)) {
+            trace("already booked " + ecrRefNum);
+        } else {
+            std::string error;
+            if (!reconcile::appendDurably(
+                    kBooks,
+                    "booked\t" + ecrRefNum + "\t" + amount + "\t" + refNum + "\t" + authCode,
+                    error)) {
+                trace("cannot book: " + error);
+                std::exit(1);
+            }
+            trace("booked " + ecrRefNum + " " + amount + " ref " + refNum);
+        }
+        point("booked");
+    }
+
+    void close(int cart, const std::string& why) {
+        std::string error;
+        if (!reconcile::appendDurably(kBooks, "closed\t" + std::to_string(cart) + "\t" + why,
+                                      error)) {
+            trace("cannot close a cart: " + error);
+            std::exit(1);
+        }
+        trace("cart " + std::to_string(cart) + " closed: " + why);
+    }
+
+    // One recovery result, as docs/recovery.md's start-up loop takes it.
+    void take(const RecoveryResult& r) {
+        point("recovered");
+        trace("recovered " + r.ECRRefNum + ": " + resolutionName(r.Resolution) + " (" + r.Detail +
+              ")");
+        if (r.Resolution == RecoveryResolution::Accepted) {
+            book(r.ECRRefNum, r.ApprovedAmount, r.RefNum, r.AuthCode);
+        }
+        // Unknown: still pending, the cashier asks again; Refused, NotProcessed: nothing
+        // was charged.
+    }
+
+    // Recovers `which` ("" for every pending entry) and, while an answer is Unknown, waits
+    // and asks again, a few rounds. The resolution of the last entry asked.
+    RecoveryResolution recover(const std::string& which) {
+        RecoveryResolution last = RecoveryResolution::Unknown;
+        for (int round = 0; round < m_options.askRounds; ++round) {
+            if (round > 0) std::this_thread::sleep_for(m_options.askPause);
+            std::string error;
+            const std::vector<RecoveryResult> results = m_pos.RecoverTransactions(which, &error);
+            if (!error.empty()) trace("recovery: " + error);
+            bool unknown = false;
+            for (const RecoveryResult& r : results) {
+                take(r);
+                last = r.Resolution;
+                unknown = unknown || r.Resolution == RecoveryResolution::Unknown;
+            }
+            if (!unknown) break;
+        }
+        return last;
+    }
+
+    // At start-up: settle what a previous run left open.
+    void startUp() {
+        trace("start-up");
+        recover("");
+    }
+
+    bool pendingFor(const std::string& amount) {
+        for (const PendingTransaction& p : m_pos.PendingTransactions()) {
+            if (p.Amount == amount) return true;
+        }
+        return false;
+    }
+
+    void sell(int cart) {
+        const std::string amount = amountOf(cart);
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            // A payment of this cart whose outcome nobody knows: never run it again first.
+            if (pendingFor(amount)) return close(cart, "unknown");
+            PaymentRequest sale;
+            sale.TenderType = PaymentRequest::ParseTenderType("CREDIT");
+            sale.TransType = PaymentRequest::ParseTransType("SALE");
+            sale.Amount = amount;
+            m_pos.setPaymentRequest(sale);
+            const ProcessTransResult result = m_pos.ProcessTrans();
+            const PaymentResponse* response = m_pos.getPaymentResponse();
+            trace("cart " + std::to_string(cart) + " sale " + amount + " " + result.ECRRefNum +
+                  ": " + std::string(outcomeName(result.Outcome)) + " " + result.Msg + " (" +
+                  result.Detail + ")");
+            point("ended");
+            switch (result.Outcome) {
+                case ProcessTransOutcome::Accepted:
+                    book(result.ECRRefNum,
+                         response && response->ApprovedAmount ? *response->ApprovedAmount : amount,
+                         response ? response->RefNum.value_or("") : "",
+                         response ? response->AuthCode.value_or("") : "");
+                    return;
+                case ProcessTransOutcome::Refused:
+                    if (response && response->ResultCode == kDeclined) {
+                        return close(cart, "declined");
+                    }
+                    break;  // aborted: nothing was charged, the cashier tries again
+                case ProcessTransOutcome::NotDelivered:
+                    break;  // nothing happened at the terminal: safe to try again
+                case ProcessTransOutcome::Unknown:
+                    // Do not run it again: ask the terminal first.
+                    switch (recover(result.ECRRefNum)) {
+                        case RecoveryResolution::Accepted:
+                            return;  // booked by take()
+                        case RecoveryResolution::Refused:
+                            return close(cart, "declined");
+                        case RecoveryResolution::NotProcessed:
+                            break;  // never taken: safe to try again
+                        case RecoveryResolution::Unknown:
+                            return close(cart, "unknown");
+                    }
+                    break;
+            }
+        }
+        close(cart, "gave up");
+    }
+
+    const Options m_options;
+    Velquin m_pos;  // commsetting.ini with JOURNAL
+    std::map<std::string, int> m_passed;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--settle") {
+            o.settle = true;
+            continue;
+        }
+        if (value == nullptr) return false;
+        ++i;
+        if (arg == "--carts") {
+            o.carts = std::atoi(value);
+        } else if (arg == "--first") {
+            o.first = std::atol(value);
+        } else if (arg == "--speed-up") {
+            o.speedUp = std::atof(value);
+        } else if (arg == "--ask-rounds") {
+            o.askRounds = std::atoi(value);
+        } else if (arg == "--ask-pause") {
+            o.askPause = std::chrono::milliseconds(std::atol(value));
+        } else if (arg == "--die") {
+            const std::string v = value;
+            const size_t colon = v.find(':');
+            if (colon == std::string::npos) return false;
+            o.diePoint = v.substr(0, colon);
+            o.dieAt = std::atoi(v.c_str() + colon + 1);
+        } else {
+            return false;
+        }
+    }
+    return o.carts > 0 && o.first > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s --carts N --first AMOUNT [options]\n", argv[0]);
+        return 2;
+    }
+    Clock::setSpeedUp(options.speedUp);
+    return Register(options).run();
+}
