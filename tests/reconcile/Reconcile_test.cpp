@@ -120,6 +120,17 @@ std::vector<std::string> linesWith(const std::string& file, const std::set<std::
     return out;
 }
 
+}  // namespace
+
+namespace test {
+// The link's name in ctest's list instead of the parameter's bytes.
+void PrintTo(LinkKind kind, std::ostream* out) {
+    *out << linkName(kind);
+}
+}  // namespace test
+
+namespace {
+
 class Reconcile : public test::InTempDir, public ::testing::WithParamInterface<LinkKind> {
   protected:
     // For a closer look, also after a failed assertion: the register's files, kept in the
