@@ -290,6 +290,14 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
         }
     }
 
+    // The faults the terminal injected, by its notes ("fault: reply lost ...").
+    std::map<std::string, int> faults;
+    for (const sim::Event& e : front.recorder().events()) {
+        if (e.kind == sim::Event::Kind::Note && e.bytes.rfind("fault: ", 0) == 0) {
+            const std::string fault = e.bytes.substr(7);
+            ++faults[fault.substr(0, fault.find(" ("))];
+        }
+    }
     std::map<std::string, int> closedWhy;
     for (const auto& [cart, why] : books.closed) ++closedWhy[why];
     std::printf("reconcile %s: %d starts, %d killed (", test::linkName(kind), runs, kills);
@@ -297,14 +305,19 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
     std::printf(" ); the terminal charged %zu and declined %d, the books hold %zu; carts closed:",
                 charged.size(), declined, books.bookings.size());
     for (const auto& [why, n] : closedWhy) std::printf(" %s %d;", why.c_str(), n);
+    std::printf("\nreconcile %s: %zu requests to the terminal; faults:", test::linkName(kind),
+                front.recorder().requests().size());
+    for (const auto& [fault, n] : faults) std::printf(" %s %d;", fault.c_str(), n);
     std::printf("\nreconcile %s: lost %zu, doubled %zu, phantom %zu\n", test::linkName(kind),
                 lost.size(), doubled.size(), phantom.size());
 
-    // Every entry nobody could settle, with its reason.
+    // Every entry nobody could settle, with its reason, and whatever else the register left
+    // unacknowledged.
     Velquin pos;  // the register's commsetting.ini
-    for (const PendingTransaction& p : pos.PendingTransactions()) {
-        std::printf("reconcile %s: left Unknown: %s (amount %s, %s): %s\n", test::linkName(kind),
-                    p.ECRRefNum.c_str(), p.Amount.c_str(), p.State.c_str(), p.Detail.c_str());
+    for (const UnacknowledgedTransaction& t : pos.UnacknowledgedTransactions()) {
+        std::printf("reconcile %s: left %s: %s (amount %s, %s): %s\n", test::linkName(kind),
+                    t.Outcome == "Unknown" ? "Unknown" : ("unacknowledged, " + t.Outcome).c_str(),
+                    t.ECRRefNum.c_str(), t.Amount.c_str(), t.State.c_str(), t.Detail.c_str());
     }
 
     auto show = [&](const char* what, const std::vector<std::string>& list) {
@@ -312,6 +325,9 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
         for (const std::string& s : list) text += "\n  " + s;
         return std::string(what) + ":" + text;
     };
+    // A run in which the register got nowhere would show nothing.
+    EXPECT_GE(books.bookings.size(), static_cast<size_t>(sales) / 2)
+        << "the register booked too few sales for the run to mean anything";
     EXPECT_TRUE(lost.empty()) << show("lost", lost);
     EXPECT_TRUE(doubled.empty()) << show("doubled", doubled);
     EXPECT_TRUE(phantom.empty()) << show("phantom", phantom);

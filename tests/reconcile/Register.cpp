@@ -11,10 +11,10 @@
 //                              [--settle] [--ask-rounds N] [--ask-pause MS]
 //
 // POINT: "ended" (ProcessTrans returned, nothing booked yet), "booked" (booked, not yet
-// acknowledged), "recovered" (a recovery answered, its result not yet taken); K: at the
-// K-th time this run reaches it. --settle: only the start-up, exit 0 when nothing is left
-// pending, 3 otherwise. It writes what it does to "register.trace" (one write per line, so
-// a kill loses nothing) and its books to "books.txt".
+// acknowledged), "recovered" (a recovery answered, nothing handed to the books yet),
+// "acknowledged"; K: at the K-th time this run reaches it. --settle: only the start-up, exit 0 when
+// nothing is left pending, 3 otherwise. It writes what it does to "register.trace" (one write per
+// line, so a kill loses nothing) and its books to "books.txt".
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -135,20 +135,38 @@ class Register {
         trace("cart " + std::to_string(cart) + " closed: " + why);
     }
 
-    // One recovery result, as docs/recovery.md's start-up loop takes it.
-    void take(const RecoveryResult& r) {
-        point("recovered");
-        trace("recovered " + r.ECRRefNum + ": " + resolutionName(r.Resolution) + " (" + r.Detail +
-              ")");
-        if (r.Resolution == RecoveryResolution::Accepted) {
-            book(r.ECRRefNum, r.ApprovedAmount, r.RefNum, r.AuthCode);
+    void acknowledge(const std::string& which) {
+        std::string error;
+        if (!m_pos.AcknowledgeTransaction(which, &error)) {
+            // Not fatal: the entry is listed again at the next start-up, and booking is
+            // idempotent.
+            trace("cannot acknowledge " + which + ": " + error);
+            return;
         }
-        // Unknown: still pending, the cashier asks again; Refused, NotProcessed: nothing
-        // was charged.
+        point("acknowledged");
     }
 
-    // Recovers `which` ("" for every pending entry) and, while an answer is Unknown, waits
-    // and asks again, a few rounds. The resolution of the last entry asked.
+    // Hands every result that was never booked to the books, as docs/recovery.md's
+    // start-up loop does: an approved one is booked unless it is already, then every
+    // settled one is acknowledged; one still Unknown is left pending.
+    void handOver() {
+        std::string error;
+        const std::vector<UnacknowledgedTransaction> open =
+            m_pos.UnacknowledgedTransactions(&error);
+        if (!error.empty()) trace("unacknowledged: " + error);
+        for (const UnacknowledgedTransaction& t : open) {
+            if (t.Outcome == "Unknown") {
+                trace("still unknown " + t.ECRRefNum + " (" + t.Detail + ")");
+                continue;  // ask the cashier; recover again later
+            }
+            if (t.Outcome == "Accepted") book(t.ECRRefNum, t.ApprovedAmount, t.RefNum, t.AuthCode);
+            acknowledge(t.JournalId);  // Refused, NotDelivered, NotProcessed: nothing charged
+        }
+    }
+
+    // Recovers `which` ("" for every pending entry) and hands the results over; while an
+    // answer is Unknown, waits and recovers again, a few rounds. The resolution of the
+    // last entry asked.
     RecoveryResolution recover(const std::string& which) {
         RecoveryResolution last = RecoveryResolution::Unknown;
         for (int round = 0; round < m_options.askRounds; ++round) {
@@ -156,18 +174,22 @@ class Register {
             std::string error;
             const std::vector<RecoveryResult> results = m_pos.RecoverTransactions(which, &error);
             if (!error.empty()) trace("recovery: " + error);
+            point("recovered");
             bool unknown = false;
             for (const RecoveryResult& r : results) {
-                take(r);
+                trace("recovered " + r.ECRRefNum + ": " + resolutionName(r.Resolution) + " (" +
+                      r.Detail + ")");
                 last = r.Resolution;
                 unknown = unknown || r.Resolution == RecoveryResolution::Unknown;
             }
+            handOver();
             if (!unknown) break;
         }
         return last;
     }
 
-    // At start-up: settle what a previous run left open.
+    // At start-up: ask the terminal about what a previous run left open, then hand every
+    // result that was never booked to the books.
     void startUp() {
         trace("start-up");
         recover("");
@@ -198,23 +220,27 @@ class Register {
             point("ended");
             switch (result.Outcome) {
                 case ProcessTransOutcome::Accepted:
-                    book(result.ECRRefNum,
-                         response && response->ApprovedAmount ? *response->ApprovedAmount : amount,
-                         response ? response->RefNum.value_or("") : "",
-                         response ? response->AuthCode.value_or("") : "");
+                    if (response != nullptr) {
+                        book(result.ECRRefNum, response->ApprovedAmount.value_or(""),
+                             response->RefNum.value_or(""), response->AuthCode.value_or(""));
+                    }
+                    acknowledge(result.ECRRefNum);
                     return;
                 case ProcessTransOutcome::Refused:
+                    acknowledge(result.ECRRefNum);  // nothing was charged
                     if (response && response->ResultCode == kDeclined) {
                         return close(cart, "declined");
                     }
-                    break;  // aborted: nothing was charged, the cashier tries again
+                    break;  // aborted: the cashier tries again
                 case ProcessTransOutcome::NotDelivered:
-                    break;  // nothing happened at the terminal: safe to try again
+                    acknowledge(result.ECRRefNum);  // nothing happened: safe to try again
+                    break;
                 case ProcessTransOutcome::Unknown:
-                    // Do not run it again: ask the terminal first.
+                    // Do not run it again: ask the terminal first, then book and acknowledge
+                    // as at start-up.
                     switch (recover(result.ECRRefNum)) {
                         case RecoveryResolution::Accepted:
-                            return;  // booked by take()
+                            return;  // booked by handOver()
                         case RecoveryResolution::Refused:
                             return close(cart, "declined");
                         case RecoveryResolution::NotProcessed:
