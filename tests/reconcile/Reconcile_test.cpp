@@ -69,7 +69,7 @@ constexpr bool kSanitized = false;
 // times slower.
 int salesPerLink() {
     if (const char* v = std::getenv("VELQUIN_RECONCILE_SALES")) return std::atoi(v);
-    return kSanitized ? 40 : 100;
+    return kSanitized ? 60 : 100;
 }
 
 std::uint64_t seedOf(LinkKind kind) {
@@ -96,7 +96,7 @@ Plan drawPlan(std::mt19937_64& rng, bool mayKill) {
     if (!mayKill) return plan;
     if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
         // Anywhere: in start-up recovery, the card wait, a lost reply's recovery...
-        const auto span = scaled(kCardDelay).count() * 12 * (kSanitized ? 3 : 1);
+        const auto span = scaled(kCardDelay).count() * (kSanitized ? 18 : 12);
         plan.after = std::chrono::milliseconds(
             std::uniform_int_distribution<long>(0, static_cast<long>(span))(rng));
     } else {
