@@ -206,6 +206,18 @@ const auto kReport = std::to_array<RequestProperty<ReportRequest>>({
 });
 #undef P
 
+// " (names: A, B, \"C D\")": what a caller who mistyped a name picks from.
+std::string knownNames(std::span<const std::string_view> names) {
+    std::string out;
+    for (std::string_view name : names) {
+        if (name.empty()) continue;
+        out += out.empty() ? " (names: " : ", ";
+        bool spaced = name.find(' ') != std::string_view::npos;
+        out += spaced ? "\"" + std::string(name) + "\"" : std::string(name);
+    }
+    return out.empty() ? out : out + ")";
+}
+
 template <class Request>
 std::string setNamed(Request& request, std::string_view name, const std::string& value) {
     for (const RequestProperty<Request>& property : requestProperties<Request>()) {
@@ -216,7 +228,7 @@ std::string setNamed(Request& request, std::string_view name, const std::string&
                 if (int32_t looked = property.lookup(value); looked >= 0) parsed = looked;
                 if (!parsed) {
                     return std::string(name) + " takes a number or a known name, not \"" + value +
-                           "\"";
+                           "\"" + knownNames(property.names);
                 }
             }
             if (!parsed) {

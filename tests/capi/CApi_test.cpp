@@ -48,7 +48,9 @@ TEST_F(CApi, RefusalsSayWhichArgumentAndWhy) {
          [](velquin_client* c) { return velquin_set(c, "VarName", "x"); }, VELQUIN_E_NAME,
          "no property \"VarName\""},
         {"unknown name", [](velquin_client* c) { return velquin_set(c, "TenderType", "PLASTIC"); },
-         VELQUIN_E_VALUE, "TenderType takes a number or a known name, not \"PLASTIC\""},
+         VELQUIN_E_VALUE,
+         "TenderType takes a number or a known name, not \"PLASTIC\" (names: ALL, CREDIT, DEBIT, "
+         "CHECK, EBT_FOODSTAMP, EBT_CASHBENEFIT, GIFT, LOYALTY, CASH, EBT)"},
         {"name taken", [](velquin_client* c) { return velquin_set(c, "TenderType", "CREDIT"); }, 0,
          ""},
         // Amounts: whole cents in digits only, refused with the cents meant.

@@ -349,7 +349,9 @@ TEST_F(CliEndToEnd, BadCommandLinesExitWithStatus2BeforeAnythingIsSent) {
          "velquin-cli: --tender: unknown name \"credit\""},
         {"number property given text",
          {"batch", "--set", "TransType=close"},
-         "velquin-cli: --set: TransType takes a number or a known name, not \"close\""},
+         "velquin-cli: --set: TransType takes a number or a known name, not \"close\" (names: "
+         "BATCHCLOSE, FORCEBATCHCLOSE, BATCHCLEAR, PURGEBATCH, SAFUPLOAD, DELETESAFFILE, "
+         "DELETETRANSACTION)\n"},
         {"amount in dollars",
          {"payment", "--tender", "CREDIT", "--trans", "SALE", "--amount", "12.50"},
          "velquin-cli: Amount \"12.50\" is not an amount: amounts are whole cents in digits "

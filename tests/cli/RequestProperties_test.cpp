@@ -87,6 +87,18 @@ TEST(CliPropertyTables, NameEveryMemberOnce) {
     expectUniqueNamesAndMembers(responseProperties<ReportResponse>(), 73);
 }
 
+// What a refused name is told to pick from: the names of the property's own lookup.
+const std::string kTenderNames =
+    " (names: ALL, CREDIT, DEBIT, CHECK, EBT_FOODSTAMP, EBT_CASHBENEFIT, GIFT, LOYALTY, CASH, EBT)";
+const std::string kTransNames =
+    " (names: UNKNOWN, AUTH, SALE, RETURN, VOID, POSTAUTH, FORCEAUTH, CAPTURE, REPEATSALE, "
+    "CAPTUREALL, ADJUST, INQUIRY, ACTIVATE, DEACTIVATE, RELOAD, \"VOID SALE\", \"VOID RETURN\", "
+    "\"VOID AUTH\", \"VOID POSTAUTH\", \"VOID FORCEAUTH\", \"VOID WITHDRAWAL\", REVERSAL, "
+    "WITHDRAWAL, ISSUE, CASHOUT, REPLACE, MERGE, REPORTLOST, REDEEM, STATUS_CHECK, SETUP, INIT, "
+    "VERIFY, REACTIVATE, \"FORCE ISSUE\", \"FORCE ADD\", UNLOAD, RENEW, TOKENIZE, "
+    "GETCONVERTDETAIL, CONVERT, INCREMENTALAUTH, BALANCEWITHLOCK, REDEMPTIONWITHUNLOCK, REWARDS, "
+    "REENTER)";
+
 struct SetCase {
     const char* label;
     std::string name;
@@ -112,21 +124,21 @@ TEST(CliSetProperty, PaymentNumbersAndTexts) {
         {"plus sign", "TransType", "+2", "", "2"},
         {"largest int32", "TenderType", "2147483647", "", "2147483647"},
         {"overflow refused", "TenderType", "2147483648",
-         "TenderType takes a number or a known name, not \"2147483648\"", "-1"},
+         "TenderType takes a number or a known name, not \"2147483648\"" + kTenderNames, "-1"},
         {"name of the lookup", "TenderType", "CREDIT", "", "1"},
         {"transaction type by name", "TransType", "SALE", "", "2"},
         {"unknown name refused", "TenderType", "credit",
-         "TenderType takes a number or a known name, not \"credit\"", "-1"},
+         "TenderType takes a number or a known name, not \"credit\"" + kTenderNames, "-1"},
         {"trailing junk refused", "TransType", "2x",
-         "TransType takes a number or a known name, not \"2x\"", "-1"},
-        {"blank refused", "TransType", " 2", "TransType takes a number or a known name, not \" 2\"",
-         "-1"},
-        {"empty refused", "TransType", "", "TransType takes a number or a known name, not \"\"",
-         "-1"},
+         "TransType takes a number or a known name, not \"2x\"" + kTransNames, "-1"},
+        {"blank refused", "TransType", " 2",
+         "TransType takes a number or a known name, not \" 2\"" + kTransNames, "-1"},
+        {"empty refused", "TransType", "",
+         "TransType takes a number or a known name, not \"\"" + kTransNames, "-1"},
         {"sign alone refused", "TransType", "+",
-         "TransType takes a number or a known name, not \"+\"", "-1"},
+         "TransType takes a number or a known name, not \"+\"" + kTransNames, "-1"},
         {"two signs refused", "TransType", "+-2",
-         "TransType takes a number or a known name, not \"+-2\"", "-1"},
+         "TransType takes a number or a known name, not \"+-2\"" + kTransNames, "-1"},
         {"text as written", "Amount", " 1.00 ", "", " 1.00 "},
         {"empty text", "ClerkID", "", "", ""},
         {"last member", "OrigECRRefNum", "77", "", "77"},
@@ -162,7 +174,7 @@ TEST(CliSetProperty, BatchAndReport) {
         {"SAFIndicator", "SAFIndicator", "1", "", "1"},
         {"PaymentType by name", "PaymentType", "VOID", "", "4"},
         {"unknown PaymentType name refused", "PaymentType", "SALES",
-         "PaymentType takes a number or a known name, not \"SALES\"", "-1"},
+         "PaymentType takes a number or a known name, not \"SALES\"" + kTransNames, "-1"},
     });
 }
 
