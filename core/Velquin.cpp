@@ -77,7 +77,7 @@ void Velquin::Impl::initTrans() {
     m_transResult.ECRRefNum.clear();
     // A cancel asked before this transaction began was for none; from here on every one
     // counts (the links keep it until it is done).
-    m_cancelFlag = 0;
+    m_cancelFlag = CancelState::None;
     m_link = LinkFacts{};
     m_journalSession.reset();
     m_journalId.clear();
@@ -162,7 +162,7 @@ void Velquin::Impl::runTransaction() {
     std::optional<int32_t> timeout = parseInt32(sttimeout);
     const bool timeoutUsable = timeout && (*timeout == -1 || *timeout > 0);
     auto deadlineFrom = [&](int32_t start) {
-        return *timeout == -1 ? kNoLimit : start + *timeout / 100;
+        return *timeout == -1 ? kNoLimit : start + static_cast<int32_t>(*timeout / MTimer::kTickMs);
     };
     const int32_t started = m_t.ticks();
     if (timeoutUsable) m_end = deadlineFrom(started);
@@ -470,7 +470,7 @@ const ProcessTransResult& Velquin::ProcessTrans() {
 }
 
 void Velquin::CancelTrans() {
-    m_impl->m_cancelFlag = 1;
+    m_impl->m_cancelFlag = CancelState::Asked;
 }
 
 int32_t Velquin::GetReportedStatus() {

@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/MTimer.h"
 #include "core/TransactionGate.h"
+#include "transport/CancelState.h"
 #include "velquin/VelquinFacade.h"
 
 namespace velquin {
@@ -71,7 +72,7 @@ struct Velquin::Impl {
     std::string callName() const;
 
     // Shared with CancelTrans / GetReportedStatus on other threads.
-    std::atomic<int32_t> m_cancelFlag{0};
+    std::atomic<CancelState> m_cancelFlag{CancelState::None};
     std::atomic<int32_t> m_ReportStatus{0};
     std::atomic<int32_t> m_reportStatusFlag{-1};
 

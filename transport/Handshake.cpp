@@ -27,6 +27,10 @@ bool replyAccepted(std::string_view body) {
     return body.size() >= 15 && body.compare(9, 6, "000000") == 0;
 }
 
+bool isStatusReport(std::string_view body) {
+    return body.substr(0, body.find(common::FS)) == "A35";
+}
+
 std::vector<std::string_view> splitFields(std::string_view body) {
     std::vector<std::string_view> fields;
     size_t start = 0;
@@ -61,7 +65,7 @@ bool sendAnswer(LinkContext& ctx, ByteStream& stream, char byte, std::string_vie
 }
 
 bool sendCancelIfAsked(LinkContext& ctx, const CancelWriter& write, const CancelSending& how) {
-    if (ctx.cancelFlag.load() != 1) return true;
+    if (ctx.cancelFlag.load() != CancelState::Asked) return true;
     const std::string cancel = common::cancelFrame();
     ByteStream::Result r = write(cancel);
     if (r.status != ByteStream::Status::Ok) {

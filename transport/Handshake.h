@@ -54,7 +54,7 @@ struct CancelSending {
 // Writes the bytes that carry the cancel frame: the frame itself, or a request text for it.
 using CancelWriter = std::function<ByteStream::Result(std::string_view cancelFrame)>;
 
-// Sends the cancel frame once when CancelTrans asked for it (cancelFlag 1 becomes 2) and
+// Sends the cancel frame once when CancelTrans asked for it (cancelFlag Asked becomes Sent) and
 // logs it as sent. False only when the write failed and how.failureEndsReceive.
 bool sendCancelIfAsked(LinkContext& ctx, const CancelWriter& write, const CancelSending& how);
 // The same on a stream that carries frames as they are.
@@ -63,7 +63,11 @@ bool sendCancelIfAsked(LinkContext& ctx, ByteStream& stream, const CancelSending
 // The connection broke during the receive: Code ERROR, the record, -1.
 int32_t disconnected(LinkContext& ctx, std::string_view function);
 
-// A status report "A35": its fifth field becomes the value GetReportedStatus returns.
+// Whether a reply body is a status report "A35", which the terminal sends while it works
+// and which is never acknowledged: the real reply is still to come.
+bool isStatusReport(std::string_view body);
+
+// A status report: its fifth field becomes the value GetReportedStatus returns.
 // Without an integer there the previous report stands (a debug record of function says so).
 void takeStatusReport(LinkContext& ctx, const std::vector<std::string_view>& fields,
                       std::string_view function);

@@ -339,11 +339,10 @@ bool HttpFrameExchange::run(const std::string& frame) {
         }
         m_ctx.logReceived(response.body);
         std::string body = text::fromLatin1(bodyOfFrame(response.body));
-        std::vector<std::string_view> fields = splitFields(body);
-        if (fields[0] == "A35") {
+        if (isStatusReport(body)) {
             // A status report while the terminal works; the reply follows on this
             // connection.
-            takeStatusReport(m_ctx, fields, m_flavour.function);
+            takeStatusReport(m_ctx, splitFields(body), m_flavour.function);
             m_ctx.response.clear();
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include "core/Messages.h"
 #include "transport/Connect.h"
+#include "transport/FrameLoop.h"
 #include "transport/HttpExchange.h"
 #include "transport/Links.h"
 
@@ -35,16 +36,11 @@ void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*tim
     TcpTarget target;
     if (!resolveTcpTarget(ctx, kDoHttp, ip, port, msg::kPortFormatError, target)) return;
 
-    for (const std::string& frame : ctx.frames) {
-        ctx.response.clear();
-        ctx.nextFrame();
-        ctx.step(LinkStep::Opening);
-        // Closes the connection on every way out of this iteration.
+    exchangeEachFrame(ctx, [&](const std::string& frame) {
+        // Closes the connection on every way out of this exchange.
         std::unique_ptr<SocketStream> stream = openTcp(ctx, kDoHttp, target.endpoint);
-        if (!stream) return;
-        if (!exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttp)) return;
-    }
-    ctx.result.Msg = msg::kSucc;
+        return stream && exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttp);
+    });
 }
 
 }  // namespace velquin

@@ -6,6 +6,7 @@
 
 #include "core/Messages.h"
 #include "transport/Connect.h"
+#include "transport/FrameLoop.h"
 #include "transport/HttpExchange.h"
 #include "transport/Links.h"
 
@@ -34,16 +35,11 @@ void doHttps(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*ti
     TlsTarget target;
     if (!resolveTlsTarget(ctx, kDoHttps, ip, port, target)) return;
 
-    for (const std::string& frame : ctx.frames) {
-        ctx.response.clear();
-        ctx.nextFrame();
-        // Closes the session and the socket on every way out of this iteration.
-        ctx.step(LinkStep::Opening);
+    exchangeEachFrame(ctx, [&](const std::string& frame) {
+        // Closes the session and the socket on every way out of this exchange.
         std::unique_ptr<TlsStream> stream = openTls(ctx, kDoHttps, target, msg::kTimeOutUpper);
-        if (!stream) return;
-        if (!exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttps)) return;
-    }
-    ctx.result.Msg = msg::kSucc;
+        return stream && exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttps);
+    });
 }
 
 }  // namespace velquin

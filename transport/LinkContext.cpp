@@ -8,8 +8,8 @@ namespace velquin {
 bool LinkContext::startGrace() {
     if (cancelGraceMs <= 0 || inGrace || !requestWritten) return false;
     inGrace = true;
-    int32_t expected = 0;
-    cancelFlag.compare_exchange_strong(expected, 1);  // 2 (sent) and 1 (asked) stay
+    CancelState expected = CancelState::None;
+    cancelFlag.compare_exchange_strong(expected, CancelState::Asked);  // Sent and Asked stay
     const int32_t graceTicks = (cancelGraceMs + MTimer::kTickMs - 1) / MTimer::kTickMs;
     end = timer.ticks() + graceTicks;
     result.Code = ProcessTransResultCode::ERROR;
@@ -30,8 +30,8 @@ int32_t LinkContext::isTimeout() {
 }
 
 void LinkContext::nextFrame() {
-    int32_t sent = 2;
-    cancelFlag.compare_exchange_strong(sent, 0);
+    CancelState sent = CancelState::Sent;
+    cancelFlag.compare_exchange_strong(sent, CancelState::None);
 }
 
 bool LinkContext::endIfCancelled(std::string_view function) {
@@ -87,7 +87,7 @@ void LinkContext::nakReceived() {
 }
 
 void LinkContext::cancelSent() {
-    cancelFlag = 2;
+    cancelFlag = CancelState::Sent;
     emit(EventKind::CancelSent);
 }
 

@@ -9,6 +9,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/MTimer.h"
+#include "transport/CancelState.h"
 #include "velquin/ProcessTransResult.h"
 
 namespace velquin {
@@ -26,8 +27,8 @@ struct LinkContext {
     ProcessTransResult& result;
     Log& log;
     const MTimer& timer;
-    int32_t end;                             // deadline in ticks
-    std::atomic<int32_t>& cancelFlag;        // 0 none, 1 asked, 2 cancel frame sent
+    int32_t end;  // deadline in ticks
+    std::atomic<CancelState>& cancelFlag;
     std::atomic<int32_t>& reportStatus;      // 1 while a status report waits
     std::atomic<int32_t>& reportStatusFlag;  // value of the last status report
     int32_t& ackFlag;                        // serial link state
@@ -51,7 +52,7 @@ struct LinkContext {
     // The terminal answered the frame being sent with NAK (the serial link, which sends it
     // again, reports each one; noAck reports the last one if nobody did).
     void nakReceived();
-    // The cancel frame went out: cancelFlag 2 and the CancelSent event.
+    // The cancel frame went out: cancelFlag Sent and the CancelSent event.
     void cancelSent();
 
     // What the terminal may have seen, for the result's Outcome. requestWritten: some byte of
@@ -98,10 +99,12 @@ struct LinkContext {
     // CancelTrans asked for a cancel before any byte of the request went out: there is
     // nothing to stop at the terminal, so the link ends without sending (endIfCancelled).
     // Once a request frame was written the cancel frame carries the cancel instead.
-    bool cancelBeforeSending() const { return !requestWritten && cancelFlag.load() == 1; }
+    bool cancelBeforeSending() const {
+        return !requestWritten && cancelFlag.load() == CancelState::Asked;
+    }
     // A new request frame is about to go. A cancel frame sent during the previous frame's
     // exchange was answered there; this frame's has carried none, so the deadline's grace
-    // may still ask for one (cancelFlag 2 becomes 0). A cancel asked (1) stays asked.
+    // may still ask for one (Sent becomes None). A cancel asked stays asked.
     void nextFrame();
     // What the waits of the connection set-up (name resolution, connect, TLS handshake)
     // ask between their slices: such a cancel came, or the deadline passed (isTimeout).

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/Messages.h"
 #include "transport/ByteStream.h"
+#include "transport/FrameReader.h"
 #include "transport/Handshake.h"
 #include "transport/LinkContext.h"
 
@@ -49,11 +51,11 @@ struct StreamLinkDescription {
     // The record when a frame is too short to hold a body.
     std::string_view shortFrameRecord;
 
-    // Msg when the receive ends with -1 (deadline, broken connection, a text in the last
-    // cycle); every other failure of the receive reads "SESSION END" (EOT first) or "RECV
-    // DATA ERROR".
+    // Msg when the receive ends BrokenOrLate (deadline, broken connection, a text in the
+    // last cycle); every other failure of the receive reads "SESSION END" (EOT first) or
+    // "RECV DATA ERROR".
     const char* brokenOrLateMsg = msg::kRecvDataError;
-    // Failures of the receive other than -1 set Code ERROR.
+    // Failures of the receive other than BrokenOrLate set Code ERROR.
     bool receiveFailureIsError = false;
 };
 
@@ -81,20 +83,51 @@ class StreamLink {
     void runOn(const Opener& open, int32_t timeout);
 
   private:
-    // Sends one frame and waits for its ACK: 0, or -1 with the reason in the result.
-    int32_t send(ByteStream& stream, const std::string& frame);
+    // How the receive of a frame's reply ended. The numbers are those the record of a
+    // failed receive shows ("Socket Recv Error = -2").
+    enum class ReceiveEnd : int32_t {
+        Reply = 0,          // the reply body is in ctx.response
+        BrokenOrLate = -1,  // deadline before any reply, a broken connection, or a text in
+                            // the last cycle
+        SessionEnd = -2,    // EOT before any reply
+        NoResult = -3,      // six replies or cycles without a result
+    };
+    // Where the receive of one frame's reply stands.
+    struct ReceiveState {
+        bool received = false;   // a reply was acknowledged (and no status report since)
+        bool continued = false;  // the last reply frame said that more frames of it follow
+        int32_t acked = 0;
+        int32_t cycles = 0;         // cycles that count (Count::Cycles)
+        bool judged = false;        // a text ended the current window
+        bool statusReport = false;  // ... and it was a status report
+    };
+    // What a reader event asks of the receive: nothing (the window goes on, or ended when
+    // it judged a text), or the end of the receive.
+    using Handled = std::optional<ReceiveEnd>;
+
+    // One frame on a connection of its own: written, acknowledged, its reply taken and
+    // accepted. False when the transaction ends (the result says why).
+    bool exchange(const Opener& open, const std::string& frame, int32_t timeout);
+    // Sends one frame and waits for its ACK; false with the reason in the result.
+    bool send(ByteStream& stream, const std::string& frame);
     // The ACK wait: last is the last byte read (0 for none); false, with the result set,
     // when the deadline passed.
     bool awaitAck(ByteStream& stream, char& last);
-    // Receives the reply to the frame just sent: 0 reply in ctx.response; -1 deadline
-    // before any reply, a broken connection or a text in the last cycle; -2 EOT before any
-    // reply; -3 six replies or cycles without a result.
-    int32_t receive(ByteStream& stream, int32_t timeout);
+    // Receives the reply to the frame just sent, in receive cycles of one window each.
+    ReceiveEnd receive(ByteStream& stream, int32_t timeout);
+    // One window of the receive: reads until a text is judged or the window ends (nullopt),
+    // or the receive ends.
+    Handled receiveWindow(ByteStream& stream, FrameReader& reader, int32_t timeout,
+                          ReceiveState& s);
+    // One handler per reader event that reaches the receive.
+    Handled onEmpty(ByteStream& stream, ReceiveState& s);
+    Handled onGone(const FrameReader::Event& ev, const ReceiveState& s);
+    Handled onFrame(ByteStream& stream, const FrameReader::Event& ev, ReceiveState& s);
 
     // How this link's records name a failed cancel write.
     CancelSending cancelSending() const;
     bool answer(ByteStream& stream, char byte);
-    int32_t disconnected();
+    ReceiveEnd disconnected();
     void fail(ProcessTransResultCode code, const char* msg);
 
     LinkContext& m_ctx;

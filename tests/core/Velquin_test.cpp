@@ -303,7 +303,7 @@ TEST_F(VelquinTest, AReportedStatusIsFetchedOnce) {
 TEST_F(VelquinTest, CancelTransRaisesTheCancelFlag) {
     Velquin pos;
     pos.CancelTrans();
-    EXPECT_EQ(VelquinAccess::impl(pos).m_cancelFlag.load(), 1);
+    EXPECT_EQ(VelquinAccess::impl(pos).m_cancelFlag.load(), CancelState::Asked);
 }
 
 TEST_F(VelquinTest, StartAndEndRecordsFrameEachTransaction) {

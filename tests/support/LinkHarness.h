@@ -18,7 +18,7 @@ namespace velquin::test {
 struct LinkHarness {
     Log log;
     MTimer timer;
-    std::atomic<int32_t> cancel{0};
+    std::atomic<CancelState> cancel{CancelState::None};
     std::atomic<int32_t> reportStatus{0};
     std::atomic<int32_t> reportStatusFlag{-1};
     int32_t ackFlag = 0;

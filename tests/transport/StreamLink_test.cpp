@@ -212,10 +212,10 @@ TEST_F(StreamLinkTest, ACancelBeforeTheFirstFrameEndsTheCallWithNothingSent) {
     for (const StreamLinkDescription* link : {&kTcpLink, &kTlsLink}) {
         SCOPED_TRACE(link->runFunction);
         m_result = ProcessTransResult{};
-        m_harness.cancel = 0;
+        m_harness.cancel = CancelState::None;
         // CancelTrans while the connection is being set up.
         RunOptions options;
-        options.onOpen = [this](size_t) { m_harness.cancel = 1; };
+        options.onOpen = [this](size_t) { m_harness.cancel = CancelState::Asked; };
         run(*link, {FakeStream::bytes(kAck), FakeStream::bytes(kReply), FakeStream::bytes(kEot)},
             options);
         EXPECT_EQ(m_written, "");
@@ -224,7 +224,7 @@ TEST_F(StreamLinkTest, ACancelBeforeTheFirstFrameEndsTheCallWithNothingSent) {
         EXPECT_EQ(m_result.Msg, "TRANSACTION CANCELLED");
         EXPECT_NE(m_result.Detail.find("nothing was sent"), std::string::npos) << m_result.Detail;
         EXPECT_EQ(m_response, "");
-        EXPECT_EQ(m_harness.cancel.load(), 1);  // no cancel frame went out
+        EXPECT_EQ(m_harness.cancel.load(), CancelState::Asked);  // no cancel frame went out
     }
 }
 
@@ -239,10 +239,10 @@ TEST_F(StreamLinkTest, ACancelWhileALaterFrameConnectsGoesOutAsTheCancelFrame) {
     m_frames = {kRequest, second};
     for (const StreamLinkDescription* link : {&kTcpLink, &kTlsLink}) {
         SCOPED_TRACE(link->runFunction);
-        m_harness.cancel = 0;
+        m_harness.cancel = CancelState::None;
         RunOptions options;
         options.onOpen = [this](size_t index) {
-            if (index == 1) m_harness.cancel = 1;
+            if (index == 1) m_harness.cancel = CancelState::Asked;
         };
         run(*link,
             std::vector<std::vector<FakeStream::Piece>>{
@@ -252,7 +252,7 @@ TEST_F(StreamLinkTest, ACancelWhileALaterFrameConnectsGoesOutAsTheCancelFrame) {
             options);
         EXPECT_EQ(m_written, kRequest + kAck + second + kCancelFrame + kAck);
         EXPECT_EQ(m_response, kAbortedBody);  // the terminal's answer, for the unpack
-        EXPECT_EQ(m_harness.cancel.load(), 2);
+        EXPECT_EQ(m_harness.cancel.load(), CancelState::Sent);
     }
 }
 
@@ -267,13 +267,13 @@ TEST_F(StreamLinkTest, ACancelSentForOneFrameLeavesTheNextFramesGraceItsOwn) {
     m_frames = {kRequest, second};
     for (const StreamLinkDescription* link : {&kTcpLink, &kTlsLink}) {
         SCOPED_TRACE(link->runFunction);
-        m_harness.cancel = 0;
+        m_harness.cancel = CancelState::None;
         RunOptions options;
         options.deadlineMs = 2000;
         options.windowMs = 2000;
         options.graceMs = 1000;
         options.onWrite = [this](std::string_view bytes) {
-            if (bytes == kRequest) m_harness.cancel = 1;
+            if (bytes == kRequest) m_harness.cancel = CancelState::Asked;
         };
         run(*link,
             std::vector<std::vector<FakeStream::Piece>>{
@@ -360,7 +360,7 @@ TEST_F(StreamLinkLongWaitTest, TheCancelsGraceEndsAtItsDeadlineAloneOnBothLinks)
             SCOPED_TRACE(std::string(link->runFunction) + ": " + row.label);
             const size_t before = linkErrors().size();
             m_result = ProcessTransResult{};
-            m_harness.cancel = 0;
+            m_harness.cancel = CancelState::None;
             RunOptions options;
             options.deadlineMs = 1000;
             options.windowMs = 1000;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "transport/LinkContext.h"
+
+namespace velquin {
+
+// One request frame's exchange, as a link does it: sends the frame (on a connection of its
+// own, or on the open port) and takes the terminal's reply body into ctx.response. False
+// when the transaction must end here; ctx.result and the records say why.
+using FrameExchange = std::function<bool(const std::string& frame)>;
+
+// The loop over a request's frames, the same on every link: the frames go out in order,
+// each once the previous one's exchange ended well. Before each, the previous frame's reply
+// is dropped (it must not outlive a failure of this one), a cancel frame sent during the
+// previous exchange is forgotten (LinkContext::nextFrame) and the link stands at
+// LinkStep::Opening. After the last frame Msg is "SUCC".
+void exchangeEachFrame(LinkContext& ctx, const FrameExchange& exchange);
+
+}  // namespace velquin
