@@ -17,22 +17,26 @@ after(() => Promise.all(sims.map((sim) => sim.stop())));
 
 // Example, the simulator's flags it is meant for.
 const CASES = [
-  ['sale.js', []],
-  ['void.js', []],
-  ['refund.js', []],
-  ['tip_adjust.js', []],
-  ['events.js', ['--card-delay', '600']],
-  ['cancel.js', ['--card-delay', '8000']],
-  ['recovery.js', ['--lose-reply-rate', '1']],
+    ['sale.js', []],
+    ['void.js', []],
+    ['refund.js', []],
+    ['tip_adjust.js', []],
+    ['events.js', ['--card-delay', '600']],
+    ['cancel.js', ['--card-delay', '8000']],
+    ['recovery.js', ['--lose-reply-rate', '1']],
 ];
 
 for (const [example, flags] of CASES) {
-  test(example, { timeout: 60000 }, async () => {
-    const sim = await startSim(...flags);
-    sims.push(sim);
-    const { stdout } = await run(process.execPath, [path.join(examples, example), '127.0.0.1', String(sim.port)]).catch(
-      (error) => assert.fail(`${example} failed (${error.code}):\n${error.stdout}${error.stderr}`),
-    );
-    assert.notEqual(stdout, '');
-  });
+    test(example, { timeout: 60000 }, async () => {
+        const sim = await startSim(...flags);
+        sims.push(sim);
+        const { stdout } = await run(process.execPath, [
+            path.join(examples, example),
+            '127.0.0.1',
+            String(sim.port),
+        ]).catch((error) =>
+            assert.fail(`${example} failed (${error.code}):\n${error.stdout}${error.stderr}`),
+        );
+        assert.notEqual(stdout, '');
+    });
 }
