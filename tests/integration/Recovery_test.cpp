@@ -1,7 +1,9 @@
 // Payments whose outcome nobody knows, end to end against the emulated terminal: the
 // journal lists them, the terminal's local detail report settles them, and every answer a
 // terminal may give to that report is read the safe way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -275,6 +277,40 @@ TEST_F(Recovery, OverSerialALateAnswerNeverSettlesAnotherEntry) {
     EXPECT_EQ(resolved[1].RefNum, records[0].refNum);
     EXPECT_NE(resolved[0].Resolution, RecoveryResolution::Accepted) << resolved[0].Detail;
     EXPECT_NE(resolved[0].ECRRefNum, records[0].ecrRefNum);
+}
+
+// A question a dead recovery left queued at the terminal (sent while the terminal was busy,
+// the process killed before the answer) is answered first, and says "no record" about
+// another payment: it must not be taken for the answer about this one.
+TEST_F(Recovery, OverSerialAQuestionADeadProcessLeftQueuedIsNotTakenForThisOne) {
+    sim::EmulatorOptions options;
+    options.cardDelay = 1s;  // real time
+    options.statusInterval = 100ms;
+    options.replyAckWait = 300ms;
+    Shop shop(LinkKind::Serial, options);
+    Velquin dying;
+    CommSetting brief = shop.link("1500");
+    brief.setCancelGrace("0");
+    dying.setCommSetting(brief);
+    dying.setPaymentRequest(test::creditSale("700"));
+    ASSERT_EQ(dying.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
+    {
+        const std::string question =
+            sim::frame("R02" + FS + "1.40" + FS + FS + FS + FS + FS + FS + FS + "X-1" + FS);
+        int fd = ::open(shop.link().getSerialPort().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, question.data(), question.size()),
+                  static_cast<ssize_t>(question.size()));
+        ::close(fd);
+    }
+
+    Velquin pos;
+    pos.setCommSetting(shop.link("60000"));
+    std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
+    ASSERT_EQ(shop.emulator.shop().records().size(), 1u);
+    EXPECT_EQ(resolved[0].RefNum, shop.emulator.shop().records()[0].refNum);
 }
 
 // A register that dies after the end record and before it booked the result leaves nothing
