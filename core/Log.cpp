@@ -100,9 +100,9 @@ thread_local TransactionBudget t_budget;
 
 constexpr const char* kBudgetFunction = "Velquin::Log::writeLog";
 
-// The link type of the transaction running on this thread. Each transaction runs on its
-// caller's thread and the management packer reads the value on that same thread, so two
-// Velquin objects on two threads never see each other's value.
+// The link type of the transaction running on this thread (getCurrentCom). Each transaction
+// runs on its caller's thread, so two Velquin objects on two threads never see each other's
+// value.
 thread_local std::string t_currentCommType;
 
 constexpr const char* kDefaultBase = "POSLog";

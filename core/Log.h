@@ -98,10 +98,12 @@ class Log {
     const std::string& getLogPath() const { return m_logPath; }
 
     void setClientID(const std::optional<std::string>& id);
-    // Sets the current thread's link type (read by the management packer) and this
-    // writer's link address shown in every record.
+    // Sets the current thread's link type and this writer's link address shown in every
+    // record.
     void setCurrentCom(const std::string& comType, const std::string& com);
-    // Link type of the transaction running on the calling thread ("" when none).
+    // Link type of the transaction running on the calling thread ("" when none): kept under
+    // its documented name; nothing in the library reads it (the management packer is given
+    // its piece size).
     static std::string getCurrentCom();
 
     // The settings as they were when this writer was made: a writer serves one transaction,

@@ -88,15 +88,6 @@ void Velquin::Impl::initTrans() {
     m_SigSavePath.clear();
 }
 
-int32_t Velquin::Impl::isTimeout() {
-    if (m_end < m_t.ticks()) {
-        m_transResult.Code = ProcessTransResultCode::TimeOut;
-        m_transResult.Msg = msg::kTimeOut;
-        return -1;
-    }
-    return 0;
-}
-
 const ProcessTransResult& Velquin::Impl::processTrans() {
     // The result object is the only way a transaction reports: nothing but a failed
     // allocation leaves this call. Every known failure is handled where it happens; this

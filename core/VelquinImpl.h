@@ -53,6 +53,8 @@ struct Velquin::Impl {
     processType m_ProcessType = processType::UNKNOWN;
     MTimer m_t;
     int32_t m_end = 0;
+    // 1 once the serial link acknowledged a first reply packet: kept under its documented
+    // name; nothing in the library reads it.
     int32_t m_ackFlag = 0;
 
     // What the link left for the result's Outcome and Detail (LinkContext says more).
@@ -118,7 +120,6 @@ struct Velquin::Impl {
     int32_t packTrans();
     void unpackTrans();
     int32_t verifyPath(const std::string& path);
-    int32_t isTimeout();
 
     void logError(int32_t line, std::string_view function, std::string_view msg) {
         m_log->writeLog(LOG_ERROR, "Velquin", line, function, msg);

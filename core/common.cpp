@@ -42,16 +42,9 @@ uint8_t common::lrcForRecv(std::string_view buf) {
     return xorOf(text::toLatin1(buf));
 }
 
-std::string common::toAnsiBytes(std::string_view text) {
-    return text::toAnsi(text);
-}
-
 int32_t common::checkLrcForRecv(std::string_view frameText) {
     // Received text came from ISO-8859-1 bytes, so encoding it back gives the wire bytes.
-    std::string bytes = text::toLatin1(frameText);
-    if (bytes.size() < 3) return -1;
-    std::string_view inner = std::string_view(bytes).substr(1, bytes.size() - 2);
-    return xorOf(inner) == static_cast<uint8_t>(bytes.back()) ? 0 : -1;
+    return frameLrcMatches(text::toLatin1(frameText)) ? 0 : -1;
 }
 
 bool common::frameLrcMatches(std::string_view frameBytes) {

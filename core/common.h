@@ -30,25 +30,22 @@ class common {
     // STX, the body's Windows-1252 bytes, ETX, LRC over body and ETX.
     static std::string frame(std::string_view body);
 
+    // Exclusive-or of the first iLen bytes: the serial link's check of a packet.
+    static int8_t lrc(const char* sBuf, int32_t iLen);
+    // Whether a received frame as its wire bytes (STX ... ETX LRC) carries the right LRC:
+    // true when the last byte is the exclusive-or of everything between the first and the
+    // last; false for fewer than 3 bytes. The stream and HTTP links' check.
+    static bool frameLrcMatches(std::string_view frameBytes);
+
+    // The LRC on texts rather than bytes, kept under their documented names; nothing in the
+    // library reads them (frames are built and checked as bytes, above).
     // Exclusive-or of the Windows-1252 bytes of a UTF-8 text.
     static uint8_t lrc(std::string_view buf);
-    // Exclusive-or of the first iLen bytes.
-    static int8_t lrc(const char* sBuf, int32_t iLen);
     // Exclusive-or of the ISO-8859-1 bytes of a UTF-8 text received from the terminal.
     static uint8_t lrcForRecv(std::string_view buf);
-
-    // The text as the NUL-terminated Windows-1252 byte string the links write
-    // (size() = number of bytes, without the NUL).
-    static std::string toAnsiBytes(std::string_view text);
-
-    // 0 when a received frame text (UTF-8, decoded from ISO-8859-1 bytes) ends with the right
-    // LRC over everything between its first and its last character; -1 otherwise, and for
-    // texts shorter than 3 characters.
+    // frameLrcMatches on a received frame text (UTF-8, decoded from ISO-8859-1 bytes): 0
+    // when it matches, -1 otherwise.
     static int32_t checkLrcForRecv(std::string_view frameText);
-    // The same for a received frame as its wire bytes (STX ... ETX LRC), without decoding
-    // it first: true when the last byte is the exclusive-or of everything between the first
-    // and the last; false for fewer than 3 bytes.
-    static bool frameLrcMatches(std::string_view frameBytes);
     // The framed cancel command ("A14", FS, SVERSION) as wire bytes:
     // 02 41 31 34 1C 31 2E 34 30 03 40.
     static std::string cancelFrame();
@@ -72,6 +69,8 @@ class common {
 
     // Name tables, by position.
     static const std::array<std::string_view, 10> slTrend;
+    // The tender codes by tender position: kept under its documented name; nothing in the
+    // library reads it (recovery reads the column in kTenders).
     static const std::array<std::string_view, 10> slEDCzor2drovo;
     static const std::array<std::string_view, 8> slTrend_x;
     static const std::array<std::string_view, 8> slEDCzor2drovo_X;

@@ -9,7 +9,8 @@
 
 namespace velquin {
 
-// The reply slots of one payment reply, kept as they were placed (nothing reads them later).
+// The reply slots of one payment reply as they were placed: kept under its documented name;
+// nothing in the library reads it.
 struct PAYZOR_struct {
     std::string command;
     std::string version;
@@ -32,8 +33,9 @@ struct PAYZOR_struct {
 class unpackPayment {
   public:
     // iCommand is the reply's command number (T01 gives 1), items the reply body split at
-    // FS with empty fields kept, tender the request's TenderType (not used), path the
-    // signature folder the request's SigSavePath passed ("" for the default "img/receipt").
+    // FS with empty fields kept, tender the request's TenderType (kept in the documented
+    // signature; nothing in the unpacking reads it), path the signature folder the
+    // request's SigSavePath passed ("" for the default "img/receipt").
     // Returns 0 and delivers the new response; -1 (with an error record) for a reply of more
     // than 13 fields or a card code that is not empty, 1..16 or 99, leaving response as it
     // was. A signature that cannot be saved is logged and does not fail the unpack.

@@ -31,7 +31,7 @@ struct LinkContext {
     std::atomic<CancelState>& cancelFlag;
     std::atomic<int32_t>& reportStatus;      // 1 while a status report waits
     std::atomic<int32_t>& reportStatusFlag;  // value of the last status report
-    int32_t& ackFlag;                        // serial link state
+    int32_t& ackFlag;                        // VelquinImpl.h: m_ackFlag
     // PEM file of extra certificate authorities for the TLS links; "" for the system
     // store alone.
     std::string caFile = {};

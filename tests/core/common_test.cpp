@@ -87,13 +87,6 @@ TEST(CommonFrame, FramesTheAnsiBytesOfABody) {
     }
 }
 
-TEST(CommonFrame, ToAnsiBytesGivesTheWireBytes) {
-    std::string bytes = common::toAnsiBytes("\u00e9\u20ac!");
-    EXPECT_EQ(bytes, "\xe9\x80!");
-    EXPECT_EQ(bytes.size(), 3u);
-    EXPECT_EQ(bytes.c_str()[3], '\0');
-}
-
 TEST(CommonCheckLrc, AcceptsOnlyTheRightLastByte) {
     struct Case {
         const char* label;
