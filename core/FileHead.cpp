@@ -27,6 +27,7 @@ int typeError(const struct stat& st) {
 
 int readFileHead(const std::string& path, size_t limit, FileHead& head) {
     head = FileHead{};
+    if (path.find('\0') != std::string::npos) return ENOENT;
     // A FIFO would block the open and a device could react to it, so the type is checked
     // before opening, and again on what was opened (O_NONBLOCK keeps a FIFO swapped in
     // meanwhile from blocking).
@@ -38,6 +39,10 @@ int readFileHead(const std::string& path, size_t limit, FileHead& head) {
     if (::fstat(fd.get(), &st) != 0) return errno;
     if (int error = typeError(st)) return error;
     head.mode = static_cast<unsigned>(st.st_mode & 07777);
+    head.version = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                   std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) +
+                   "." + std::to_string(st.st_ctim.tv_nsec);
     // One byte beyond the limit tells whether the file is larger. The buffer starts at the
     // size the file has now and grows only while the file keeps giving bytes (it may grow
     // while being read), so a high limit costs nothing for a small file.

@@ -1,12 +1,9 @@
 #include "transport/TlsContexts.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +14,7 @@
 #include <utility>
 
 #include "core/Clock.h"
+#include "core/FileHead.h"
 #include "transport/TlsSessions.h"
 
 namespace velquin {
@@ -26,65 +24,34 @@ namespace {
 constexpr int64_t kRefreshMs = 10 * 60 * 1000;
 constexpr size_t kMaxEntries = 16;
 // Far above any real set of trusted CAs (the whole public store is about 200 KB).
-constexpr off_t kMaxCaFileBytes = off_t{16} << 20;
-
-// An open CA file, closed on every way out.
-struct CaFile {
-    int fd = -1;
-    std::string stamp;  // what tells this version of the file from another
-    ~CaFile() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+constexpr size_t kMaxCaFileBytes = size_t{16} << 20;
 
 std::string cannotLoad(const std::string& path, const std::string& why) {
     return "cannot load the CA file \"" + path + "\": " + why;
 }
 
-// Opens path without blocking (a FIFO would block a plain open until a writer came) and
-// refuses anything that is not a regular file. False with the reason in error.
-bool openCaFile(const std::string& path, CaFile& out, std::string& error) {
+// Reads the CA file through the one reader of files named from outside: regular files
+// only, opened without blocking (a FIFO would block a plain open until a writer came),
+// bounded. False with the reason in error.
+bool readCaFile(const std::string& path, FileHead& file, std::string& error) {
     if (path.find('\0') != std::string::npos) {
         error = cannotLoad(path, "the name holds a NUL byte");  // it would name another file
         return false;
     }
-    out.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (out.fd < 0) {
-        error = cannotLoad(path, std::system_category().message(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(out.fd, &st) != 0) {
-        error = cannotLoad(path, std::system_category().message(errno));
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    const int failure = readFileHead(path, kMaxCaFileBytes, file);
+    if (failure == EISDIR || failure == kNotRegular) {
         error = cannotLoad(path, "not a regular file");
         return false;
     }
-    if (st.st_size > kMaxCaFileBytes) {
+    if (failure != 0) {
+        error = cannotLoad(path, std::system_category().message(failure));
+        return false;
+    }
+    if (file.truncated) {
         error = cannotLoad(path, "larger than 16 MiB");
         return false;
     }
-    out.stamp = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-                std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
-                std::to_string(st.st_ctim.tv_nsec);
     return true;
-}
-
-bool readAll(int fd, std::string& text) {
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<size_t>(n));
-            if (text.size() > static_cast<size_t>(kMaxCaFileBytes)) return false;
-            continue;
-        }
-        if (n == 0) return true;
-        if (errno != EINTR) return false;
-    }
 }
 
 // Adds every certificate and revocation list of the PEM text to the context's store, as
@@ -143,25 +110,22 @@ CtxPtr makeClientContext(bool hasCaFile, const std::string& caFile, const std::s
 class ClientContexts {
   public:
     TlsContext get(const std::string& caFile, std::string& error) {
-        CaFile file;
-        if (!caFile.empty() && !openCaFile(caFile, file, error)) return {};
+        // The file is read at each look (a CA file is small); what it makes, the context, is
+        // kept while the file's version stays.
+        FileHead file;
+        if (!caFile.empty() && !readCaFile(caFile, file, error)) return {};
         const int64_t now = Clock::nowMs();
         {
             std::shared_lock<std::shared_mutex> lock(m_mutex);
             auto it = m_entries.find(caFile);
-            if (it != m_entries.end() && it->second.stamp == file.stamp &&
+            if (it != m_entries.end() && it->second.stamp == file.version &&
                 now - it->second.madeMs <= kRefreshMs) {
                 return share(it->second);
             }
         }
-        // Read and parsed without the lock: two threads that both find the context stale
-        // each make one, and the later one stays.
-        std::string pem;
-        if (!caFile.empty() && !readAll(file.fd, pem)) {
-            error = cannotLoad(caFile, "cannot read it");
-            return {};
-        }
-        Entry made{makeClientContext(!caFile.empty(), caFile, pem, error), file.stamp, now,
+        // Parsed without the lock: two threads that both find the context stale each make
+        // one, and the later one stays.
+        Entry made{makeClientContext(!caFile.empty(), caFile, file.bytes, error), file.version, now,
                    m_generations.fetch_add(1) + 1};
         if (!made.ctx) return {};
         std::unique_lock<std::shared_mutex> lock(m_mutex);

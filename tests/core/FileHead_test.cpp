@@ -47,6 +47,8 @@ TEST_F(FileHeadTest, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse) {
         {"a link to a FIFO", "link-to-fifo", 100, kNotRegular, 0, false},
         {"an endless device", "/dev/zero", 100, kNotRegular, 0, false},
         {"a terminal device", "/dev/tty", 100, kNotRegular, 0, false},
+        // "small" would be read if the name were cut at the NUL byte.
+        {"a NUL byte in the name", std::string("small\0x", 7), 100, ENOENT, 0, false},
     };
     for (const HeadCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -66,6 +68,28 @@ TEST_F(FileHeadTest, GivesTheFilesPermissionBits) {
     ASSERT_EQ(readFileHead("file", 10, head), 0);
     EXPECT_EQ(head.mode, 0640u);
     EXPECT_EQ(head.bytes, "x");
+}
+
+// A cache of what a file says (the TLS links' CA file) keeps the version with it: a file
+// rewritten in place or replaced under the same name has another.
+TEST_F(FileHeadTest, TellsOneVersionOfAFileFromAnother) {
+    test::writeFile("file", "one");
+    FileHead first;
+    ASSERT_EQ(readFileHead("file", 10, first), 0);
+    FileHead again;
+    ASSERT_EQ(readFileHead("file", 10, again), 0);
+    EXPECT_EQ(again.version, first.version);
+
+    test::writeFile("file", "other");
+    FileHead rewritten;
+    ASSERT_EQ(readFileHead("file", 10, rewritten), 0);
+    EXPECT_NE(rewritten.version, first.version);
+
+    test::writeFile("new", "one");
+    fs::rename("new", "file");
+    FileHead replaced;
+    ASSERT_EQ(readFileHead("file", 10, replaced), 0);
+    EXPECT_NE(replaced.version, rewritten.version);
 }
 
 }  // namespace
