@@ -2,19 +2,23 @@
 // docs/recovery.md is written for, and nothing more. It sells a list of carts one after the
 // other (cart k costs FIRST + k, so an amount names its cart) over the link and with the
 // journal of the commsetting.ini in its working directory, books every payment it takes in
-// its books (Books.h), and at start-up does what docs/recovery.md tells an application to
-// do. The test kills it with kill -9 at random moments and starts it again; asked to, it
-// also kills itself (SIGKILL) at one chosen point, so that the narrow moments between the
-// library's end record and the booking are hit too.
+// its books (Books.h), and does what docs/recovery.md tells an application to do, step by
+// step ("Link by link: the whole procedure"): book idempotently and acknowledge, recover
+// and hand over what was never booked at start-up and after an Unknown sale, run a cart
+// again only when nothing of it is booked or still Unknown. The test kills it with kill -9
+// at random moments and starts it again; asked to, it also kills itself (SIGKILL) at one
+// chosen point, so that the narrow moments between the library's end record and the
+// booking are hit too.
 //
 //   velquin_reconcile_register --carts N --first AMOUNT [--speed-up F] [--die POINT:K]
 //                              [--settle] [--ask-rounds N] [--ask-pause MS]
 //
 // POINT: "ended" (ProcessTrans returned, nothing booked yet), "booked" (booked, not yet
 // acknowledged), "recovered" (a recovery answered, nothing handed to the books yet),
-// "acknowledged"; K: at the K-th time this run reaches it. --settle: only the start-up, exit 0 when
-// nothing is left pending, 3 otherwise. It writes what it does to "register.trace" (one write per
-// line, so a kill loses nothing) and its books to "books.txt".
+// "acknowledged"; K: at the K-th time this run reaches it. --settle: only the start-up,
+// exit 0 when nothing is left pending, 3 otherwise. It writes what it does to
+// "register.trace" (one write per line, so a kill loses nothing) and its books to
+// "books.txt".
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
