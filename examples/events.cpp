@@ -6,10 +6,10 @@
 // display. The handler runs on the thread inside ProcessTrans and the link waits for it, so
 // it only prints; a user interface would post the event to its own thread.
 //
-// Exit status: 0 when the sale was approved and its events came in order, ending with
-// Finished; 1 when the terminal refused the sale or the events were out of order; 2 when
-// the sale was not delivered (safe to try again) or on a usage error; 4 when its outcome is
-// unknown (never run it again first: recover it, see recover_lost_reply.cpp).
+// Exit status: 0 when the sale was approved and its events ended with one Finished; 1 when
+// the terminal refused the sale or the events did not end so; 2 when the sale was not
+// delivered (safe to try again) or on a usage error; 4 when its outcome is unknown (never
+// run it again first: recover it, see recover_lost_reply.cpp).
 #include <velquin/velquin.h>
 
 #include <algorithm>

@@ -50,9 +50,12 @@ int main(int argc, char** argv) {
         return 1;
 
     int code = velquin_process(c);
+    /* A returned string is valid until the next call on the client: print (or copy) each
+     * before asking for the next. */
     const char* result = velquin_get(c, "ResultCode");
-    printf("code %d, msg %s, outcome %s, result code %s\n", code, velquin_result_msg(c),
-           velquin_result_outcome(c), result ? result : "(none)");
+    printf("code %d, result code %s", code, result ? result : "(none)");
+    printf(", msg %s", velquin_result_msg(c));
+    printf(", outcome %s\n", velquin_result_outcome(c));
     printf("%s\n", velquin_response_json(c));
     int approved = strcmp(velquin_result_outcome(c), "Accepted") == 0;
     velquin_client_free(c);

@@ -26,7 +26,8 @@ def pay(term, what, **request):
               f"AuthCode {r.response.get('AuthCode', '')}")
         return r
     if r.outcome == "Refused":  # declined, aborted, format error...
-        print(f"{what} refused: {r.response.get('ResultCode', '')} {r.response.get('ResultTxt', '')}")
+        code, text = r.response.get("ResultCode", ""), r.response.get("ResultTxt", "")
+        print(f"{what} refused: {code} {text}")
         raise SystemExit(1)
     if r.outcome == "NotDelivered":  # the terminal cannot have acted
         print(f"{what} not delivered: {r.msg} {r.detail} (safe to try again)", file=sys.stderr)
