@@ -1,17 +1,19 @@
 'use strict';
-// Finding libvelquin (the path given, VELQUIN_LIBRARY, the loader's path) and freeing the
+// Finding libvelquin (the path given, VELQUIN_LIBRARY, the package folder, the loader) and freeing the
 // clients of dropped Terminals. Each case in a process of its own, as a process loads the
 // library once.
 
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const { version } = require('..');
 
 const found = require('../lib/library');
 
-test('the library is found by the path given, VELQUIN_LIBRARY or the loader', () => {
+test('the library is found by the path given, VELQUIN_LIBRARY, beside the package or by the loader', () => {
     version(); // loaded as the test runs it
     const file = found.loadedPath();
     const pkg = `require(${JSON.stringify(path.join(__dirname, '..'))})`;
@@ -29,6 +31,23 @@ test('the library is found by the path given, VELQUIN_LIBRARY or the loader', ()
         ['loader', `${pkg}.version()`, { LD_LIBRARY_PATH: path.dirname(file) }],
     ];
     for (const [name, script, extra] of cases) assert.doesNotThrow(() => run(script, extra), name);
+
+    // A copy of the package with the library beside index.js, as a packed one would hold it:
+    // found there before the loader's.
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'velquin-pkg-'));
+    try {
+        // Copied, not linked: Node runs a linked module from its real folder, without the library.
+        for (const part of ['index.js', 'lib']) {
+            fs.cpSync(path.join(__dirname, '..', part), path.join(copy, part), { recursive: true });
+        }
+        fs.symlinkSync(path.join(__dirname, '..', 'node_modules'), path.join(copy, 'node_modules'));
+        fs.symlinkSync(file, path.join(copy, 'libvelquin.so.1'));
+        const from = `const p = require(${JSON.stringify(copy)}); p.version();
+            console.log(require(${JSON.stringify(path.join(copy, 'lib', 'library'))}).loadedPath())`;
+        assert.equal(run(from, {}).trim(), path.join(copy, 'libvelquin.so.1'));
+    } finally {
+        fs.rmSync(copy, { recursive: true, force: true });
+    }
 
     const missing = '/nonexistent/libvelquin.so.1';
     assert.throws(

@@ -160,13 +160,10 @@ test(
         );
         assert.deepEqual(sent, []);
         assert.equal(t.lastResult, r);
-        // The listener went with the call: the next sale runs to its end.
+        // cancel() works without a signal too.
         t.removeAllListeners('event');
-        const again = t.payment(
-            { tender: 'CREDIT', trans: 'SALE', amount: 100 },
-            { signal: new AbortController().signal },
-        );
-        onFirstStatus(t, () => t.cancel()); // cancel() works without a signal too
+        const again = t.payment({ tender: 'CREDIT', trans: 'SALE', amount: 100 });
+        onFirstStatus(t, () => t.cancel());
         assert.equal((await again).response.ResultCode, '100002');
         t.close();
     },
