@@ -66,82 +66,201 @@ std::string name1(std::span<const std::string_view> table, int64_t selector,
     return name(table, selector - 1, fallback);
 }
 
-// One line per transaction saying what was done and how the terminal answered.
+using Impl = VelquinAccess::Impl;
+using Items = std::vector<std::string>;
+
+// How the terminal answered: the result code and text of the unpacked response.
+struct Answer {
+    std::string code;
+    std::string text;
+};
+
 template <class Response>
-void writeSummary(Log& log, const Response& response, const std::string& what, const char* success,
-                  const char* failure) {
-    if (response.ResultCode.value_or("") == "000000") {
-        log.writeLog(LOG_DEBUG, "Velquin", __LINE__, kUnpackTrans, what + success);
-    } else {
-        // The terminal's free text: the fail-closed rule.
-        log.writeLog(LOG_ERROR, "Velquin", __LINE__, kUnpackTrans,
-                     what + failure + maskCardNumbers(response.ResultTxt.value_or("")));
-    }
+std::optional<Answer> answerOf(const std::unique_ptr<Response>& response) {
+    if (!response) return std::nullopt;
+    return Answer{response->ResultCode.value_or(""), response->ResultTxt.value_or("")};
+}
+
+// One row per request family: its request and packer, the folder check of a request that
+// saves a signature, its unpacker and response, and the summary record of the answer.
+struct Family {
+    processType type;
+    const char* request;   // in the packer's failure record: "paymentrequest"
+    const char* response;  // in the unpacker's failure record: "PaymentResponse"
+    bool (*isSet)(const Impl&);
+    // The family's packer on the set request, appending to m_sRequest.
+    int32_t (*pack)(Impl&);
+    // The signature folder the request names, checked once it is packed; none when the
+    // request saves no signature.
+    const std::string* (*signatureFolder)(const Impl&);
+    // Without a request at unpack time: the result text and record; none when the family
+    // unpacks (and sums up) with a default request.
+    const char* noRequestMsg;
+    const char* noRequestRecord;
+    // The family's unpacker, into the family's response.
+    int32_t (*unpack)(Impl&, int32_t command, const Items& items);
+    std::optional<Answer> (*answer)(const Impl&);
+    // The summary record: what was asked ("Payment_CREDIT_SALE"), then success or failure
+    // and the terminal's result text.
+    std::string (*summary)(const Impl&);
+    const char* success;
+    const char* failure;
+};
+
+const Family kFamilies[] = {
+    {.type = processType::PAYMENT,
+     .request = "paymentrequest",
+     .response = "PaymentResponse",
+     .isSet = [](const Impl& d) { return d.m_paymentrequest.has_value(); },
+     .pack =
+         [](Impl& d) {
+             return packPayment::pack(&*d.m_paymentrequest, d.m_sRequest, &d.m_transResult.Detail);
+         },
+     .signatureFolder = [](const Impl& d) { return &d.m_paymentrequest->SigSavePath; },
+     .noRequestMsg = msg::kNoPaymentRequest,
+     .noRequestRecord = "Invalid ptr of PAYMENT REQUEST",
+     .unpack =
+         [](Impl& d, int32_t command, const Items& items) {
+             return unpackPayment().unpack(command, items, d.m_paymentresponse,
+                                           d.m_paymentrequest->TenderType, d.m_SigSavePath);
+         },
+     .answer = [](const Impl& d) { return answerOf(d.m_paymentresponse); },
+     .summary =
+         [](const Impl& d) {
+             const PaymentRequest& req = *d.m_paymentrequest;
+             return "Payment_" + name(common::slTrend, req.TenderType, "TenderType(NULL)") + "_" +
+                    name(common::slTrans, req.TransType, "TransType(NULL)");
+         },
+     .success = " Success!",
+     .failure = " Fail!,ResultTxt ="},
+    {.type = processType::MANAGE,
+     .request = "managerequest",
+     .response = "ManageResponse",
+     .isSet = [](const Impl& d) { return d.m_managerequest.has_value(); },
+     .pack =
+         [](Impl& d) {
+             return packManage::pack(&*d.m_managerequest, d.m_sRequest,
+                                     std::string(trim(d.commType)), &d.m_transResult.Detail);
+         },
+     .signatureFolder = [](const Impl& d) -> const std::string* {
+         const ManageRequest& req = *d.m_managerequest;
+         return req.TransType == 5 ? &req.SigSavePath : nullptr;  // GETSIGNATURE
+     },
+     .noRequestMsg = nullptr,
+     .noRequestRecord = nullptr,
+     .unpack =
+         [](Impl& d, int32_t command, const Items& items) {
+             return unpackManage().unpack(command, items, d.m_manageresponse, d.m_SigSavePath);
+         },
+     .answer = [](const Impl& d) { return answerOf(d.m_manageresponse); },
+     .summary =
+         [](const Impl& d) {
+             ManageRequest req = d.m_managerequest.value_or(ManageRequest{});
+             return "Manage_" + name1(common::slManageTrans, req.TransType, "TransType(NULL)") +
+                    "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)");
+         },
+     .success = " Success!",
+     .failure = " Fail!,ResultTxt ="},
+    {.type = processType::BATCH,
+     .request = "batchrequest",
+     .response = "BatchResponse",
+     .isSet = [](const Impl& d) { return d.m_batchrequest.has_value(); },
+     .pack =
+         [](Impl& d) {
+             return packBatch::pack(&*d.m_batchrequest, d.m_sRequest, &d.m_transResult.Detail);
+         },
+     .signatureFolder = [](const Impl&) -> const std::string* { return nullptr; },
+     .noRequestMsg = nullptr,
+     .noRequestRecord = nullptr,
+     .unpack =
+         [](Impl& d, int32_t command, const Items& items) {
+             return unpackBatch().unpack(command, items, d.m_batchresponse);
+         },
+     .answer = [](const Impl& d) { return answerOf(d.m_batchresponse); },
+     .summary =
+         [](const Impl& d) {
+             BatchRequest req = d.m_batchrequest.value_or(BatchRequest{});
+             return "Batch_" + name1(common::slBatchTrans, req.TransType, "TransType(NULL)") + "_" +
+                    name(common::slTrend_x, req.EDCType, "EDCType(NULL)");
+         },
+     .success = " Success!",
+     .failure = " Fail!,ResultTxt ="},
+    {.type = processType::REPORT,
+     .request = "reportrequest",
+     .response = "ReportResponse",
+     .isSet = [](const Impl& d) { return d.m_reportrequest.has_value(); },
+     .pack =
+         [](Impl& d) {
+             return packReport::pack(&*d.m_reportrequest, d.m_sRequest, &d.m_transResult.Detail);
+         },
+     .signatureFolder = [](const Impl&) -> const std::string* { return nullptr; },
+     .noRequestMsg = msg::kNoReportRequest,
+     .noRequestRecord = "Invalid ptr of REPORT REQUEST",
+     .unpack =
+         [](Impl& d, int32_t command, const Items& items) {
+             return unpackReport().unpack(command, items, d.m_reportresponse,
+                                          d.m_reportrequest->EDCType);
+         },
+     .answer = [](const Impl& d) { return answerOf(d.m_reportresponse); },
+     .summary =
+         [](const Impl& d) {
+             const ReportRequest& req = *d.m_reportrequest;
+             // The payment type names start at 1: 0 ("UNKNOWN") has no name here.
+             const std::string paymentType =
+                 req.PaymentType >= 1 ? name(common::slTrans, req.PaymentType, "PaymentType(NULL)")
+                                      : "PaymentType(NULL)";
+             return "Report_" + name1(common::slReportTrans, req.TransType, "TransType(NULL)") +
+                    "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)") + "_" +
+                    name1(common::slCardType, req.CardType, "CardType(NULL)") + "_" + paymentType;
+         },
+     .success = " Succecss!",
+     .failure = " Fail!ResultTxt ="},
+};
+
+const Family* familyOf(processType type) {
+    for (const Family& family : kFamilies)
+        if (family.type == type) return &family;
+    return nullptr;
 }
 
 }  // namespace
 
 int32_t Velquin::Impl::packTrans() {
-    if (m_paymentrequest) {
-        int32_t r = packPayment::pack(&*m_paymentrequest, m_sRequest, &m_transResult.Detail);
-        if (r < 0) {
-            m_transResult.Msg = packError(r);
-            logError(__LINE__, kPackTrans, "Pack paymentrequest error =" + std::to_string(r));
-            return r;
+    // At most one request is set: setting one clears the others.
+    const Family* family = nullptr;
+    for (const Family& row : kFamilies) {
+        if (row.isSet(*this)) {
+            family = &row;
+            break;
         }
-        int32_t s = verifyPath(m_paymentrequest->SigSavePath);
+    }
+    if (!family) {
+        m_ProcessType = processType::UNKNOWN;
+        m_transResult.Msg = msg::kRequestNotSet;
+        m_transResult.Detail =
+            "no request is set: expected one given with setPaymentRequest, setManageRequest, "
+            "setBatchRequest or setReportRequest before ProcessTrans";
+        logError(__LINE__, kPackTrans, "REQUESTNOTSET ERROR");
+        return packcode::kNotSet;
+    }
+    m_ProcessType = family->type;
+    int32_t r = family->pack(*this);
+    if (r < 0) {
+        // An upload whose file gives no piece has nothing to send.
+        m_transResult.Msg = r == packcode::kNothingToSend ? msg::kReadError : packError(r);
+        logError(__LINE__, kPackTrans,
+                 "Pack " + std::string(family->request) + " error =" + std::to_string(r));
+        return r;
+    }
+    if (const std::string* folder = family->signatureFolder(*this)) {
+        int32_t s = verifyPath(*folder);
         if (s < 0) {
             logError(__LINE__, kPackTrans, "The signature save path invalid");
             m_transResult.Msg = packError(s);
             return s;
         }
-        m_ProcessType = processType::PAYMENT;
-        return 0;
     }
-    if (m_managerequest) {
-        int32_t r = packManage::pack(&*m_managerequest, m_sRequest, std::string(trim(commType)),
-                                     &m_transResult.Detail);
-        if (r < 0) {
-            m_transResult.Msg = r == packcode::kNothingToSend ? msg::kReadError : packError(r);
-            logError(__LINE__, kPackTrans, "Pack managerequest error =" + std::to_string(r));
-            return r;
-        }
-        m_ProcessType = processType::MANAGE;
-        if (m_managerequest->TransType == 5) {  // GETSIGNATURE
-            int32_t s = verifyPath(m_managerequest->SigSavePath);
-            if (s < 0) {
-                logError(__LINE__, kPackTrans, "The signature save path invalid");
-                m_transResult.Msg = packError(s);
-                return s;
-            }
-        }
-        return 0;
-    }
-    if (m_batchrequest) {
-        int32_t r = packBatch::pack(&*m_batchrequest, m_sRequest, &m_transResult.Detail);
-        if (r < 0) {
-            m_transResult.Msg = packError(r);
-            logError(__LINE__, kPackTrans, "Pack batchrequest error =" + std::to_string(r));
-        }
-        m_ProcessType = processType::BATCH;
-        return r;
-    }
-    if (m_reportrequest) {
-        int32_t r = packReport::pack(&*m_reportrequest, m_sRequest, &m_transResult.Detail);
-        if (r < 0) {
-            m_transResult.Msg = packError(r);
-            logError(__LINE__, kPackTrans, "Pack reportrequest error =" + std::to_string(r));
-        }
-        m_ProcessType = processType::REPORT;
-        return r;
-    }
-    m_ProcessType = processType::UNKNOWN;
-    m_transResult.Msg = msg::kRequestNotSet;
-    m_transResult.Detail =
-        "no request is set: expected one given with setPaymentRequest, setManageRequest, "
-        "setBatchRequest or setReportRequest before ProcessTrans";
-    logError(__LINE__, kPackTrans, "REQUESTNOTSET ERROR");
-    return packcode::kNotSet;
+    return 0;
 }
 
 int32_t Velquin::Impl::verifyPath(const std::string& path) {
@@ -204,84 +323,30 @@ void Velquin::Impl::unpackTrans() {
         }
     }
 
-    const char* family = "";
-    int32_t u = 0;
-    switch (m_ProcessType) {
-        case processType::PAYMENT: {
-            if (!m_paymentrequest) {
-                fail(__LINE__, msg::kNoPaymentRequest, "Invalid ptr of PAYMENT REQUEST");
-                return;
-            }
-            const PaymentRequest& req = *m_paymentrequest;
-            family = "PaymentResponse";
-            u = unpackPayment().unpack(*command, items, m_paymentresponse, req.TenderType,
-                                       m_SigSavePath);
-            if (u >= 0 && m_paymentresponse) {
-                writeSummary(*m_log, *m_paymentresponse,
-                             "Payment_" +
-                                 name(common::slTrend, req.TenderType, "TenderType(NULL)") + "_" +
-                                 name(common::slTrans, req.TransType, "TransType(NULL)"),
-                             " Success!", " Fail!,ResultTxt =");
-            }
-            break;
+    const Family* family = familyOf(m_ProcessType);
+    if (!family) {
+        fail(__LINE__, msg::kUnknownRequest, msg::kUnknownRequest);
+        return;
+    }
+    if (family->noRequestMsg != nullptr && !family->isSet(*this)) {
+        fail(__LINE__, family->noRequestMsg, family->noRequestRecord);
+        return;
+    }
+    int32_t u = family->unpack(*this, *command, items);
+    if (std::optional<Answer> answer = u >= 0 ? family->answer(*this) : std::nullopt) {
+        // One record per transaction saying what was done and how the terminal answered.
+        const std::string what = family->summary(*this);
+        if (answer->code == "000000") {
+            logDebug(__LINE__, kUnpackTrans, what + family->success);
+        } else {
+            // The terminal's free text: the fail-closed rule.
+            logError(__LINE__, kUnpackTrans,
+                     what + family->failure + maskCardNumbers(answer->text));
         }
-        case processType::MANAGE: {
-            ManageRequest req = m_managerequest.value_or(ManageRequest{});
-            family = "ManageResponse";
-            u = unpackManage().unpack(*command, items, m_manageresponse, m_SigSavePath);
-            if (u >= 0 && m_manageresponse) {
-                writeSummary(*m_log, *m_manageresponse,
-                             "Manage_" +
-                                 name1(common::slManageTrans, req.TransType, "TransType(NULL)") +
-                                 "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
-                             " Success!", " Fail!,ResultTxt =");
-            }
-            break;
-        }
-        case processType::BATCH: {
-            BatchRequest req = m_batchrequest.value_or(BatchRequest{});
-            family = "BatchResponse";
-            u = unpackBatch().unpack(*command, items, m_batchresponse);
-            if (u >= 0 && m_batchresponse) {
-                writeSummary(*m_log, *m_batchresponse,
-                             "Batch_" +
-                                 name1(common::slBatchTrans, req.TransType, "TransType(NULL)") +
-                                 "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)"),
-                             " Success!", " Fail!,ResultTxt =");
-            }
-            break;
-        }
-        case processType::REPORT: {
-            if (!m_reportrequest) {
-                fail(__LINE__, msg::kNoReportRequest, "Invalid ptr of REPORT REQUEST");
-                return;
-            }
-            const ReportRequest& req = *m_reportrequest;
-            family = "ReportResponse";
-            u = unpackReport().unpack(*command, items, m_reportresponse, req.EDCType);
-            if (u >= 0 && m_reportresponse) {
-                // The payment type names start at 1: 0 ("UNKNOWN") has no name here.
-                std::string paymentType =
-                    req.PaymentType >= 1
-                        ? name(common::slTrans, req.PaymentType, "PaymentType(NULL)")
-                        : "PaymentType(NULL)";
-                writeSummary(*m_log, *m_reportresponse,
-                             "Report_" +
-                                 name1(common::slReportTrans, req.TransType, "TransType(NULL)") +
-                                 "_" + name(common::slTrend_x, req.EDCType, "EDCType(NULL)") + "_" +
-                                 name1(common::slCardType, req.CardType, "CardType(NULL)") + "_" +
-                                 paymentType,
-                             " Succecss!", " Fail!ResultTxt =");
-            }
-            break;
-        }
-        case processType::UNKNOWN:
-            fail(__LINE__, msg::kUnknownRequest, msg::kUnknownRequest);
-            return;
     }
     if (u < 0) {
         fail(__LINE__, msg::kUnpackError,
-             std::string("unpack ") + family + " Error =" + std::to_string(u));
+             std::string("unpack ") + family->response + " Error =" + std::to_string(u));
         return;
     }
     m_transResult.Code = ProcessTransResultCode::OK;
