@@ -9,33 +9,13 @@
 
 #include <sys/types.h>
 
+#include "core/LogDayFile.h"
 #include "core/LogFile.h"
+#include "core/LogSettings.h"
 
 namespace velquin {
 
 class LogMasker;
-
-// The log file a writer kept open, handed on to the next writer of the same owner (the next
-// transaction of a Velquin object), which writes on it while the name still leads to that
-// very file instead of opening it again.
-struct KeptLogFile {
-    int fd = -1;
-    std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
-};
-
-// What "LogSetting.ini" (section "LOGSETTING") says, with the fallbacks for missing and
-// unusable values: on, level 1, 30 days, no name (a name holding one of / : * ? " < > | is
-// none), no folder (unchecked here; getLogFilePath checks it).
-struct LogSettings {
-    bool exists = false;
-    bool mode = true;
-    int32_t level = 1;
-    int32_t days = 30;
-    std::string fileName;
-    std::string filePath;
-};
 
 // Levels of a record.
 inline constexpr int32_t LOG_ERROR = 0;
@@ -89,7 +69,7 @@ class Log {
     // How much a day's log may hold (LogDayBounds: by default 10 parts of 30 MiB). At the
     // bound the writer writes the one record that closes the day, unless another writer did,
     // and drops every further record of that day.
-    void setDayBounds(const LogDayBounds& bounds) { m_day = bounds; }
+    void setDayBounds(const LogDayBounds& bounds) { m_file.setBounds(bounds); }
 
     // Folder and file name of the log; the date is put in front of the extension.
     // May rewrite "LogSetting.ini" (over-long names) and then throws SettingsError when that
@@ -164,17 +144,10 @@ class Log {
     void format(std::string& record, int32_t logType, std::string_view file, int32_t line,
                 std::string_view function, std::string_view text) const;
     void flushRepeats();
-    bool appendToOpenFile(std::string_view record, bool& dayFull);
-    bool openFile(bool& dayFull);
-    void closeFile();
     void closeDay();
 
     LogSettings m_settings;
-    int m_fd = -1;       // logFile part m_part, open while this writer lives
-    int64_t m_size = 0;  // its length as far as this writer knows
-    dev_t m_dev = 0;     // which file m_fd is
-    ino_t m_ino = 0;
-    KeptLogFile m_kept;  // a file of the previous writer, until the first record
+    LogDayFile m_file;  // where the records go
 
     Run m_run;  // the last record written and how often it came in a row
     std::string m_logPath;
@@ -183,11 +156,7 @@ class Log {
     std::string m_text;    // message of the record being written (then the last record's)
     std::string m_record;  // the line being written
     std::unique_ptr<LogMasker> m_masker;
-    std::mutex m_sweepMutex;   // one retention sweep at a time per writer
-    std::string m_partOf;      // the logFile that m_part belongs to
-    int m_part = 0;            // part of logFile the last record went to (see logFilePart)
-    LogDayBounds m_day;        // how much a day's log may hold
-    bool m_dayClosed = false;  // logFile's day reached m_day: no further record goes to it
+    std::mutex m_sweepMutex;  // one retention sweep at a time per writer
 };
 
 // Writes one error record through a writer of its own, for code that keeps none (the
