@@ -10,8 +10,9 @@
 //   - books every result, then acknowledges it (AcknowledgeTransaction);
 //   - at start-up recovers what a previous run left pending and books every result nobody
 //     acknowledged: a register that died left them.
-// This is the start-up loop and the sale of docs/recovery.md. Against
-// velquin-sim --lose-reply-rate 1 every sale's reply is lost and the recovery finds it.
+// This is the start-up and the sale of docs/recovery.md (steps 1 to 3 of its procedure).
+// Against velquin-sim --lose-reply-rate 1 every sale's reply is lost and the recovery finds
+// it.
 //
 // The "books" are a file of the working folder, books.txt, one line per booked payment;
 // booking is idempotent by ECRRefNum, as a register can die between booking and
@@ -72,18 +73,23 @@ bool acknowledge(velquin::Velquin& pos, const std::string& which) {
     return false;
 }
 
-// Asks the terminal about `which` ("" for every pending entry), then hands every result that
-// was never booked to the books. False when the journal cannot be read or written.
-bool recover_and_book(velquin::Velquin& pos, const std::string& which) {
+// Asks the terminal what became of `which` (a journal id or an ECRRefNum, "" for every
+// pending entry) and records its answers. False when the journal cannot be read.
+bool recover(velquin::Velquin& pos, const std::string& which) {
     std::string error;
     for (const velquin::RecoveryResult& r : pos.RecoverTransactions(which, &error)) {
         std::printf("recovered %s: %s (%s)\n", r.ECRRefNum.c_str(),
                     velquin::resolutionName(r.Resolution), r.Detail.c_str());
     }
-    if (!error.empty()) {
-        std::fprintf(stderr, "recover: %s\n", error.c_str());
-        return false;
-    }
+    if (error.empty()) return true;
+    std::fprintf(stderr, "recover: %s\n", error.c_str());
+    return false;
+}
+
+// Hands every result that was never booked to the books: at start-up, and after every
+// recovery. False when the journal or the books cannot be read or written.
+bool book_what_is_settled(velquin::Velquin& pos) {
+    std::string error;
     const auto unacknowledged = pos.UnacknowledgedTransactions(&error);
     if (!error.empty()) {
         std::fprintf(stderr, "journal: %s\n", error.c_str());
@@ -97,7 +103,7 @@ bool recover_and_book(velquin::Velquin& pos, const std::string& which) {
         }
         if (t.Outcome == "Accepted") {
             if (!book_unless_booked(t.ECRRefNum, t.RefNum, t.AuthCode, t.ApprovedAmount)) {
-                ok = false;
+                ok = false;  // not booked: not acknowledged, so the next start-up books it
                 continue;
             }
         }  // Refused, NotDelivered, NotProcessed: nothing was charged
@@ -123,9 +129,9 @@ int main(int argc, char** argv) {
     link.setJournal("journal.jsonl");  // a register keeps it for good: /var/lib/pos/journal.jsonl
     pos.setCommSetting(link);
 
-    // At start-up: ask the terminal about what a previous run left open, then hand every
-    // result that was never booked to the books.
-    if (!recover_and_book(pos, "")) return 2;
+    // At start-up, before the first sale: ask the terminal about what a previous run left
+    // open, then book what was never booked.
+    if (!recover(pos, "") || !book_what_is_settled(pos)) return 2;
 
     // A sale. Without an ECRRefNum of its own the library gives it a unique one ("VQ" and
     // its journal id), the key the terminal is asked by.
@@ -148,16 +154,16 @@ int main(int argc, char** argv) {
         case velquin::ProcessTransOutcome::Refused:
         case velquin::ProcessTransOutcome::NotDelivered:
             std::printf("not charged: %s %s\n", result.Msg.c_str(), result.Detail.c_str());
-            // Nothing was charged. A payment refused before it was journaled (a bad setting,
-            // a journal that cannot be written) has no ECRRefNum and nothing to acknowledge.
+            // Nothing was charged. A payment that sent nothing (a bad setting, no connection)
+            // reports no ECRRefNum; its journal entry, when it has one, is acknowledged by the
+            // next start-up's book_what_is_settled.
             if (!ecrRefNum.empty() && !acknowledge(pos, ecrRefNum)) return 2;
             return result.Outcome == velquin::ProcessTransOutcome::Refused ? 1 : 2;
         case velquin::ProcessTransOutcome::Unknown:
             std::printf("sale %s: outcome unknown (%s); asking the terminal\n", ecrRefNum.c_str(),
                         result.Detail.c_str());
-            // Do not run it again: ask the terminal first, then book and acknowledge as at
-            // start-up.
-            if (!recover_and_book(pos, ecrRefNum)) return 2;
+            // Do not run it again: ask the terminal first, then book as at start-up.
+            if (!recover(pos, ecrRefNum) || !book_what_is_settled(pos)) return 2;
             if (booked(ecrRefNum)) return 0;
             for (const velquin::PendingTransaction& p : pos.PendingTransactions()) {
                 if (p.ECRRefNum == ecrRefNum) return 4;  // the terminal could not tell

@@ -12,8 +12,9 @@
  *   - books every result, then acknowledges it (velquin_acknowledge);
  *   - at start-up recovers what a previous run left pending and books every result nobody
  *     acknowledged: a register that died left them.
- * This is the start-up loop and the sale of docs/recovery.md. Against
- * velquin-sim --lose-reply-rate 1 every sale's reply is lost and the recovery finds it.
+ * This is the start-up and the sale of docs/recovery.md (steps 1 to 3 of its procedure).
+ * Against velquin-sim --lose-reply-rate 1 every sale's reply is lost and the recovery finds
+ * it.
  *
  * The "books" are a file of the working folder, books.txt, one line per booked payment;
  * booking is idempotent by ECRRefNum, as a register can die between booking and
@@ -193,6 +194,7 @@ static int read_entries(const char* json, struct entry** list) {
 static int journal_list(velquin_client* c, const char* json, const char* what,
                         struct entry** list) {
     int n;
+    *list = NULL;
     if (json == NULL) {
         fprintf(stderr, "%s: %s\n", what, velquin_last_error(c));
         return -1;
@@ -249,19 +251,22 @@ static int acknowledge(velquin_client* c, const char* which) {
     return 0;
 }
 
-/* Asks the terminal about `which` ("" for every pending entry), then hands every result that
- * was never booked to the books. 0 when the journal cannot be read or written. */
-static int recover_and_book(velquin_client* c, const char* which) {
+/* Asks the terminal what became of `which` (a journal id or an ECRRefNum, "" for every
+ * pending entry) and records its answers. 0 when the journal cannot be read. */
+static int recover(velquin_client* c, const char* which) {
     struct entry* list;
-    int n, i, ok = 1;
-    n = journal_list(c, velquin_recover_json(c, which), "recover", &list);
-    if (n < 0) return 0;
+    int n = journal_list(c, velquin_recover_json(c, which), "recover", &list), i;
     for (i = 0; i < n; ++i)
         printf("recovered %s: %s (%s)\n", list[i].ECRRefNum, list[i].Resolution, list[i].Detail);
     free(list);
+    return n >= 0;
+}
 
-    n = journal_list(c, velquin_unacknowledged_json(c), "journal", &list);
-    if (n < 0) return 0;
+/* Hands every result that was never booked to the books: at start-up, and after every
+ * recovery. 0 when the journal or the books cannot be read or written. */
+static int book_what_is_settled(velquin_client* c) {
+    struct entry* list;
+    int n = journal_list(c, velquin_unacknowledged_json(c), "journal", &list), i, ok = n >= 0;
     for (i = 0; i < n; ++i) {
         const struct entry* t = &list[i];
         if (strcmp(t->Outcome, "Unknown") == 0) {
@@ -270,7 +275,7 @@ static int recover_and_book(velquin_client* c, const char* which) {
         }
         if (strcmp(t->Outcome, "Accepted") == 0) {
             if (!book_unless_booked(t->ECRRefNum, t->RefNum, t->AuthCode, t->ApprovedAmount)) {
-                ok = 0;
+                ok = 0; /* not booked: not acknowledged, so the next start-up books it */
                 continue;
             }
         } /* Refused, NotDelivered, NotProcessed: nothing was charged */
@@ -319,14 +324,15 @@ static int sell(velquin_client* c) {
     }
     if (strcmp(outcome, "Refused") == 0 || strcmp(outcome, "NotDelivered") == 0) {
         printf("not charged: %s %s\n", msg, detail);
-        /* Nothing was charged. A payment refused before it was journaled (a bad setting, a
-         * journal that cannot be written) has no ECRRefNum and nothing to acknowledge. */
+        /* Nothing was charged. A payment that sent nothing (a bad setting, no connection)
+         * reports no ECRRefNum; its journal entry, when it has one, is acknowledged by the next
+         * start-up's book_what_is_settled. */
         if (ecr_ref_num[0] != '\0' && !acknowledge(c, ecr_ref_num)) return 2;
         return strcmp(outcome, "Refused") == 0 ? 1 : 2;
     }
     printf("sale %s: outcome unknown (%s); asking the terminal\n", ecr_ref_num, detail);
-    /* Do not run it again: ask the terminal first, then book and acknowledge as at start-up. */
-    if (!recover_and_book(c, ecr_ref_num)) return 2;
+    /* Do not run it again: ask the terminal first, then book as at start-up. */
+    if (!recover(c, ecr_ref_num) || !book_what_is_settled(c)) return 2;
     if (booked(ecr_ref_num)) return 0;
     return pending(c, ecr_ref_num) ? 4 /* the terminal could not tell */
                                    : 1 /* it never took the sale, or declined it */;
@@ -350,9 +356,9 @@ int main(int argc, char** argv) {
         velquin_client_free(c);
         return 2;
     }
-    /* At start-up: ask the terminal about what a previous run left open, then hand every
-     * result that was never booked to the books. */
-    status = recover_and_book(c, "") ? sell(c) : 2;
+    /* At start-up, before the first sale: ask the terminal about what a previous run left
+     * open, then book what was never booked. */
+    status = recover(c, "") && book_what_is_settled(c) ? sell(c) : 2;
     velquin_client_free(c);
     return status;
 }

@@ -10,8 +10,9 @@ forgetting it would lose the money from the books. So the register keeps a journ
   - books every result, then acknowledges it (acknowledge());
   - at start-up recovers what a previous run left pending and books every result nobody
     acknowledged: a register that died left them.
-This is the start-up loop and the sale of docs/recovery.md. Against
-velquin-sim --lose-reply-rate 1 every sale's reply is lost and the recovery finds it.
+This is the start-up and the sale of docs/recovery.md (steps 1 to 3 of its procedure).
+Against velquin-sim --lose-reply-rate 1 every sale's reply is lost and the recovery finds
+it.
 
 The "books" are a file of the working folder, books.txt, one line per booked payment;
 booking is idempotent by ECRRefNum, as a register can die between booking and
@@ -60,12 +61,17 @@ def ask_the_cashier(ecr_ref_num, detail):
           "terminal's batch, and recover again later", file=sys.stderr)
 
 
-def recover_and_book(term, which):
-    """Asks the terminal about `which` ("" for every pending entry), then hands every result
-    that was never booked to the books. False when the books cannot be written; the journal's
-    failures raise ValueError."""
+def recover(term, which):
+    """Asks the terminal what became of `which` (a journal id or an ECRRefNum, "" for every
+    pending entry) and records its answers."""
     for r in term.recover(which):
         print(f"recovered {r['ECRRefNum']}: {r['Resolution']} ({r['Detail']})")
+
+
+def book_what_is_settled(term):
+    """Hands every result that was never booked to the books: at start-up, and after every
+    recovery. False when the books cannot be written; the journal's failures raise
+    ValueError."""
     ok = True
     for t in term.unacknowledged():
         if t["Outcome"] == "Unknown":
@@ -74,7 +80,7 @@ def recover_and_book(term, which):
         if t["Outcome"] == "Accepted":
             if not book_unless_booked(t["ECRRefNum"], t["RefNum"], t["AuthCode"],
                                       t["ApprovedAmount"]):
-                ok = False
+                ok = False  # not booked: not acknowledged, so the next start-up books it
                 continue
         # Refused, NotDelivered, NotProcessed: nothing was charged
         term.acknowledge(t["JournalId"])
@@ -96,14 +102,16 @@ def sell(term):
         return 0
     if r.outcome in ("Refused", "NotDelivered"):
         print(f"not charged: {r.msg} {r.detail}")
-        # Nothing was charged. A payment refused before it was journaled (a bad setting, a
-        # journal that cannot be written) has no ECRRefNum and nothing to acknowledge.
+        # Nothing was charged. A payment that sent nothing (a bad setting, no connection)
+        # reports no ECRRefNum; its journal entry, when it has one, is acknowledged by the next
+        # start-up's book_what_is_settled.
         if ecr_ref_num:
             term.acknowledge(ecr_ref_num)
         return 1 if r.outcome == "Refused" else 2
     print(f"sale {ecr_ref_num}: outcome unknown ({r.detail}); asking the terminal")
-    # Do not run it again: ask the terminal first, then book and acknowledge as at start-up.
-    if not recover_and_book(term, ecr_ref_num):
+    # Do not run it again: ask the terminal first, then book as at start-up.
+    recover(term, ecr_ref_num)
+    if not book_what_is_settled(term):
         return 2
     if booked(ecr_ref_num):
         return 0
@@ -118,9 +126,10 @@ def main(host, port):
     with velquin.Terminal(comm="TCP", ip=host, port=port, timeout=60000,
                           journal="journal.jsonl") as term:
         try:
-            # At start-up: ask the terminal about what a previous run left open, then hand
-            # every result that was never booked to the books.
-            if not recover_and_book(term, ""):
+            # At start-up, before the first sale: ask the terminal about what a previous run
+            # left open, then book what was never booked.
+            recover(term, "")
+            if not book_what_is_settled(term):
                 return 2
             return sell(term)
         except ValueError as error:  # the journal cannot be read or written
