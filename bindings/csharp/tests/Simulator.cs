@@ -15,6 +15,8 @@ namespace Velquin.Tests {
         private static readonly TimeSpan StartBound = TimeSpan.FromSeconds(10);
 
         private readonly Process process;
+        private readonly System.Collections.Generic.List<Terminal> terminals =
+            new System.Collections.Generic.List<Terminal>();
         private readonly ManualResetEventSlim started = new ManualResetEventSlim();
         private readonly System.Text.StringBuilder output = new System.Text.StringBuilder();
 
@@ -45,6 +47,13 @@ namespace Velquin.Tests {
             get { lock (output) return output.ToString(); }
         }
 
+        /// <summary>A Terminal talking to this simulator, disposed with it.</summary>
+        public Terminal Terminal(string journal = null) {
+            var terminal = new Terminal(Link(journal));
+            terminals.Add(terminal);
+            return terminal;
+        }
+
         /// <summary>Link settings for a Terminal talking to this simulator.</summary>
         public LinkSettings Link(string journal = null) {
             return new LinkSettings {
@@ -63,6 +72,7 @@ namespace Velquin.Tests {
         }
 
         public void Dispose() {
+            foreach (var terminal in terminals) terminal.Dispose();
             try {
                 if (!process.HasExited) {
                     process.Kill();

@@ -21,7 +21,8 @@ namespace Velquin.Tests {
 
         [Test]
         public void ASaleIsApprovedWithItsTypedResult() {
-            using (var sim = new Simulator()) using (var terminal = new Terminal(sim.Link())) {
+            using (var sim = new Simulator()) {
+                var terminal = sim.Terminal();
                 Result r = terminal.Payment(Sale(1250));
                 Assert.That(r.Code, Is.EqualTo(ResultCode.Ok), r.ToString());
                 Assert.That(r.Outcome, Is.EqualTo(Outcome.Accepted));
@@ -42,8 +43,8 @@ namespace Velquin.Tests {
 
         [Test]
         public void ADeclineIsRefusedNotApproved() {
-            using (var sim = new Simulator("--decline-amount", "1313")) using (
-                var terminal = new Terminal(sim.Link())) {
+            using (var sim = new Simulator("--decline-amount", "1313")) {
+                var terminal = sim.Terminal();
                 Result r = terminal.Payment(Sale(1313));
                 Assert.That(r.Outcome, Is.EqualTo(Outcome.Refused), r.ToString());
                 Assert.That(r.Approved, Is.False);
@@ -56,7 +57,8 @@ namespace Velquin.Tests {
 
         [Test]
         public void EventsArriveInOrderBeforeTheCallReturns() {
-            using (var sim = new Simulator()) using (var terminal = new Terminal(sim.Link())) {
+            using (var sim = new Simulator()) {
+                var terminal = sim.Terminal();
                 var events = new List<TerminalEvent>();
                 int caller = Thread.CurrentThread.ManagedThreadId;
                 var threads = new HashSet<int>();
@@ -84,7 +86,8 @@ namespace Velquin.Tests {
 
         [Test]
         public void AHandlerThatThrowsDoesNotStopTheTransaction() {
-            using (var sim = new Simulator()) using (var terminal = new Terminal(sim.Link())) {
+            using (var sim = new Simulator()) {
+                var terminal = sim.Terminal();
                 int seen = 0;
                 terminal.Event += (sender, e) => {
                     ++seen;
@@ -108,9 +111,8 @@ namespace Velquin.Tests {
 
         [Test]
         public void CancellingTheTokenCancelsAtTheTerminal() {
-            using (var sim = WaitingForCard()) using (
-                var terminal = new Terminal(sim.Link())) using (var cts =
-                                                                    new CancellationTokenSource()) {
+            using (var sim = WaitingForCard()) using (var cts = new CancellationTokenSource()) {
+                var terminal = sim.Terminal();
                 var waiting = OnWaitingForCard(terminal);
                 var kinds = new List<EventKind>();
                 terminal.Event += (sender, e) => kinds.Add(e.Kind);
@@ -127,7 +129,8 @@ namespace Velquin.Tests {
 
         [Test]
         public void ATokenCancelledAlreadySendsNothing() {
-            using (var sim = new Simulator()) using (var terminal = new Terminal(sim.Link())) {
+            using (var sim = new Simulator()) {
+                var terminal = sim.Terminal();
                 int events = 0;
                 terminal.Event += (sender, e) => ++events;
                 Assert.Throws<OperationCanceledException>(
@@ -139,19 +142,21 @@ namespace Velquin.Tests {
 
         [Test]
         public void ASecondCallWhileOneRunsIsRefusedAtOnce() {
-            using (var sim = WaitingForCard())
-                // With a journal, so that the journal calls would work were they not refused.
-                using (var terminal =
-                           new Terminal(sim.Link(Path.Combine(Directory, "journal.jsonl")))) {
-                var waiting = OnWaitingForCard(terminal);
+            // With a journal, so that the journal calls would work were they not refused.
+            string journal = Path.Combine(Directory, "journal.jsonl");
+            using (var sim = WaitingForCard()) {
+                var terminal = sim.Terminal(journal);
+                // The handler's own call first, then the test thread's.
+                var waiting = new ManualResetEventSlim();
                 Exception fromHandler = null;
                 terminal.Event += (sender, e) => {
-                    if (e.Kind != EventKind.StatusReport || fromHandler != null) return;
+                    if (e.Kind != EventKind.StatusReport || waiting.IsSet) return;
                     try {
                         terminal.Payment(Sale(1));
                     } catch (Exception x) {
                         fromHandler = x;
                     }
+                    waiting.Set();
                 };
                 using (var cts = new CancellationTokenSource()) {
                     Task<Result> first = terminal.PaymentAsync(Sale(900), cts.Token);
@@ -199,7 +204,8 @@ namespace Velquin.Tests {
         [TestCaseSource("BadRequests")]
         public void ABadPropertyOrValueIsRefusedBeforeAnythingIsSent(string property, object value,
                                                                      string hint) {
-            using (var sim = new Simulator()) using (var terminal = new Terminal(sim.Link())) {
+            using (var sim = new Simulator()) {
+                var terminal = sim.Terminal();
                 int events = 0;
                 terminal.Event += (sender, e) => ++events;
                 var request = Sale(100);
@@ -224,8 +230,8 @@ namespace Velquin.Tests {
         [Test]
         public void ALostReplyIsRecoveredFromTheJournal() {
             string journal = Path.Combine(Directory, "journal.jsonl");
-            using (var sim = new Simulator("--lose-reply-rate", "1", "--seed", "1")) using (
-                var terminal = new Terminal(sim.Link(journal))) {
+            using (var sim = new Simulator("--lose-reply-rate", "1", "--seed", "1")) {
+                var terminal = sim.Terminal(journal);
                 Result r = terminal.Payment(Sale(1250));
                 Assert.That(r.Outcome, Is.EqualTo(Outcome.Unknown), r.ToString());
                 Assert.That(r.ECRRefNum, Is.StringStarting("VQ"));
@@ -257,7 +263,8 @@ namespace Velquin.Tests {
 
         [Test]
         public void JournalCallsWithoutAJournalSayWhy() {
-            using (var sim = new Simulator()) using (var terminal = new Terminal(sim.Link())) {
+            using (var sim = new Simulator()) {
+                var terminal = sim.Terminal();
                 var x = Assert.Throws<InvalidOperationException>(() => terminal.Pending());
                 Assert.That(x.Message, Is.Not.Empty);
             }
