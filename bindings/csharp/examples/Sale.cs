@@ -1,5 +1,6 @@
 // A credit sale: sale.exe HOST PORT [AMOUNT in cents]
-// Exit status 0 when the terminal approved, 1 when it answered otherwise, 2 on failure.
+// Exit status 0 when the terminal approved, 1 when it refused, 2 when the sale was not
+// delivered (safe to run again) or on a usage error, 4 when its outcome is unknown.
 using System;
 using Velquin;
 
@@ -24,6 +25,10 @@ static class Sale {
                 // The terminal may have charged the card: recover, never run it again
                 // (recover_lost_reply.exe).
                 Console.Error.WriteLine("outcome unknown: " + r.Detail);
+                return 4;
+            }
+            if (r.Outcome == Outcome.NotDelivered) {
+                Console.Error.WriteLine("not delivered: " + r.Detail);
                 return 2;
             }
             Console.WriteLine("ResultCode {0}, AuthCode {1}, RefNum {2}, approved {3} cents",
