@@ -20,7 +20,10 @@ namespace Velquin {
         private readonly ClientHandle handle;
         // Held here for as long as the client may call it.
         private readonly EventCallback callback;
-        private int busy;             // 1 while a call holds the client
+        // Free, Held by a call, or Closed for good (disposed).
+        private const int Free = 0, Held = 1, Closed = 2;
+        private int busy;
+        private int disposeAsked;
         private string running = "";  // which, for the refusal's text
         // The token of the running asynchronous call: a cancel asked before the library's
         // transaction began would be dropped by it, so the first event passes it on.
@@ -174,8 +177,17 @@ namespace Velquin {
             });
         }
 
-        /// <summary>Frees the client; while a transaction runs, once it has returned.</summary>
-        public void Dispose() { handle.Dispose(); }
+        /// <summary>Frees the client. While a call runs, once it has returned: a running
+        /// payment still ends with its Result (to be booked), and cancelling its token still
+        /// reaches the terminal. Later calls throw ObjectDisposedException.</summary>
+        public void Dispose() {
+            Interlocked.Exchange(ref disposeAsked, 1);
+            CloseWhenFree();
+        }
+
+        private void CloseWhenFree() {
+            if (Interlocked.CompareExchange(ref busy, Closed, Free) == Free) handle.Dispose();
+        }
 
         // -- inside ----------------------------------------------------------------------
 
@@ -221,7 +233,8 @@ namespace Velquin {
         }
 
         private void Enter(string name) {
-            if (Interlocked.CompareExchange(ref busy, 1, 0) != 0)
+            if (Volatile.Read(ref disposeAsked) == 1) throw new ObjectDisposedException("Terminal");
+            if (Interlocked.CompareExchange(ref busy, Held, Free) != Free)
                 throw new TransactionInProgressException(InProgress + ": " +
                                                          Volatile.Read(ref running) +
                                                          " is running; this call sent nothing");
@@ -230,7 +243,9 @@ namespace Velquin {
 
         private void Leave() {
             runningToken = CancellationToken.None;
-            Volatile.Write(ref busy, 0);
+            // A full fence: a Dispose asked meanwhile is seen here, or sees the client free.
+            Interlocked.Exchange(ref busy, Free);
+            if (Volatile.Read(ref disposeAsked) == 1) CloseWhenFree();
         }
 
         private T Hold<T>(string name, Func<T> work) {

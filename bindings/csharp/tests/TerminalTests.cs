@@ -85,6 +85,24 @@ namespace Velquin.Tests {
         }
 
         [Test]
+        public void TextKeepsEveryCharacterThroughTheLibraryAndItsJson() {
+            // Quotes and backslashes are escaped in the JSON, é and € are UTF-8 both ways.
+            const string reference = "a\"b\\c/é€";
+            using (var sim = new Simulator()) {
+                var terminal = sim.Terminal();
+                string inEvent = null;
+                terminal.Event += (sender, e) => {
+                    if (e.Kind == EventKind.Finished) inEvent = e.Text("ECRRefNum");
+                };
+                var sale = Sale(100);
+                sale["ECRRefNum"] = reference;
+                Result r = terminal.Payment(sale);
+                Assert.That(r.ECRRefNum, Is.EqualTo(reference));
+                Assert.That(inEvent, Is.EqualTo(reference));
+            }
+        }
+
+        [Test]
         public void AHandlerThatThrowsDoesNotStopTheTransaction() {
             using (var sim = new Simulator()) {
                 var terminal = sim.Terminal();
@@ -124,6 +142,24 @@ namespace Velquin.Tests {
                 Assert.That(r.Outcome, Is.EqualTo(Outcome.Refused), r.ToString());
                 Assert.That(r.ResultCodeText, Is.EqualTo("100002"));  // ABORTED
                 Assert.That(kinds, Has.Member(EventKind.CancelSent));
+            }
+        }
+
+        [Test]
+        public void DisposingWhileAPaymentRunsKeepsItsResultAndItsCancel() {
+            using (var sim = WaitingForCard()) using (var cts = new CancellationTokenSource()) {
+                var terminal = sim.Terminal();
+                var waiting = OnWaitingForCard(terminal);
+                Task<Result> sale = terminal.PaymentAsync(Sale(800), cts.Token);
+                Assert.That(waiting.Wait(Bound), Is.True, "no status report");
+                terminal.Dispose();  // a window closed during the card wait
+                Assert.Throws<ObjectDisposedException>(() => terminal.Payment(Sale(100)));
+                cts.Cancel();
+                Assert.That(sale.Wait(Bound), Is.True, "the cancel did not reach the terminal");
+                Assert.That(sale.Result.ResultCodeText, Is.EqualTo("100002"),
+                            sale.Result.ToString());
+                Assert.Throws<ObjectDisposedException>(() => terminal.Pending());
+                terminal.Dispose();  // twice is harmless
             }
         }
 
