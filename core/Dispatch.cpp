@@ -10,6 +10,7 @@
 #include "config/PathCheck.h"
 #include "core/CardMask.h"
 #include "core/InputDetail.h"
+#include "core/LinkTable.h"
 #include "core/Messages.h"
 #include "core/PackSupport.h"
 #include "core/Parse.h"
@@ -140,7 +141,7 @@ const Family kFamilies[] = {
      .pack =
          [](Impl& d) {
              return packManage::pack(&*d.m_managerequest, d.m_sRequest,
-                                     std::string(trim(d.commType)), &d.m_transResult.Detail);
+                                     uploadPieceOver(d.m_linkRow), &d.m_transResult.Detail);
          },
      .signatureFolder = [](const Impl& d) -> const std::string* {
          const ManageRequest& req = *d.m_managerequest;

@@ -12,6 +12,7 @@
 
 #include "config/NIniFile.h"
 #include "core/InputDetail.h"
+#include "core/LinkTable.h"
 #include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
@@ -19,7 +20,7 @@
 #include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
-#include "transport/Links.h"
+#include "transport/Connect.h"
 #include "transport/Resolver.h"
 
 namespace velquin {
@@ -78,6 +79,7 @@ void Velquin::Impl::initTrans() {
     // A cancel asked before this transaction began was for none; from here on every one
     // counts (the links keep it until it is done).
     m_cancelFlag = CancelState::None;
+    m_linkRow = findLink(trim(commType));
     m_link = LinkFacts{};
     m_journalSession.reset();
     m_journalId.clear();
@@ -242,7 +244,7 @@ LinkContext Velquin::Impl::linkContext() {
                     .ackFlag = m_ackFlag,
                     .caFile = caFile,
                     .events = &m_events};
-    ctx.link = std::string(trim(commType));
+    if (m_linkRow) ctx.link = std::string(m_linkRow->name);
     ctx.cancelGraceMs = cancelGraceMs();
     ctx.settleFrame = lineFence;
     return ctx;
@@ -252,25 +254,14 @@ bool Velquin::Impl::resolveAddress() {
     // A host name becomes its first address, for this and later transactions; a mistyped
     // address ("10.1") is never resolved: the link refuses it as "IP FORMAT ERROR". The TLS
     // links resolve their names themselves, as the certificate is checked against the name.
-    if (trim(commType) != "TCP" || addressForm(Ip) != AddressForm::HostName) return true;
+    if (!m_linkRow || m_linkRow->names != LinkRow::Names::ResolvedFirst ||
+        addressForm(Ip) != AddressForm::HostName)
+        return true;
     LinkContext ctx = linkContext();
-    Resolution found = resolveHostName(Ip, [&ctx] { return ctx.setUpInterrupted(); });
-    if (found.status == Resolution::Status::TimedOut) {
-        if (ctx.endIfCancelled(kProcessTrans)) return false;
-        // Nothing went out: the transaction ends as a time-out, as it would in the link.
-        ctx.cause("resolve " + Ip + ": no answer before the time-out");
-        logError(__LINE__, kProcessTrans, "TimeOut");
-        return false;
-    }
-    if (found.status != Resolution::Status::Ok) {
-        ctx.cause("resolve " + Ip + ": " + found.error);
-        m_transResult.Code = ProcessTransResultCode::ERROR;
-        m_transResult.Msg = found.error;
-        logError(__LINE__, kProcessTrans, found.error);
-        return false;
-    }
+    std::optional<in_addr> found = resolveName(ctx, kProcessTrans, *m_linkRow, Ip);
+    if (!found) return false;
     char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &found.addr, text, sizeof text);
+    ::inet_ntop(AF_INET, &*found, text, sizeof text);
     // getCommSetting may read the address from another thread meanwhile.
     m_gate.locked([&] { Ip = text; });
     return true;
@@ -299,48 +290,40 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         }
     } take{ctx, m_link};
 
-    std::string type(trim(commType));
-    if (type.empty())
+    if (trim(commType).empty())
         return refuse(msg::kCommTypeNotSet, "CommType", commType, inputdetail::kCommType);
+    if (!m_linkRow)
+        return refuse(msg::kCommTypeUnknown, "CommType", commType, inputdetail::kCommType);
+    const LinkRow& link = *m_linkRow;
+    const std::string type(link.name);
 
-    if (type == "UART") {
+    LinkAddress where;
+    std::string peer;
+    if (link.address == LinkRow::Address::SerialPort) {
         std::optional<std::string> named = serialDeviceName(Portnum);
         if (!named)
             return refuse(msg::kSerialPortSetError, "SerialPort", Portnum,
                           inputdetail::kSerialPort);
-        const std::string& device = *named;
-        logDebug(__LINE__, kProcessTrans, "CommType = UART,SerialPort =" + device);
-        if (!journalSent()) return false;
-        m_link.ran = true;
-        emitConnecting("UART", device);
-        doUART(ctx, device, baudRate, timeout);
-        return true;
+        where.device = *named;
+        where.baudRate = baudRate;
+        peer = where.device;
+        logDebug(__LINE__, kProcessTrans, "CommType = " + type + ",SerialPort =" + peer);
+    } else {
+        if (Ip.empty()) return refuse(msg::kIpNotSet, "DestIP", Ip, link.ipForm);
+        if (stport.empty())
+            return refuse(msg::kPortNotSet, "DestPort", stport, inputdetail::kDestPort);
+        std::optional<int32_t> port = parseInt32(stport);
+        if (!port) return refuse(msg::kPortSetError, "DestPort", stport, inputdetail::kDestPort);
+        where.ip = Ip;
+        where.port = *port;
+        peer = Ip + ":" + std::to_string(*port);
+        logDebug(__LINE__, kProcessTrans,
+                 "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));
     }
-
-    if (type != "TCP" && type != "SSL" && type != "HTTP" && type != "HTTPS")
-        return refuse(msg::kCommTypeUnknown, "CommType", commType, inputdetail::kCommType);
-
-    if (Ip.empty())
-        return refuse(msg::kIpNotSet, "DestIP", Ip,
-                      type == "HTTP" ? inputdetail::kDestIpHttp : inputdetail::kDestIp);
-    if (stport.empty()) return refuse(msg::kPortNotSet, "DestPort", stport, inputdetail::kDestPort);
-    std::optional<int32_t> port = parseInt32(stport);
-    if (!port) return refuse(msg::kPortSetError, "DestPort", stport, inputdetail::kDestPort);
-
-    logDebug(__LINE__, kProcessTrans,
-             "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));
     if (!journalSent()) return false;
     m_link.ran = true;
-    emitConnecting(type, Ip + ":" + std::to_string(*port));
-    if (type == "TCP") {
-        doSocket(ctx, Ip, *port, timeout);
-    } else if (type == "SSL") {
-        doSSL(ctx, Ip, *port, timeout);
-    } else if (type == "HTTP") {
-        doHttp(ctx, Ip, *port, timeout);
-    } else {
-        doHttps(ctx, Ip, *port, timeout);
-    }
+    emitConnecting(type, peer);
+    link.run(ctx, where, timeout);
     return true;
 }
 

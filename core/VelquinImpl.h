@@ -19,6 +19,7 @@
 namespace velquin {
 
 struct LinkContext;
+struct LinkRow;
 
 // Family of the packed request; links the pack and the unpack of one transaction.
 enum class processType : int32_t { UNKNOWN = 0, PAYMENT = 1, MANAGE = 2, REPORT = 3, BATCH = 4 };
@@ -26,6 +27,9 @@ enum class processType : int32_t { UNKNOWN = 0, PAYMENT = 1, MANAGE = 2, REPORT 
 struct Velquin::Impl {
     // Link settings as text, checked when a transaction uses them.
     std::string commType, Ip, stport, Portnum, sttimeout, baudRate;
+    // The row of the link CommType names (core/LinkTable.h), read once per transaction by
+    // initTrans; nullptr when CommType names none.
+    const LinkRow* m_linkRow = nullptr;
     std::string caFile;                    // extra certificate authorities of the TLS links
     std::string journalPath, journalDays;  // the transaction journal; "" for none
     std::string cancelGrace;               // ms to wait for an answer to a deadline's cancel

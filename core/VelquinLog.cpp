@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/NIniFile.h"
+#include "core/LinkTable.h"
 #include "core/Parse.h"
 #include "core/VelquinImpl.h"
 #include "velquin/SettingsError.h"
@@ -40,11 +41,10 @@ void Velquin::Impl::initLog() {
                  "LogSetting.ini cannot be rewritten, the log keeps its default name: " + unsaved);
     m_log->sweepOncePerDay(m_log->settings().days);
 
-    std::string type(trim(commType));
-    if (type == "TCP" || type == "HTTP" || type == "SSL" || type == "HTTPS") {
-        m_log->setCurrentCom(type, Ip);
-    } else if (type == "UART") {
-        m_log->setCurrentCom("UART", std::string(trim(Portnum)));
+    if (m_linkRow) {
+        const bool serial = m_linkRow->address == LinkRow::Address::SerialPort;
+        m_log->setCurrentCom(std::string(m_linkRow->name),
+                             serial ? std::string(trim(Portnum)) : Ip);
     }
 }
 

@@ -22,10 +22,6 @@ int32_t fail(int32_t line, const std::string& msg, int32_t code) {
 
 }  // namespace
 
-size_t pieceSizeFor(std::string_view commType) {
-    return commType == "HTTP" || commType == "HTTPS" ? kUrlPieceSize : kPieceSize;
-}
-
 std::string base64(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');  // + the NUL EVP writes
     const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),

@@ -13,14 +13,12 @@ namespace velquin::imageupload {
 
 // Piece size of the links that carry frames as they are.
 inline constexpr size_t kPieceSize = 3000;
-// Piece size over "HTTP" and "HTTPS", whose frames travel base64-encoded inside a URL.
+// Piece size of the links whose frames travel base64-encoded inside a URL (HTTP, HTTPS; the
+// link table, core/LinkTable.h, says which link takes which).
 inline constexpr size_t kUrlPieceSize = 1000;
 
 // The largest image file sent (a full-screen picture of a terminal is far smaller).
 inline constexpr size_t kMaxImageBytes = size_t{16} << 20;  // kImageForm says it
-
-// The piece size for the link type of the transaction (compared exactly, case included).
-size_t pieceSizeFor(std::string_view commType);
 
 // Standard base64 (RFC 4648 alphabet and "=" padding, no line breaks).
 std::string base64(std::string_view bytes);

@@ -335,7 +335,7 @@ std::string packManage::ReplaceUS(const std::string& temp) {
 }
 
 int32_t packManage::pack(const ManageRequest* request, std::vector<std::string>& buf,
-                         const std::string& commType, std::string* detail) {
+                         size_t pieceSize, std::string* detail) {
     if (request == nullptr)
         return fail(__LINE__, "packManage,request is null", packcode::kNoRequest);
     const bool unset = request->TransType <= 0;
@@ -348,7 +348,6 @@ int32_t packManage::pack(const ManageRequest* request, std::vector<std::string>&
     }
 
     // The offset of a piece advances by the piece size, so the two are one value.
-    const size_t pieceSize = imageupload::pieceSizeFor(commType);
     std::string unusable;  // why the upload file gives nothing to send
     const std::vector<std::string> tails =
         packEachTypeAsArray(command, *request, pieceSize, unusable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,17 +14,16 @@ namespace velquin {
 class packManage {
   public:
     // Appends the request's frames (wire bytes: STX, Windows-1252 body, ETX, LRC) to buf in
-    // sending order and returns 0. commType is the transaction's link type (the trimmed
-    // CommType): over "HTTP" and "HTTPS" (exact, case included) an upload piece holds 1000
-    // bytes, over every other link 3000. On failure appends nothing, writes one error record
-    // and returns -998 (request is null), -1002 (TransType 0 or less), -1000 (TransType has
-    // no command) or -996 (the upload file gives no piece: empty ImagePath, a file that
-    // cannot be read, an empty file). Only TransType is checked: out-of-range codes and
-    // missing texts become empty fields. Keeps no state between calls, so calls on several
-    // threads are safe. detail, when given, receives on failure the field at fault and the
-    // form it takes.
+    // sending order and returns 0. pieceSize is the bytes of file in one upload piece, the
+    // transaction's link's (uploadPieceOver, core/LinkTable.h). On failure appends nothing,
+    // writes one error record and returns -998 (request is null), -1002 (TransType 0 or
+    // less), -1000 (TransType has no command) or -996 (the upload file gives no piece: empty
+    // ImagePath, a file that cannot be read, an empty file). Only TransType is checked:
+    // out-of-range codes and missing texts become empty fields. Keeps no state between
+    // calls, so calls on several threads are safe. detail, when given, receives on failure
+    // the field at fault and the form it takes.
     static int32_t pack(const ManageRequest* request, std::vector<std::string>& buf,
-                        const std::string& commType, std::string* detail = nullptr);
+                        size_t pieceSize, std::string* detail = nullptr);
 
     // temp with every "[US]" written as the US character (the separator inside a variable
     // value).

@@ -30,39 +30,6 @@ std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
     return "connect " + ctx.peer + ": " + why;
 }
 
-// The checks both targets share. The address, or nullopt after the refusal; with
-// namesAllowed, a host name (addressForm) comes back as it is (status BadFormat) to be
-// resolved. A mistyped address is refused before anything could resolve or reach it.
-std::optional<Ipv4Address> checkAddress(LinkContext& ctx, std::string_view function,
-                                        const std::string& ip, int32_t port,
-                                        const char* portFormatMsg, bool namesAllowed) {
-    const AddressForm form = addressForm(ip);
-    const bool isName = namesAllowed && form == AddressForm::HostName;
-    // The caller's input is at fault: Detail names the field and the form it takes.
-    const std::string_view ipForm =
-        ctx.link == "HTTP" ? inputdetail::kDestIpHttp : inputdetail::kDestIp;
-    if (form == AddressForm::Absent) {
-        refuse(ctx, function, msg::kIpError, "IP Error");
-        ctx.cause(inputdetail::detail("DestIP", inputdetail::textIs(ip), ipForm));
-        return std::nullopt;
-    }
-    if (form != AddressForm::Dotted && !isName) {
-        refuse(ctx, function, msg::kIpFormatError, "IP Format Error");
-        ctx.cause(inputdetail::detail("DestIP", inputdetail::textIs(ip), ipForm));
-        return std::nullopt;
-    }
-    Ipv4Address address = isName ? Ipv4Address{} : normaliseIPv4(ip);
-    // Never the low 16 bits of a larger number: that would be some other terminal.
-    if (port < 0 || port > 65535) {
-        refuse(ctx, function, portFormatMsg, "Port Format Error");
-        ctx.cause(
-            inputdetail::detail("DestPort", "is " + std::to_string(port), inputdetail::kDestPort));
-        return std::nullopt;
-    }
-    ctx.peer = (isName ? ip : address.text) + ":" + std::to_string(port);
-    return address;
-}
-
 sockaddr_in endpointOf(in_addr addr, int32_t port) {
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;
@@ -73,14 +40,70 @@ sockaddr_in endpointOf(in_addr addr, int32_t port) {
 
 }  // namespace
 
-bool resolveTcpTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
-                      int32_t port, const char* portFormatMsg, TcpTarget& out) {
-    std::optional<Ipv4Address> address =
-        checkAddress(ctx, function, ip, port, portFormatMsg, false);
-    if (!address) return false;
-    out.endpoint = endpointOf(address->addr, port);
-    out.address = address->text;
+bool resolveTarget(LinkContext& ctx, std::string_view function, const LinkRow& link,
+                   const std::string& ip, int32_t port, LinkTarget& out) {
+    const AddressForm form = addressForm(ip);
+    const bool isName =
+        link.names == LinkRow::Names::ResolvedByLink && form == AddressForm::HostName;
+    // The caller's input is at fault: Detail names the field and the form it takes.
+    if (form == AddressForm::Absent) {
+        refuse(ctx, function, msg::kIpError, "IP Error");
+        ctx.cause(inputdetail::detail("DestIP", inputdetail::textIs(ip), link.ipForm));
+        return false;
+    }
+    if (form != AddressForm::Dotted && !isName) {
+        refuse(ctx, function, msg::kIpFormatError, "IP Format Error");
+        ctx.cause(inputdetail::detail("DestIP", inputdetail::textIs(ip), link.ipForm));
+        return false;
+    }
+    Ipv4Address address = isName ? Ipv4Address{} : normaliseIPv4(ip);
+    // Never the low 16 bits of a larger number: that would be some other terminal.
+    if (port < 0 || port > 65535) {
+        refuse(ctx, function, link.portFormatMsg, "Port Format Error");
+        ctx.cause(
+            inputdetail::detail("DestPort", "is " + std::to_string(port), inputdetail::kDestPort));
+        return false;
+    }
+    ctx.peer = (isName ? ip : address.text) + ":" + std::to_string(port);
+    out.peer.caFile = ctx.caFile;
+    out.peer.isName = isName;
+    if (!isName) {
+        out.endpoint = endpointOf(address.addr, port);
+        out.address = address.text;
+        out.peer.host = address.text;
+        return true;
+    }
+    std::optional<in_addr> found = resolveName(ctx, function, link, ip);
+    if (!found) return false;
+    out.endpoint = endpointOf(*found, port);
+    out.address = ip;
+    out.peer.host = ip;
     return true;
+}
+
+std::optional<in_addr> resolveName(LinkContext& ctx, std::string_view function, const LinkRow& link,
+                                   const std::string& name) {
+    Resolution found = resolveHostName(name, [&ctx] { return ctx.setUpInterrupted(); });
+    if (found.status == Resolution::Status::TimedOut) {
+        if (ctx.endIfCancelled(function)) return std::nullopt;
+        // Nothing went out: the transaction ends as a time-out, as it would in the link.
+        ctx.error(__LINE__, function, "TimeOut");  // isTimeout set Code TimeOut
+        ctx.cause("resolve " + name + ": no answer before the time-out");
+        return std::nullopt;
+    }
+    if (found.status != Resolution::Status::Ok) {
+        ctx.cause("resolve " + name + ": " + found.error);
+        if (link.names == LinkRow::Names::ResolvedFirst) {
+            ctx.result.Code = ProcessTransResultCode::ERROR;
+            ctx.result.Msg = found.error;
+            ctx.error(__LINE__, function, found.error);
+        } else {
+            refuse(ctx, function, msg::kConnectError, "CONNECT ERROR");
+            ctx.error(__LINE__, function, "Error Message: " + found.error);
+        }
+        return std::nullopt;
+    }
+    return found.addr;
 }
 
 std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view function,
@@ -105,41 +128,8 @@ std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view functio
     return std::move(c.stream);
 }
 
-bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
-                      int32_t port, TlsTarget& out) {
-    std::optional<Ipv4Address> address =
-        checkAddress(ctx, function, ip, port, msg::kPortForamtError, true);
-    if (!address) return false;
-    const bool isName = address->status != Ipv4Address::Status::Ok;
-    out.peer.caFile = ctx.caFile;
-    out.peer.isName = isName;
-    if (!isName) {
-        out.endpoint = endpointOf(address->addr, port);
-        out.address = address->text;
-        out.peer.host = address->text;
-        return true;
-    }
-    Resolution found = resolveHostName(ip, [&ctx] { return ctx.setUpInterrupted(); });
-    if (found.status == Resolution::Status::TimedOut) {
-        if (ctx.endIfCancelled(function)) return false;
-        ctx.error(__LINE__, function, "TimeOut");  // isTimeout set Code TimeOut
-        ctx.cause("resolve " + ip + ": no answer before the time-out");
-        return false;
-    }
-    if (found.status != Resolution::Status::Ok) {
-        refuse(ctx, function, msg::kConnectError, "CONNECT ERROR");
-        ctx.cause("resolve " + ip + ": " + found.error);
-        ctx.error(__LINE__, function, "Error Message: " + found.error);
-        return false;
-    }
-    out.endpoint = endpointOf(found.addr, port);
-    out.address = ip;
-    out.peer.host = ip;
-    return true;
-}
-
 std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
-                                   const TlsTarget& target, const char* lateMsg) {
+                                   const LinkTarget& target, const char* lateMsg) {
     auto late = [&] {
         if (lateMsg != nullptr) ctx.result.Msg = lateMsg;  // isTimeout set Code TimeOut
         ctx.error(__LINE__, function, "TimeOut");

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/LinkTable.h"
 #include "transport/LinkContext.h"
 #include "transport/SocketStream.h"
 #include "transport/TlsStream.h"
@@ -20,17 +22,31 @@ namespace velquin {
 // wait of the set-up also ends at a cancel asked before the request went out, with the
 // result LinkContext::endIfCancelled gives ("TRANSACTION CANCELLED", nothing sent).
 
-// The terminal as a plain TCP or HTTP link reaches it.
-struct TcpTarget {
+// The terminal as a network link reaches it: where to connect, whom a TLS link expects, and
+// the address as the link writes it (normalised dotted form, or the host name as given).
+struct LinkTarget {
     sockaddr_in endpoint{};
-    std::string address;  // normalised dotted form
+    TlsPeer peer;  // TLS links
+    std::string address;
 };
 
-// Checks ip and port: "IP ERROR" (none given), "IP FORMAT ERROR", or portFormatMsg for a
-// port outside 0 to 65535 (the TCP link says "PORT FORAMT ERROR", the HTTP link "PORT
-// FORMAT ERROR"). False with Code ERROR, Msg and the record set.
-bool resolveTcpTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
-                      int32_t port, const char* portFormatMsg, TcpTarget& out);
+// Checks ip and port by the rules of link's row before any connection: "IP ERROR" (none
+// given), "IP FORMAT ERROR", or the row's port message for a port outside 0 to 65535
+// (Detail naming the field and its form). A host name (addressForm) is "IP FORMAT ERROR"
+// unless the row has the link resolve it: then it is resolved here (resolveName), since
+// certificates name terminals by name as well as by address. A mistyped address ("10.1")
+// is "IP FORMAT ERROR" and never resolved. The CA file is ctx.caFile. False with Code,
+// Msg and the records set.
+bool resolveTarget(LinkContext& ctx, std::string_view function, const LinkRow& link,
+                   const std::string& ip, int32_t port, LinkTarget& out);
+
+// The one resolution of a host name: its first IPv4 address within the deadline. None
+// when the transaction ended there: a cancel before sending (endIfCancelled), the deadline
+// (the record "TimeOut", Code TimeOut), or no such name (Code ERROR; Msg and the record the
+// resolver's text for a link that resolves first, else Msg "CONNECT ERROR" with the records
+// "CONNECT ERROR" and "Error Message: ..."). Detail names the name and why.
+std::optional<in_addr> resolveName(LinkContext& ctx, std::string_view function, const LinkRow& link,
+                                   const std::string& name);
 
 // Connects to endpoint within the transaction's deadline. nullptr on failure: Msg
 // "CONNECT ERROR" with the records "CONNECT ERROR", "Error Message: ..." and
@@ -39,29 +55,12 @@ bool resolveTcpTarget(LinkContext& ctx, std::string_view function, const std::st
 std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view function,
                                       const sockaddr_in& endpoint, const char* lateMsg = nullptr);
 
-// The terminal as a TLS link reaches it: where to connect, whom to expect, and the address
-// as the link writes it (normalised dotted form, or the host name as given).
-struct TlsTarget {
-    sockaddr_in endpoint{};
-    TlsPeer peer;
-    std::string address;
-};
-
-// Checks ip and port before any connection as resolveTcpTarget does (with "PORT FORAMT
-// ERROR"), except that a host name (addressForm) is resolved here to its first IPv4 address
-// within the deadline ("CONNECT ERROR" with the resolver's text when it does not resolve;
-// the record "TimeOut" and Code TimeOut when the deadline passes first): certificates name
-// terminals by name as well as by address. A mistyped address ("10.1") is "IP FORMAT
-// ERROR" and never resolved. The CA file is ctx.caFile.
-bool resolveTlsTarget(LinkContext& ctx, std::string_view function, const std::string& ip,
-                      int32_t port, TlsTarget& out);
-
 // Connects to the target as openTcp does and runs the handshake, bounded by the
 // transaction's deadline. nullptr on failure, with Msg "CONNECT ERROR" and the record of
 // the step that failed ("CONNECT ERROR", "CONNECT INITIALIZE ERROR", "SSL CONNECT
 // INITIALIZE ERROR", "SSL HANDLE  CREDTE ERROR", "SSL CONNECT ERROR"; the reason follows as
 // a debug record), or, when the deadline passed, the record "TimeOut" and Msg lateMsg.
 std::unique_ptr<TlsStream> openTls(LinkContext& ctx, std::string_view function,
-                                   const TlsTarget& target, const char* lateMsg);
+                                   const LinkTarget& target, const char* lateMsg);
 
 }  // namespace velquin

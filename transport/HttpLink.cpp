@@ -33,8 +33,8 @@ const HttpFlavour kHttp{
 
 void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*timeout*/) {
     // The deadline bounds the whole exchange; the time-out itself is not used here.
-    TcpTarget target;
-    if (!resolveTcpTarget(ctx, kDoHttp, ip, port, msg::kPortFormatError, target)) return;
+    LinkTarget target;
+    if (!resolveTarget(ctx, kDoHttp, linkRow(LinkId::Http), ip, port, target)) return;
 
     exchangeEachFrame(ctx, [&](const std::string& frame) {
         // Closes the connection on every way out of this exchange.

@@ -32,8 +32,8 @@ const HttpFlavour kHttps{
 
 void doHttps(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*timeout*/) {
     // The deadline bounds the whole exchange; the time-out itself is not used here.
-    TlsTarget target;
-    if (!resolveTlsTarget(ctx, kDoHttps, ip, port, target)) return;
+    LinkTarget target;
+    if (!resolveTarget(ctx, kDoHttps, linkRow(LinkId::Https), ip, port, target)) return;
 
     exchangeEachFrame(ctx, [&](const std::string& frame) {
         // Closes the session and the socket on every way out of this exchange.

@@ -29,8 +29,8 @@ const StreamLinkDescription kTcpLink{
 // The TCP link: one connection per request frame, the handshake of the stream-link engine
 // on each.
 void doSocket(LinkContext& ctx, const std::string& ip, int32_t port, int32_t timeout) {
-    TcpTarget target;
-    if (!resolveTcpTarget(ctx, kDoSocket, ip, port, msg::kPortForamtError, target)) return;
+    LinkTarget target;
+    if (!resolveTarget(ctx, kDoSocket, linkRow(LinkId::Tcp), ip, port, target)) return;
     auto open = [&]() -> std::unique_ptr<ByteStream> {
         return openTcp(ctx, kDoSocket, target.endpoint);
     };

@@ -30,8 +30,8 @@ const StreamLinkDescription kTlsLink{
 // The TLS link: a TLS session per request frame, the handshake of the stream-link engine on
 // each.
 void doSSL(LinkContext& ctx, const std::string& ip, int32_t port, int32_t timeout) {
-    TlsTarget target;
-    if (!resolveTlsTarget(ctx, kDoSSL, ip, port, target)) return;
+    LinkTarget target;
+    if (!resolveTarget(ctx, kDoSSL, linkRow(LinkId::Ssl), ip, port, target)) return;
     auto open = [&]() -> std::unique_ptr<ByteStream> {
         return openTls(ctx, kDoSSL, target, nullptr);
     };

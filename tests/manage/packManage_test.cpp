@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LinkTable.h"
 #include "core/PackSupport.h"
 #include "core/common.h"
 #include "manage/ImageUpload.h"
@@ -89,11 +90,12 @@ ManageRequest make(const Setup& setup) {
 
 class PackManage : public test::InTempDir {
   protected:
-    // The bodies of the frames of one request over link commType.
+    // The bodies of the frames of one request over link commType, with the piece size the
+    // facade takes from the link table.
     std::vector<std::string> bodies(const ManageRequest& request,
                                     const std::string& commType = "TCP") {
         std::vector<std::string> buf;
-        const int32_t result = packManage::pack(&request, buf, commType);
+        const int32_t result = packManage::pack(&request, buf, uploadPieceOver(findLink(commType)));
         EXPECT_EQ(result, 0);
         std::vector<std::string> out;
         for (const std::string& frame : buf) out.push_back(bodyOf(frame));
@@ -426,7 +428,7 @@ TEST_F(PackManage, BodiesAreSentAsWindows1252) {
     request.TransType = 11;
     request.ImageName = "caf\xC3\xA9";  // UTF-8 e acute
     std::vector<std::string> buf;
-    ASSERT_EQ(packManage::pack(&request, buf, "TCP"), 0);
+    ASSERT_EQ(packManage::pack(&request, buf, imageupload::kPieceSize), 0);
     ASSERT_EQ(buf.size(), 1u);
     EXPECT_EQ(bodyOf(buf[0]), fields({"A22", "1.40", "caf\xE9"}));
 }
@@ -453,7 +455,8 @@ TEST_F(PackManage, RefusesWithoutAppending) {
         ManageRequest request;
         request.TransType = c.transType;
         std::vector<std::string> buf = {"earlier"};
-        EXPECT_EQ(packManage::pack(c.noRequest ? nullptr : &request, buf, "TCP"), c.code);
+        EXPECT_EQ(packManage::pack(c.noRequest ? nullptr : &request, buf, imageupload::kPieceSize),
+                  c.code);
         EXPECT_EQ(buf, std::vector<std::string>{"earlier"});
         EXPECT_EQ(packerRecords(),
                   std::vector<std::string>{"Velquin::packManage::packItems: " + c.record});
@@ -586,7 +589,7 @@ TEST_F(PackManage, UploadWithNothingToSendIsAReadError) {
         request.TransType = 9;
         request.ImagePath = path;
         std::vector<std::string> buf = {"earlier"};
-        EXPECT_EQ(packManage::pack(&request, buf, "TCP"), -996);
+        EXPECT_EQ(packManage::pack(&request, buf, imageupload::kPieceSize), -996);
         EXPECT_EQ(buf, std::vector<std::string>{"earlier"});
         const std::vector<std::string> records = packerRecords();
         ASSERT_FALSE(records.empty());
