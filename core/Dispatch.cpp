@@ -1,4 +1,5 @@
 // Hands the set request to its family packer and the reply body to its family unpacker.
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
 #include "core/VelquinImpl.h"
+#include "core/XmlContent.h"
 #include "core/common.h"
 #include "manage/packManage.h"
 #include "manage/unpackManage.h"
@@ -289,6 +291,22 @@ int32_t Velquin::Impl::verifyPath(const std::string& path) {
     return packcode::kBadSignatureFolder;
 }
 
+std::string Velquin::Impl::otherPaymentAnswered() const {
+    // Only an ASCII one: another goes out in the frame's code page and may come back as
+    // other characters.
+    const std::string& sent = m_sentECRRefNum;
+    if (m_ProcessType != processType::PAYMENT || !m_paymentresponse || sent.empty() ||
+        std::any_of(sent.begin(), sent.end(), [](char c) { return (c & 0x80) != 0; })) {
+        return "";
+    }
+    std::string expected;
+    xml::appendText(expected, sent);
+    const std::string named = common::readFromExt(m_paymentresponse->ExtData, "ECRRefNum");
+    if (named.empty() || named == expected) return "";
+    return "the reply names ECRRefNum " + maskCardNumbers(named) + ", not " + sent +
+           ": it answers another payment";
+}
+
 void Velquin::Impl::unpackTrans() {
     auto fail = [this](int32_t line, const char* msg, const std::string& record) {
         m_transResult.Code = ProcessTransResultCode::ERROR;
@@ -348,6 +366,12 @@ void Velquin::Impl::unpackTrans() {
     if (u < 0) {
         fail(__LINE__, msg::kUnpackError,
              std::string("unpack ") + family->response + " Error =" + std::to_string(u));
+        return;
+    }
+    if (std::string other = otherPaymentAnswered(); !other.empty()) {
+        m_paymentresponse.reset();
+        fail(__LINE__, msg::kUnpackError, "unpackTrans," + other);
+        m_transResult.Detail = other;
         return;
     }
     m_transResult.Code = ProcessTransResultCode::OK;

@@ -111,6 +111,10 @@ struct Velquin::Impl {
     std::string m_journalId;                             // "" when nothing was journaled
     std::optional<std::string> m_callerECRRefNum;        // restored after packing
     std::string m_sentECRRefNum;                         // the one packed into the request
+    // Why a payment's unpacked reply answers another payment: it names another ECRRefNum
+    // than the one sent (a reply a serial line still carried for an earlier register); ""
+    // when it names this one or none.
+    std::string otherPaymentAnswered() const;
 
     // Fills Outcome, Detail and ECRRefNum once the link and the unpack are done.
     void settleOutcome();

@@ -28,6 +28,14 @@ class Outcome : public test::InTempDir {
     }
 };
 
+// An approved T01 for the sale with ECRRefNum ECR-6.
+std::string otherPayment() {
+    const std::string us = "\x1f";
+    return sim::replyBody("T01", "000000", "OK",
+                          {"00" + us + "APPROVED", "01", "100", "1111",
+                           "9" + us + "ECR-6" + us + "20270101000000", "", "", "", ""});
+}
+
 struct Ending {
     const char* what;
     bool streamOnly;  // ACK/NAK handshakes: not over HTTP
@@ -56,6 +64,12 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
          {Step::delay(std::chrono::seconds(3))},
          ProcessTransOutcome::Unknown,
          "time-out while waiting for the "},
+        {"an approval of another payment (a reply owed to an earlier register)",
+         false,
+         sim::standardExchange(sim::fixedBody(otherPayment())),
+         {sim::httpReply(sim::fixedBody(otherPayment()))},
+         ProcessTransOutcome::Unknown,
+         "the reply names ECRRefNum ECR-6, not ECR-7: it answers another payment"},
         {"NAK to every sending",
          true,
          {Step::nak()},
