@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,13 @@ namespace {
 constexpr size_t kErrorTextMax = 511;  // the error text's 512 bytes, NUL included
 constexpr int64_t kReadIntervalMs = 500;
 constexpr int64_t kWritePerByteMs = 500;
+
+// The slave side of a pseudo-terminal pair (Linux's Unix98 ptys, majors 136 to 143).
+bool isPseudoTerminal(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+           major(st.st_rdev) <= 143;
+}
 
 struct SpeedRow {
     uint32_t baud;
@@ -161,12 +170,19 @@ int32_t ComAccess::Open(std::string_view lpszPortNum, uint32_t dwBaudRate, uint8
     };
     if (!::isatty(m_fd)) return fail("Open(): isatty() failed, not a terminal device", errno);
     // flock holds off every other user of this code, root included; TIOCEXCL holds off
-    // any other program that opens the device without privileges.
+    // any other program that opens the device without privileges. Not on a pseudo-terminal
+    // (velquin-sim --serial, a bridge such as socat): its mark belongs to the pair, which
+    // lives on with its master side, so a process killed while it held the port (kill -9,
+    // no Close) would leave every later open without privileges refused ("Device or
+    // resource busy") and its payment beyond recovery. flock, which the kernel drops with
+    // the process, guards it alone.
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         return fail("Open(): flock() failed, the port is in use", errno);
     }
-    if (::ioctl(m_fd, TIOCEXCL) != 0) return fail("Open(): ioctl(TIOCEXCL) failed", errno);
-    m_exclusive = true;
+    if (!isPseudoTerminal(m_fd)) {
+        if (::ioctl(m_fd, TIOCEXCL) != 0) return fail("Open(): ioctl(TIOCEXCL) failed", errno);
+        m_exclusive = true;
+    }
 
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0) return fail("Open(): tcgetattr() failed", errno);

@@ -3,10 +3,13 @@
 #include "transport/ComAccess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -160,32 +163,53 @@ TEST_F(ComAccessTest, APortInUseCannotBeOpenedUntilItIsClosed) {
     Pty pty;
     ComAccess first;
     ASSERT_EQ(first.Open(pty.slave(), 9600, 0, 0, 8), 1) << first.GetErrorMessage();
-    int probe = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (probe >= 0) {  // without privileges the exclusive mark refuses even this open
-        int exclusive = 0;
-        ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
-        EXPECT_EQ(exclusive, 1);
-    }
-
     ComAccess second;
     EXPECT_EQ(second.Open(pty.slave(), 9600, 0, 0, 8), 0);
     EXPECT_FALSE(second.isOpen());
-    EXPECT_EQ(second.GetErrorMessage().rfind("Open(): ", 0), 0u) << second.GetErrorMessage();
-    // The refused open did not take the holder's exclusive mark away.
-    if (probe >= 0) {
-        int exclusive = 0;
-        ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
-        EXPECT_EQ(exclusive, 1);
-    }
-
+    EXPECT_EQ(second.GetErrorMessage().rfind("Open(): flock() failed", 0), 0u)
+        << second.GetErrorMessage();
     first.Close();
-    if (probe >= 0) {
-        int exclusive = 1;
-        ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
-        EXPECT_EQ(exclusive, 0) << "the mark outlives the port unless Close clears it";
-        ::close(probe);
-    }
     EXPECT_EQ(second.Open(pty.slave(), 9600, 0, 0, 8), 1) << second.GetErrorMessage();
+}
+
+// A pseudo-terminal's exclusive mark (TIOCEXCL) belongs to the pair, which lives on with
+// its master: set by a holder that is then killed, it would refuse every later open
+// without privileges, and a payment pending on that line could never be recovered. On a
+// pseudo-terminal the port is held by flock alone, which the kernel drops with the process.
+TEST_F(ComAccessTest, AKilledHolderLeavesAPseudoTerminalFreeForTheNextProcess) {
+    constexpr uid_t kNobody = 65534;
+    Pty pty;
+    // As a user without privileges: root opens a device whatever its mark.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chown(pty.slave().c_str(), kNobody, kNobody), 0);
+    }
+    auto inChild = [&](bool die) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(10);
+            if (asRoot &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                 ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+                ::_exit(100);
+            }
+            ComAccess port;
+            if (port.Open(pty.slave(), 9600, 0, 0, 8) != 1) ::_exit(1);
+            const int probe =
+                ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            int exclusive = -1;
+            if (probe < 0 || ::ioctl(probe, TIOCGEXCL, &exclusive) != 0 || exclusive != 0) {
+                ::_exit(2);
+            }
+            if (die) ::raise(SIGKILL);  // as kill -9: no Close
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    EXPECT_EQ(inChild(true), 128 + SIGKILL);
+    EXPECT_EQ(inChild(false), 0) << "1: the port could not be opened; 2: it carries a mark";
 }
 
 TEST_F(ComAccessTest, TheDestructorReleasesThePort) {
