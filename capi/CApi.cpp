@@ -12,6 +12,7 @@
 #include "capi/Settings.h"
 #include "core/Messages.h"
 #include "core/RunningCall.h"
+#include "core/VelquinImpl.h"
 #include "velquin/CardMask.h"
 #include "velquin/Properties.h"
 #include "velquin/ResultText.h"
@@ -221,6 +222,13 @@ int velquin_set_log(velquin_client* c, const char* key, const char* value) {
         c->log = changed;
         c->logKeys.push_back(which);
         c->pos.setLogManageMent(c->log);
+        // The C++ object takes the switch, level and days from LogSetting.ini only; a C
+        // caller who set them expects them from the next transaction on, saved or not.
+        using Key = LogManagement::Key;
+        if (which == Key::LogSwitchMode) c->logSwitches.mode = changed.LogSwitchMode;
+        if (which == Key::LogLevel) c->logSwitches.level = changed.LogLevel;
+        if (which == Key::LogDays) c->logSwitches.days = changed.LogDays;
+        setLogSwitches(c->pos, c->logSwitches);
         return succeed(c);
     });
 }

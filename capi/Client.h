@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/Log.h"
 #include "velquin/velquin.h"
 
 // The state behind a velquin_client handle: one Velquin object, the settings given to it,
@@ -23,8 +24,9 @@ struct velquin_client {
     velquin::CommSetting comm;                         // what the next transaction uses
     velquin::LogManagement log;                        // likewise, once a log setting was given
     std::vector<velquin::LogManagement::Key> logKeys;  // given so far, for velquin_save_log
-    Request request;                                   // begun with velquin_begin
-    size_t processed = 0;  // request index of the last velquin_process, 0 none
+    velquin::LogSwitches logSwitches;  // switch, level and days given: used without the file
+    Request request;                   // begun with velquin_begin
+    size_t processed = 0;              // request index of the last velquin_process, 0 none
     const velquin::ProcessTransResult* result = nullptr;
 
     mutable std::mutex lock;

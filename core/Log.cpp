@@ -30,6 +30,12 @@ Log::Log()
       m_settings(readSettings()),
       m_masker(std::make_unique<LogMasker>()) {}
 
+void Log::applySwitches(const LogSwitches& switches) {
+    m_settings.mode = switches.mode.value_or(m_settings.mode);
+    m_settings.level = switches.level.value_or(m_settings.level);
+    m_settings.days = switches.days.value_or(m_settings.days);
+}
+
 Log::~Log() {
     try {
         flushRepeats();

@@ -89,6 +89,8 @@ class Log {
     // The settings as they were when this writer was made: a writer serves one transaction,
     // so a change of "LogSetting.ini" takes effect with the next transaction.
     const LogSettings& settings() const { return m_settings; }
+    // Replaces the settings' switch, level and days by those given, before the first record.
+    void applySwitches(const LogSwitches& switches);
     // Whether this writer writes records at all (the switch).
     bool enabled() const { return m_settings.mode; }
     // One look at "LogSetting.ini" (kept while the file's identity, size and times stay).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velquin {
@@ -15,6 +16,14 @@ struct LogSettings {
     int32_t days = 30;
     std::string fileName;
     std::string filePath;
+};
+
+// Switch, level and days given to one Velquin object in place of its "LogSetting.ini" (the C
+// API's velquin_set_log): each one given replaces the file's for that object's writers.
+struct LogSwitches {
+    std::optional<bool> mode;
+    std::optional<int32_t> level;
+    std::optional<int32_t> days;
 };
 
 // One look at "LogSetting.ini" in the working directory. What a version of the file says

@@ -38,6 +38,7 @@ struct Velquin::Impl {
     std::string lineFence;
 
     std::optional<LogManagement> m_logmanage;
+    LogSwitches m_logSwitches;  // the C API's; none from the C++ API (the file decides)
     std::optional<PaymentRequest> m_paymentrequest;
     std::optional<ManageRequest> m_managerequest;
     std::optional<BatchRequest> m_batchrequest;
@@ -142,5 +143,9 @@ struct VelquinAccess {
     using Impl = Velquin::Impl;
     static Impl& impl(Velquin& v) { return *v.m_impl; }
 };
+
+// Gives pos the log switch, level and days its next transactions use over "LogSetting.ini"'s
+// (velquin_set_log). Waits for a running transaction like the setters.
+void setLogSwitches(Velquin& pos, const LogSwitches& switches);
 
 }  // namespace velquin

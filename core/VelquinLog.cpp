@@ -19,6 +19,7 @@ void Velquin::Impl::initLog() {
     }
     m_log = std::make_unique<Log>();
     m_log->reuseFile(std::move(kept));
+    m_log->applySwitches(m_logSwitches);
     Log::beginTransaction();
     // An over-long log name makes setLogPath fall back to the default name and clear the
     // name in "LogSetting.ini". When that file cannot be rewritten the fallback still holds;
@@ -46,6 +47,11 @@ void Velquin::Impl::initLog() {
         m_log->setCurrentCom(std::string(m_linkRow->name),
                              serial ? std::string(trim(Portnum)) : Ip);
     }
+}
+
+void setLogSwitches(Velquin& pos, const LogSwitches& switches) {
+    VelquinAccess::Impl& d = VelquinAccess::impl(pos);
+    d.m_gate.change([&d, switches] { d.m_logSwitches = switches; });
 }
 
 }  // namespace velquin

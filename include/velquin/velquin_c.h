@@ -65,8 +65,8 @@ VELQUIN_C_API void velquin_client_free(velquin_client* c);
  * settings keep what commsetting.ini gave or an earlier call set. */
 VELQUIN_C_API int velquin_set_comm(velquin_client* c, const char* key, const char* value);
 /* Sets one log setting, keyed as in LogSetting.ini: LOGSWITCH (0/1), LOGLEVEL, LOGDAYS,
- * LOGFILENAME, LOGFILEPATH. Used from the next transaction on. The file name and folder act
- * at once; the switch, level and days act through LogSetting.ini: velquin_save_log. */
+ * LOGFILENAME, LOGFILEPATH. Used from the next transaction on, in place of what
+ * LogSetting.ini says for that key; velquin_save_log writes the keys given into the file. */
 VELQUIN_C_API int velquin_set_log(velquin_client* c, const char* key, const char* value);
 /* Writes the log settings into ./LogSetting.ini. */
 VELQUIN_C_API int velquin_save_log(velquin_client* c);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -169,6 +170,34 @@ TEST_F(CApi, SaleThroughTheCInterface) {
     events.clear();
     EXPECT_EQ(velquin_process(c), VELQUIN_OK);
     EXPECT_TRUE(events.empty());
+}
+
+// LOGSWITCH given through the C API acts from the next transaction on, without
+// velquin_save_log and without touching LogSetting.ini: off writes no log, on again writes one.
+TEST_F(CApi, LogSwitchActsWithoutSavingTheFile) {
+    velquin::sim::Terminal terminal;
+    velquin::sim::TcpServer server(terminal);
+    Client client;
+    velquin_client* c = client.c;
+    const std::string port = std::to_string(server.port());
+    ASSERT_EQ(velquin_set_comm(c, "CommType", "TCP"), 0);
+    ASSERT_EQ(velquin_set_comm(c, "IP", "127.0.0.1"), 0);
+    ASSERT_EQ(velquin_set_comm(c, "PORT", port.c_str()), 0);
+    ASSERT_EQ(velquin_set_comm(c, "TIMEOUT", "20000"), 0);
+    ASSERT_EQ(velquin_begin(c, "payment"), 0);
+    ASSERT_EQ(velquin_set(c, "TenderType", "CREDIT"), 0);
+    ASSERT_EQ(velquin_set(c, "TransType", "SALE"), 0);
+    ASSERT_EQ(velquin_set(c, "Amount", "100"), 0);
+
+    ASSERT_EQ(velquin_set_log(c, "LOGSWITCH", "0"), 0);
+    ASSERT_EQ(velquin_process(c), VELQUIN_OK) << velquin_result_msg(c);
+    EXPECT_FALSE(std::filesystem::exists(velquin::test::todaysLogFile()));
+    EXPECT_FALSE(std::filesystem::exists("LogSetting.ini"));
+
+    ASSERT_EQ(velquin_set_log(c, "LOGSWITCH", "1"), 0);
+    ASSERT_EQ(velquin_process(c), VELQUIN_OK) << velquin_result_msg(c);
+    EXPECT_TRUE(std::filesystem::exists(velquin::test::todaysLogFile()));
+    EXPECT_FALSE(std::filesystem::exists("LogSetting.ini"));
 }
 
 // Two velquin_process on one client at once (two Node "async" calls): the second returns
