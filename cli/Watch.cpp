@@ -29,6 +29,14 @@ timespec asTimespec(std::chrono::nanoseconds d) {
 void TransactionWatch::blockInterrupts() {
     sigset_t set = interruptSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // A shell starts a script's background job with SIGINT ignored, and an ignored signal is
+    // discarded even while blocked: sigtimedwait would never see `kill -INT`. SIGINT is this
+    // tool's cancel request, so it goes back to its default, which a blocked signal never
+    // acts on.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 TransactionWatch::TransactionWatch(Hooks hooks) : m_hooks(std::move(hooks)) {

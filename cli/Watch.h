@@ -25,8 +25,9 @@ class TransactionWatch {
 
     static constexpr std::chrono::milliseconds kPollPeriod{100};
 
-    // Blocks SIGINT in the calling thread; threads it starts later inherit the block.
-    // Call at the start of main, before anything starts a thread.
+    // Blocks SIGINT in the calling thread; threads it starts later inherit the block. SIGINT
+    // ignored at the start (a script's background job) is taken again. Call at the start of
+    // main, before anything starts a thread.
     static void blockInterrupts();
 
     // Starts watching. Every hook must be set; they run on the watch thread.

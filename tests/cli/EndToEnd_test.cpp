@@ -34,6 +34,10 @@ constexpr auto kBound = std::chrono::seconds(30);
 
 using test::Child;
 
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 class CliEndToEnd : public test::InTempDir {
   protected:
     void SetUp() override {
@@ -85,11 +89,19 @@ class CliEndToEnd : public test::InTempDir {
 
     std::unique_ptr<sim::Terminal> terminal;
     std::unique_ptr<sim::TcpServer> server;
-};
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+    // The first SIGINT sends the terminal a cancel and the transaction ends with its answer.
+    void expectFirstInterruptCancels(Child& child) {
+        terminal->addScript({Step::ack(), untilCancel(), Step::reply(sim::accepted()),
+                             Step::waitAck(), Step::eot()});
+        ASSERT_TRUE(terminal->recorder().waitForRequests(1, kBound));
+        child.interrupt();
+        EXPECT_TRUE(waitForCancel());
+        EXPECT_EQ(child.wait(), 0) << child.err();
+        EXPECT_TRUE(contains(child.err(), "velquin-cli: cancelling (Ctrl-C again aborts)\n"))
+            << child.err();
+    }
+};
 
 struct Case {
     const char* label;
@@ -395,15 +407,18 @@ TEST_F(CliEndToEnd, HelpDocumentsEveryCommand) {
 }
 
 TEST_F(CliEndToEnd, FirstCtrlCCancelsTheTransaction) {
-    terminal->addScript(
-        {Step::ack(), untilCancel(), Step::reply(sim::accepted()), Step::waitAck(), Step::eot()});
     Child child(withLink({"batch", "--trans", "BATCHCLOSE", "--json"}));
-    ASSERT_TRUE(terminal->recorder().waitForRequests(1, kBound));
-    child.interrupt();
-    EXPECT_TRUE(waitForCancel());
-    EXPECT_EQ(child.wait(), 0) << child.err();
-    EXPECT_TRUE(contains(child.err(), "velquin-cli: cancelling (Ctrl-C again aborts)\n"))
-        << child.err();
+    expectFirstInterruptCancels(child);
+}
+
+// A script's background job (`velquin-cli ... &`) starts with SIGINT ignored; `kill -INT`
+// cancels it all the same.
+TEST_F(CliEndToEnd, InterruptCancelsWhenStartedWithInterruptsIgnored) {
+    std::vector<std::string> args = {"-c", "trap '' INT; exec \"$0\" \"$@\"", VELQUIN_CLI_PATH};
+    for (std::string& arg : withLink({"batch", "--trans", "BATCHCLOSE", "--json"}))
+        args.push_back(arg);
+    Child child("/bin/sh", args);
+    expectFirstInterruptCancels(child);
 }
 
 TEST_F(CliEndToEnd, SecondCtrlCAbortsWithStatus2) {
