@@ -4,11 +4,12 @@
 
 namespace velquin {
 
-void exchangeEachFrame(LinkContext& ctx, const FrameExchange& exchange) {
+void exchangeEachFrame(LinkContext& ctx, FrameConnection connection,
+                       const FrameExchange& exchange) {
     for (const std::string& frame : ctx.frames) {
         ctx.response.clear();
         ctx.nextFrame();
-        ctx.step(LinkStep::Opening);
+        if (connection == FrameConnection::PerFrame) ctx.step(LinkStep::Opening);
         if (!exchange(frame)) return;
     }
     ctx.result.Msg = msg::kSucc;

@@ -36,7 +36,7 @@ void doHttp(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*tim
     LinkTarget target;
     if (!resolveTarget(ctx, kDoHttp, linkRow(LinkId::Http), ip, port, target)) return;
 
-    exchangeEachFrame(ctx, [&](const std::string& frame) {
+    exchangeEachFrame(ctx, FrameConnection::PerFrame, [&](const std::string& frame) {
         // Closes the connection on every way out of this exchange.
         std::unique_ptr<SocketStream> stream = openTcp(ctx, kDoHttp, target.endpoint);
         return stream && exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttp);

@@ -35,7 +35,7 @@ void doHttps(LinkContext& ctx, const std::string& ip, int32_t port, int32_t /*ti
     LinkTarget target;
     if (!resolveTarget(ctx, kDoHttps, linkRow(LinkId::Https), ip, port, target)) return;
 
-    exchangeEachFrame(ctx, [&](const std::string& frame) {
+    exchangeEachFrame(ctx, FrameConnection::PerFrame, [&](const std::string& frame) {
         // Closes the session and the socket on every way out of this exchange.
         std::unique_ptr<TlsStream> stream = openTls(ctx, kDoHttps, target, msg::kTimeOutUpper);
         return stream && exchangeHttpFrame(ctx, *stream, frame, target.address, port, kHttps);

@@ -13,6 +13,7 @@
 #include "core/Parse.h"
 #include "core/Text.h"
 #include "core/common.h"
+#include "transport/FrameLoop.h"
 #include "transport/Handshake.h"
 #include "transport/Links.h"
 #include "transport/ReceivedUnits.h"
@@ -57,7 +58,7 @@ void SerialLink::purge() {
 
 int32_t SerialLink::uart_read(char* buf, int32_t expLen, int32_t timems) {
     const int32_t start = ticks();
-    const int32_t window = timems / 100;
+    const auto window = static_cast<int32_t>(timems / MTimer::kTickMs);
     int32_t given = 0;
     // Every wait of the link reads through here, so none outlasts the transaction's
     // deadline: the caller finds the deadline passed at its next check.
@@ -150,51 +151,44 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
         m_ctx.error(__LINE__, kDoUART, "TimeOut");
         return;
     }
-    if (!m_ctx.settleFrame.empty() && settleLine(m_ctx.settleFrame) < 0) {
+    if (!m_ctx.settleFrame.empty() && !settleLine(m_ctx.settleFrame)) {
         closePort();
         return;
     }
-    for (const std::string& frame : m_ctx.frames) {
-        m_ctx.reportStatusFlag = -1;
-        m_ctx.response.clear();
-        m_ctx.nextFrame();
-        // A cancel asked before the first frame goes out ends the call here; one asked later
-        // stays asked, and the wait for the reply sends the cancel frame.
-        if (m_ctx.endIfCancelled(kDoUART)) {
-            closePort();
-            return;
-        }
-
-        int32_t sent = UARTSend(frame);
-        if (sent < 0) {
-            m_ctx.error(__LINE__, kDoUART, "UARTSend error = " + std::to_string(sent));
-            closePort();
-            return;
-        }
-        if (m_ctx.isTimeout() < 0) {
-            closePort();
-            return;
-        }
-        int32_t got = UARTRecv(timeout);
-        if (got < 0) {
-            m_ctx.result.Msg = got == -2 ? msg::kSessionEnd : msg::kRecvDataError;
-            closePort();
-            m_ctx.response.clear();
-            return;
-        }
-        m_ctx.response = text::fromLatin1(m_body);
-        if (!replyAccepted(m_body)) {
-            // The terminal refused this frame: its reply is what gets unpacked.
-            m_ctx.result.Msg = msg::kRecvDataError;
-            closePort();
-            return;
-        }
-    }
+    exchangeEachFrame(m_ctx, FrameConnection::Once,
+                      [&](const std::string& frame) { return exchange(frame, timeout); });
     closePort();
-    m_ctx.result.Msg = msg::kSucc;
 }
 
-int32_t SerialLink::UARTSend(const std::string& frame) {
+bool SerialLink::exchange(const std::string& frame, int32_t timeout) {
+    m_ctx.reportStatusFlag = -1;
+    // A cancel asked before the first frame goes out ends the call here; one asked later
+    // stays asked, and the wait for the reply sends the cancel frame.
+    if (m_ctx.endIfCancelled(kDoUART)) return false;
+
+    const SendEnd sent = UARTSend(frame);
+    if (sent != SendEnd::Acknowledged) {
+        m_ctx.error(__LINE__, kDoUART,
+                    "UARTSend error = " + std::to_string(static_cast<int32_t>(sent)));
+        return false;
+    }
+    if (m_ctx.isTimeout() < 0) return false;
+    const ReplyEnd got = UARTRecv(timeout);
+    if (got != ReplyEnd::Reply) {
+        m_ctx.result.Msg = got == ReplyEnd::SessionEnd ? msg::kSessionEnd : msg::kRecvDataError;
+        m_ctx.response.clear();
+        return false;
+    }
+    m_ctx.response = text::fromLatin1(m_body);
+    if (!replyAccepted(m_body)) {
+        // The terminal refused this frame: its reply is what gets unpacked.
+        m_ctx.result.Msg = msg::kRecvDataError;
+        return false;
+    }
+    return true;
+}
+
+SerialLink::SendEnd SerialLink::UARTSend(const std::string& frame) {
     // Whatever is on the line now was asked for by no request of ours: a terminal may still
     // be delivering the reply, status reports or ACK of a transaction whose register died.
     // Left there, a stale ACK would pass for this frame's and a stale reply for its answer.
@@ -211,7 +205,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         if (m_ctx.isTimeout() < 0) {
             fail(ProcessTransResultCode::TimeOut, msg::kSendDataTimeout);
             m_ctx.error(__LINE__, kUARTSend, "Uart send TimeOut");
-            return -2;
+            return SendEnd::Late;
         }
         if (send) {
             m_ctx.step(LinkStep::Sending);
@@ -223,7 +217,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
                 fail(ProcessTransResultCode::ERROR, msg::kSendDataError);
                 m_ctx.error(__LINE__, kUARTSend,
                             "Uart writeData error= " + std::to_string(written));
-                return -1;
+                return SendEnd::Failed;
             }
             m_ctx.logSent(frame);
             m_ctx.step(LinkStep::AwaitingAck);
@@ -266,7 +260,7 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
                 holdsBody(owed.bytes);
             std::string_view body = good ? bodyOfFrame(owed.bytes) : std::string_view();
             busy = busy || good;
-            if (good && body.substr(0, body.find(common::FS)) != "A35") {
+            if (good && !isStatusReport(body)) {
                 unexpected.flush();
                 if (!answer(common::ACK)) {
                     readError = true;
@@ -283,17 +277,17 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
         if (readError) {
             fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
             m_ctx.error(__LINE__, kUARTSend, "Uart readData error,recv ack = " + signedByte(last));
-            return -1;
+            return SendEnd::Failed;
         }
         if (haveByte && last == common::ACK) {
             m_ctx.step(LinkStep::AwaitingReply);
-            return 0;
+            return SendEnd::Acknowledged;
         }
         if (m_ctx.inGrace) {
             // Cancelled: the frame is never sent again.
             fail(ProcessTransResultCode::TimeOut, msg::kSendDataTimeout);
             m_ctx.error(__LINE__, kUARTSend, "Uart send TimeOut");
-            return -2;
+            return SendEnd::Late;
         }
         everyNak = everyNak && haveByte && last == common::NAK;
         send = !busy || (haveByte && last == common::NAK);
@@ -311,10 +305,10 @@ int32_t SerialLink::UARTSend(const std::string& frame) {
     m_ctx.noAck(everyNak ? common::NAK : 0);
     fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
     m_ctx.error(__LINE__, kUARTSend, "UART Send error");
-    return -1;
+    return SendEnd::Failed;
 }
 
-int32_t SerialLink::settleLine(const std::string& fence) {
+bool SerialLink::settleLine(const std::string& fence) {
     const PacketTexts texts{.function = kUARTSend,
                             .tooLong = "Uart settle: packet beyond Max size",
                             .sendFailed = "Uart settle: answer not written,data="};
@@ -326,7 +320,7 @@ int32_t SerialLink::settleLine(const std::string& fence) {
         this->fail(code, msg);
         m_ctx.cause(why);
         m_ctx.error(__LINE__, kUARTSend, "Uart settle: " + why);
-        return -1;
+        return false;
     };
     auto send = [&] {
         m_ctx.step(LinkStep::Sending);
@@ -345,7 +339,7 @@ int32_t SerialLink::settleLine(const std::string& fence) {
     int32_t lastHeard = ticks();
     Packet incoming;
     for (;;) {
-        if (answered && ticks() - lastHeard >= kSettleQuietMs / MTimer::kTickMs) return 0;
+        if (answered && ticks() - lastHeard >= kSettleQuietMs / MTimer::kTickMs) return true;
         if (m_ctx.isTimeout() < 0) {
             return fail(ProcessTransResultCode::TimeOut, msg::kTimeOut,
                         "the terminal did not finish what it still owed the line (" +
@@ -397,7 +391,7 @@ int32_t SerialLink::settleLine(const std::string& fence) {
             common::lrc(frame.data() + 1, inner) == static_cast<int8_t>(byte) && holdsBody(frame);
         std::string_view body = good ? bodyOfFrame(frame) : std::string_view();
         std::string_view command = body.substr(0, body.find(common::FS));
-        if (good && command == "A35") {  // a status report: never answered
+        if (good && isStatusReport(body)) {  // a status report: never answered
             incoming.drop();
             continue;
         }
@@ -452,9 +446,9 @@ bool SerialLink::answerPacket(Packet& packet, char reply, const PacketTexts& tex
     return true;
 }
 
-int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
+SerialLink::PacketEnd SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
     const int32_t start = ticks();
-    const int32_t window = iTimeOut / 100;
+    const auto window = static_cast<int32_t>(iTimeOut / MTimer::kTickMs);
     const PacketTexts texts{.function = kRecvFirst,
                             .tooLong = "Uart Recv size beyond Max size 4096 bytes",
                             .sendFailed = "Uart send data error,data ="};
@@ -475,29 +469,29 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
             if (m_ctx.startGrace()) continue;
             m_ctx.result.Code = ProcessTransResultCode::TimeOut;
             m_ctx.error(__LINE__, kRecvFirst, "UART Recv Data TimeOut ");
-            return -1;
+            return PacketEnd::Late;
         }
         // A cancel waits for the end of the packet in hand: if that is the reply, the
         // terminal's next byte to read is our ACK, not a frame.
-        if (stored.empty() && !sendCancel()) return -1;
+        if (stored.empty() && !sendCancel()) return PacketEnd::Failed;
         char byte = 0;
         int32_t n = uart_read(&byte, 1, kByteWaitMs);
         if (n < 0) {
             m_ctx.error(__LINE__, kRecvFirst, "Uart Recv data error ");
-            return -1;
+            return PacketEnd::Failed;
         }
         if (n == 0) continue;
 
         if (stored.empty()) {
             if (byte == common::EOT) {
                 m_ctx.logReceived(std::string_view(&byte, 1));
-                return -2;
+                return PacketEnd::EotFirst;
             }
             if (byte == common::STX) stored += byte;
             continue;  // anything else before a packet is line noise
         }
         Stored step = store(incoming, byte, texts);
-        if (step == Stored::Failed) return -1;
+        if (step == Stored::Failed) return PacketEnd::Failed;
         if (step == Stored::More) continue;
 
         // The LRC byte completes the packet.
@@ -513,28 +507,28 @@ int32_t SerialLink::RecvUartByETX(std::string& packet, int32_t iTimeOut) {
         } else if (!whole) {
             m_ctx.error(__LINE__, kRecvFirst, "Uart Recv packet too short");
             reply = common::NAK;
-        } else if (body.substr(0, body.find(common::FS)) == "A35") {
+        } else if (isStatusReport(body)) {
             // A status report while the terminal works: never answered, and it is no try.
             // What follows it is kept: it may be the reply itself.
             takeStatusReport(body);
             incoming.drop();
             continue;
         }
-        if (!answerPacket(incoming, reply, texts)) return -1;
+        if (!answerPacket(incoming, reply, texts)) return PacketEnd::Failed;
         if (reply == common::ACK) {
             packet = stored.substr(1, stored.size() - 2);
             m_ctx.ackFlag = 1;
-            return 0;
+            return PacketEnd::Taken;
         }
     }
     m_ctx.result.Code = ProcessTransResultCode::TimeOut;
     m_ctx.error(__LINE__, kRecvFirst, "Uart Recv TimeOut");
-    return -3;
+    return PacketEnd::NoPacket;
 }
 
-int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut) {
+SerialLink::PacketEnd SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut) {
     const int32_t start = ticks();
-    const int32_t window = iTimeOut / 100;
+    const auto window = static_cast<int32_t>(iTimeOut / MTimer::kTickMs);
     const PacketTexts texts{.function = kRecvFurther,
                             .tooLong = "Uart Recv size beyond Max size  bytes",
                             .sendFailed = "Uart Send data error,data="};
@@ -543,18 +537,18 @@ int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOu
     while (incoming.tries < kTries && ticks() - start < window) {
         if (m_ctx.isTimeout() < 0) {
             m_ctx.error(__LINE__, kRecvFurther, "Uart Recv TimeOut");
-            return -2;
+            return PacketEnd::Late;
         }
         char byte = 0;
         int32_t n = uart_read(&byte, 1, kByteWaitMs);
         if (n < 0) {
             m_ctx.error(__LINE__, kRecvFurther, "Uart Recv Error");
-            return -1;
+            return PacketEnd::Failed;
         }
         if (n == 0) continue;
         if (stored.empty() && byte == common::STX) continue;  // a resent packet's STX
         Stored step = store(incoming, byte, texts);
-        if (step == Stored::Failed) return -1;
+        if (step == Stored::Failed) return PacketEnd::Failed;
         if (step == Stored::More) continue;
 
         m_ctx.logReceived(stored);
@@ -569,64 +563,68 @@ int32_t SerialLink::RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOu
             m_ctx.error(__LINE__, kRecvFurther, "Uart Recv packet too short");
             reply = common::NAK;
         }
-        if (!answerPacket(incoming, reply, texts)) return -1;
+        if (!answerPacket(incoming, reply, texts)) return PacketEnd::Failed;
         if (reply == common::ACK) {
             packet = stored.substr(0, stored.size() - 1);
-            return 0;
+            return PacketEnd::Taken;
         }
     }
     m_ctx.error(__LINE__, kRecvFurther, "Uart Recv TimeOut");
-    return -3;
+    return PacketEnd::NoPacket;
 }
 
-int32_t SerialLink::UARTRecv(int32_t timeout) {
+SerialLink::ReplyEnd SerialLink::UARTRecv(int32_t timeout) {
     m_body.clear();
     std::string current;
-    int32_t first = RecvUartByETX(current, timeout);
-    if (first == -1) {
+    const PacketEnd first = RecvUartByETX(current, timeout);
+    if (first == PacketEnd::Failed || first == PacketEnd::Late) {
         m_ctx.error(__LINE__, kUARTRecv, "Uart Recv First Error");
-        return -1;
+        return ReplyEnd::Failed;
     }
-    if (first == -2) {
+    if (first == PacketEnd::EotFirst) {
         m_ctx.error(__LINE__, kUARTRecv, "Uart Session End");
-        return -2;
+        return ReplyEnd::SessionEnd;
     }
-    if (first < 0) {
+    if (first != PacketEnd::Taken) {
         m_ctx.error(__LINE__, kUARTRecv, "Uart Recv TimeOut");
-        return -3;
+        return ReplyEnd::NoReply;
     }
 
     bool joinedAny = false;
     int naks = 0;
     // The reply is the current packet alone: nothing was joined before it.
-    auto alone = [this, &current] { return join(current) ? 0 : -1; };
+    auto alone = [this, &current] { return join(current) ? ReplyEnd::Reply : ReplyEnd::Failed; };
     for (;;) {
         if (m_ctx.isTimeout() < 0) {
             if (!joinedAny) return alone();
             m_ctx.result.Code = ProcessTransResultCode::TimeOut;
             m_ctx.error(__LINE__, kUARTRecv, "Uart Recv TimeOut");
-            return -2;
+            return ReplyEnd::SessionEnd;
         }
         char byte = 0;
         int32_t n = uart_read(&byte, 1, joinedAny ? kLaterGapMs : kFirstGapMs);
-        if (n < 0) return -1;
+        if (n < 0) return ReplyEnd::Failed;
         if (n == 1 && byte == common::EOT) {
             m_ctx.logReceived(std::string_view(&byte, 1));
-            return join(current) ? 0 : -1;
+            return join(current) ? ReplyEnd::Reply : ReplyEnd::Failed;
         }
         if (n == 1 && byte == common::STX) {
             if (current[0] != '1') {
                 m_ctx.error(__LINE__, kUARTRecv, "Uart Receive error");
-                return -1;
+                return ReplyEnd::Failed;
             }
-            if (!join(current)) return -1;
+            if (!join(current)) return ReplyEnd::Failed;
             joinedAny = true;
             naks = 0;
-            int32_t next = RecvUartByETXwithoutSTX(current, timeout);
-            if (next < 0) {
+            const PacketEnd next = RecvUartByETXwithoutSTX(current, timeout);
+            if (next != PacketEnd::Taken) {
+                // The record keeps the reader's numbers: -1 failed, -2 deadline, -3 none.
+                const int32_t number = next == PacketEnd::Failed ? -1
+                                       : next == PacketEnd::Late ? -2
+                                                                 : -3;
                 m_ctx.error(__LINE__, kUARTRecv,
-                            "RecvUartByETXwithoutSTX error=" + std::to_string(next));
-                return next == -1 ? -1 : -3;
+                            "RecvUartByETXwithoutSTX error=" + std::to_string(number));
+                return next == PacketEnd::Failed ? ReplyEnd::Failed : ReplyEnd::NoReply;
             }
             continue;
         }
@@ -636,7 +634,7 @@ int32_t SerialLink::UARTRecv(int32_t timeout) {
         if (!answer(common::NAK)) {
             m_ctx.error(__LINE__, kUARTRecv,
                         "Uart Send data error,data=" + signedByte(common::NAK));
-            return -1;
+            return ReplyEnd::Failed;
         }
         if (n == 1) {
             m_ctx.error(__LINE__, kUARTRecv, "Uart Write nak =" + std::to_string(naks) + " time");
@@ -644,7 +642,7 @@ int32_t SerialLink::UARTRecv(int32_t timeout) {
         if (naks >= kMaxNaks) {
             if (!joinedAny) return alone();
             m_ctx.error(__LINE__, kUARTRecv, "Uart Receive data error,over 6 times ");
-            return -3;
+            return ReplyEnd::NoReply;
         }
     }
 }

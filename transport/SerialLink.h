@@ -31,27 +31,45 @@ class SerialLink {
   private:
     static constexpr size_t kCarrySize = 10240;
 
-    // 0 acknowledged, -1 failure, -2 the deadline had passed.
-    int32_t UARTSend(const std::string& frame);
+    // How the sending of a frame ended. The numbers are those its failure record shows
+    // ("UARTSend error = -2").
+    enum class SendEnd : int32_t { Acknowledged = 0, Failed = -1, Late = -2 };
+    // How a packet reader ended.
+    enum class PacketEnd {
+        Taken,     // a good packet, acknowledged
+        Failed,    // a read error, the cancel or an answer not written
+        Late,      // the deadline passed
+        EotFirst,  // EOT before any packet (the first packet's reader only)
+        NoPacket,  // no good packet within the window or the tries
+    };
+    // How the receive of a reply ended.
+    enum class ReplyEnd {
+        Reply,       // the whole reply is in m_body
+        Failed,      // "RECV DATA ERROR"
+        SessionEnd,  // EOT first, or the deadline after joined packets: "SESSION END"
+        NoReply,     // no good packet, a bad packet flag or too many NAKs: "RECV DATA ERROR"
+    };
+
+    // One frame on the open port: sent, acknowledged, its reply taken and accepted. False
+    // when the transaction ends (the result says why).
+    bool exchange(const std::string& frame, int32_t timeout);
+    SendEnd UARTSend(const std::string& frame);
     // Sends `fence` and reads the line until the terminal has answered it (a reply whose
     // command answers the fence's) and then stayed silent for kSettleQuietMs: every good
     // frame on the way is acknowledged (the terminal waits for that ACK before it listens
     // again), status reports are not. The terminal answers frames in the order it got them,
     // so whatever it still owed anybody (a dead register's reply, questions queued while
     // it was busy) has come and gone, and the next ACK and reply answer the next frame. The
-    // fence is sent again only after a NAK or a silent ACK window; never a cancel. 0 when
-    // settled; -1 (Msg, Code, cause set) when the line failed or the deadline passed.
-    int32_t settleLine(const std::string& fence);
+    // fence is sent again only after a NAK or a silent ACK window; never a cancel. True
+    // when settled; false (Msg, Code, cause set) when the line failed or the deadline passed.
+    bool settleLine(const std::string& fence);
     // Sends the cancel frame once when it is asked for; false when its write failed.
     bool sendCancel();
-    // 0 whole reply in m_body; -1, -2 or -3 on failure.
-    int32_t UARTRecv(int32_t timeout);
-    // First packet into packet (flag to ETX). 0; -1 deadline, read error, cancel or
-    // answer not written; -2 EOT first; -3 no good packet within the window or tries.
-    int32_t RecvUartByETX(std::string& packet, int32_t iTimeOut);
-    // Further packet, its STX already read. 0; -1 read error or answer not written;
-    // -2 deadline; -3 no good packet within the window or tries.
-    int32_t RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut);
+    ReplyEnd UARTRecv(int32_t timeout);
+    // First packet into packet (flag to ETX): Taken, Failed, Late, EotFirst or NoPacket.
+    PacketEnd RecvUartByETX(std::string& packet, int32_t iTimeOut);
+    // Further packet, its STX already read: Taken, Failed, Late or NoPacket.
+    PacketEnd RecvUartByETXwithoutSTX(std::string& packet, int32_t iTimeOut);
     // What a packet reader writes in its records.
     struct PacketTexts {
         std::string_view function;

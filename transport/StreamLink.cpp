@@ -42,7 +42,7 @@ StreamLink::ReceiveEnd StreamLink::disconnected() {
 }
 
 void StreamLink::runOn(const Opener& open, int32_t timeout) {
-    exchangeEachFrame(m_ctx,
+    exchangeEachFrame(m_ctx, FrameConnection::PerFrame,
                       [&](const std::string& frame) { return exchange(open, frame, timeout); });
 }
 
