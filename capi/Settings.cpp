@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "core/LinkTable.h"
 #include "core/Log.h"
 #include "core/Parse.h"
 
@@ -53,8 +54,7 @@ std::string setCommKey(CommSetting& setting, std::string_view key, const std::st
         if (entry.kind == Kind::Number && !wholeNumber(value)) return notANumber(key, value);
         if (entry.kind == Kind::LinkType) {
             text = upper(value);
-            if (text != "UART" && text != "TCP" && text != "SSL" && text != "HTTP" &&
-                text != "HTTPS") {
+            if (findLink(text) == nullptr) {
                 return "CommType takes UART, TCP, SSL, HTTP or HTTPS, not \"" + value + "\"";
             }
         }

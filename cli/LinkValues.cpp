@@ -1,19 +1,25 @@
 #include "cli/LinkValues.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <filesystem>
 #include <optional>
+#include <vector>
+
+#include "velquin/CommSetting.h"
 
 namespace velquin::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kLinkTypes = {"UART", "TCP", "SSL", "HTTP", "HTTPS"};
-
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// One of the link types the library takes, compared as it compares them.
+bool isLinkType(const std::string& text) {
+    static const std::vector<std::string> types = CommSetting::linkTypes();
+    return std::find(types.begin(), types.end(), text) != types.end();
 }
 
 bool isDigit(char c) {
@@ -75,10 +81,7 @@ std::string canonicalLinkValue(std::string_view option, const std::string& value
     if (option != "--comm") return value;
     std::string upperCase = value;
     std::transform(upperCase.begin(), upperCase.end(), upperCase.begin(), upper);
-    for (std::string_view type : kLinkTypes) {
-        if (upperCase == type) return upperCase;
-    }
-    return value;
+    return isLinkType(upperCase) ? upperCase : value;
 }
 
 std::string checkLinkValue(std::string_view option, const std::string& value) {
@@ -88,7 +91,7 @@ std::string checkLinkValue(std::string_view option, const std::string& value) {
         return std::string(option) + " takes no control characters";
     }
     if (option == "--comm") {
-        if (std::find(kLinkTypes.begin(), kLinkTypes.end(), value) != kLinkTypes.end()) return "";
+        if (isLinkType(value)) return "";
         return refused(option, "UART, TCP, SSL, HTTP or HTTPS", value);
     }
     if (option == "--ip") {

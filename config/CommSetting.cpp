@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "config/NIniFile.h"
+#include "core/LinkTable.h"
 #include "core/Log.h"
 
 namespace velquin {
+
+std::vector<std::string> CommSetting::linkTypes() {
+    std::vector<std::string> names;
+    for (const LinkRow& row : linkRows()) names.emplace_back(row.name);
+    return names;
+}
 
 void CommSetting::saveFile() {
     Log log;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "velquin/export.h"
 
@@ -46,6 +47,10 @@ class VELQUIN_EXPORT CommSetting {
     // 5000, "0" sends no cancel.
     const std::string& getCancelGrace() const { return m_CancelGrace.value; }
     void setCancelGrace(std::string v) { m_CancelGrace.set(std::move(v)); }
+
+    // The link types CommType takes, as a transaction compares them (exactly, case
+    // included): "UART", "TCP", "SSL", "HTTP", "HTTPS".
+    static std::vector<std::string> linkTypes();
 
     // Writes every non-empty or explicitly set property into "commsetting.ini" (section
     // "COMMUNICATE") in the working directory and clears the set marks.
