@@ -313,6 +313,36 @@ TEST_F(Recovery, OverSerialAQuestionADeadProcessLeftQueuedIsNotTakenForThisOne) 
     EXPECT_EQ(resolved[0].RefNum, shop.emulator.shop().records()[0].refNum);
 }
 
+// The fence before a serial question: a NAK has it sent again at once; a terminal that
+// refuses it every time is not asked the question.
+TEST_F(Recovery, OverSerialTheFenceIsSentAgainAfterANakAndGivenUpAfterThree) {
+    struct Row {
+        int naks;
+        const char* detail;  // a part of the result's Detail
+    };
+    for (const Row& row : {Row{1, "the terminal has no record"}, Row{3, "with NAK 3 times"}}) {
+        SCOPED_TRACE(row.naks);
+        std::filesystem::remove(kJournal);
+        Shop shop(LinkKind::Serial, sim::EmulatorOptions{});
+        for (int i = 0; i < row.naks; ++i) shop.front.terminal().addScript({Step::nak()});
+        appendSent("ECR-1", kLongAgo);
+        Velquin pos;
+        pos.setCommSetting(shop.link("20000"));
+        std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+        ASSERT_EQ(resolved.size(), 1u);
+        EXPECT_NE(resolved[0].Detail.find(row.detail), std::string::npos) << resolved[0].Detail;
+        // Every frame the library sent: the fence, once per NAK and once more when taken,
+        // then the question.
+        size_t fences = 0, questions = 0;
+        for (const sim::Event& e : shop.front.recorder().events(0)) {
+            fences += e.isRequest() && e.bytes.find("R00") != std::string::npos;
+            questions += e.isRequest() && e.bytes.find("R02") != std::string::npos;
+        }
+        EXPECT_EQ(fences, row.naks < 3 ? size_t(row.naks) + 1 : 3u);
+        EXPECT_EQ(questions, row.naks < 3 ? 1u : 0u);
+    }
+}
+
 // A register that dies after the end record and before it booked the result leaves nothing
 // pending; the start-up finds it among the entries nobody acknowledged, with its outcome.
 TEST_F(Recovery, EveryResultNobodyAcknowledgedIsListedWithItsOutcomeUntilItIs) {
