@@ -177,7 +177,7 @@ std::string acknowledgeHelp() {
            "matches or the journal cannot be written.\n\n" +
            optionLine("--id", "ID", "the entry with this journal id") + "\n" +
            linkHelp("Link options (override commsetting.ini of the working directory):") +
-           "\nExample:\n  velquin-cli acknowledge VQ26122413110000 --journal "
+           "\nExample:\n  velquin-cli acknowledge VQK7Q226122413110000 --journal "
            "/var/lib/pos/journal.jsonl\n";
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +27,8 @@ namespace velquin {
 namespace {
 
 constexpr uint64_t kLargestId = 99'999'999'999'999;  // ids have 14 digits
+// How the library writes an entry's line: its id first.
+constexpr std::string_view kIdHead = "{\"id\":\"";
 
 std::string errnoText(const std::string& what, int err) {
     return what + ": " + std::system_category().message(err);
@@ -73,10 +76,9 @@ std::optional<uint64_t> idNumber(std::string_view id) {
 // The id a line names, as idNumber. Lines as the library writes them start with it, and
 // such a line counts even when torn behind the id; any other line is read whole.
 std::optional<uint64_t> idNumberOfLine(std::string_view line) {
-    constexpr std::string_view kHead = "{\"id\":\"";
-    if (line.substr(0, kHead.size()) == kHead) {
-        const size_t close = line.find('"', kHead.size());
-        const std::string_view id = line.substr(kHead.size(), close - kHead.size());
+    if (line.substr(0, kIdHead.size()) == kIdHead) {
+        const size_t close = line.find('"', kIdHead.size());
+        const std::string_view id = line.substr(kIdHead.size(), close - kIdHead.size());
         if (close != std::string_view::npos && id.find('\\') == std::string_view::npos)
             return idNumber(id);
     }
@@ -100,6 +102,30 @@ void forEachPiece(std::string_view text, F f) {
     const size_t lastEnd = text.rfind('\n');
     const size_t tornAt = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
     if (tornAt < text.size()) f(text.substr(tornAt));
+}
+
+// The event of the journal's own record, which carries its tag and no id.
+constexpr std::string_view kJournalEvent = "journal";
+
+bool isJournalRecord(const JournalRecord& r) {
+    return r.get("id").empty() && r.get("event") == kJournalEvent;
+}
+
+bool validTag(std::string_view tag) {
+    return tag.size() == Journal::kTagLength && std::all_of(tag.begin(), tag.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// A tag no other journal is likely to have: 36^4 (1.7 million) of them, drawn from the
+// system's random source, so registers of one terminal keep their ECRRefNums apart.
+std::string randomTag() {
+    constexpr std::string_view kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::random_device source;
+    std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+    std::string tag;
+    for (size_t i = 0; i < Journal::kTagLength; ++i) tag += kAlphabet[pick(source)];
+    return tag;
 }
 
 bool blank(std::string_view line) {
@@ -268,8 +294,29 @@ std::string Journal::Session::nextId() {
     return buf;
 }
 
+std::string Journal::Session::tag() {
+    if (!m_newTag.empty()) return m_newTag;
+    std::string found;
+    forEachLine(readAll(), [&](std::string_view line) {
+        // Entries' lines start with their id: only the others can be the journal's record.
+        if (!found.empty() || line.substr(0, kIdHead.size()) == kIdHead) return;
+        std::optional<JournalRecord> r = JournalRecord::parse(line);
+        if (r && isJournalRecord(*r) && validTag(r->get("tag"))) found = r->get("tag");
+    });
+    if (!found.empty()) return found;
+    m_newTag = randomTag();
+    return m_newTag;
+}
+
 bool Journal::Session::append(const JournalRecord& record, std::string& error) {
     std::string line = record.toLine() + "\n";
+    if (!m_newTag.empty()) {
+        JournalRecord head;
+        head.set("event", std::string(kJournalEvent));
+        head.set("time", now());
+        head.set("tag", m_newTag);
+        line.insert(0, head.toLine() + "\n");
+    }
     // A line torn by an earlier crash stays a line of its own.
     struct stat st {};
     if (::fstat(m_fd, &st) == 0 && st.st_size > 0) {
@@ -280,6 +327,7 @@ bool Journal::Session::append(const JournalRecord& record, std::string& error) {
         error = errnoText("write journal " + m_path, errno);
         return false;
     }
+    m_newTag.clear();
     if (m_new) {
         if (!syncFolder(m_path)) {
             error = errnoText("sync the folder of journal " + m_path, errno);
@@ -339,6 +387,11 @@ bool Journal::Session::compact(std::string_view cutoff, std::string& error, size
     forEachPiece(text, [&](std::string_view line) {
         if (blank(line)) return;
         std::optional<JournalRecord> r = JournalRecord::parse(line);
+        if (r && isJournalRecord(*r)) {
+            kept.append(line);
+            kept += '\n';
+            return;
+        }
         if (!r || r->get("id").empty()) {
             damaged.append(line);
             damaged += '\n';

@@ -11,6 +11,8 @@
 // file atomically (a fresh temporary of our own, fsync, rename; config/FileReplace), and
 // lines that cannot be read are then set aside in "<journal>.damaged", never dropped.
 // Only a regular file with one name that not every user may write is used as a journal.
+// A journal that gives ECRRefNums has a tag of its own, kept in a record without an id
+// ({"event":"journal","time":...,"tag":"K7Q2"}) that compaction keeps.
 //
 //     Journal journal("/var/lib/pos/journal.jsonl");
 //     Journal::Session s;
@@ -62,6 +64,8 @@ class Journal {
     // A settled entry the application never acknowledged is kept at least this long: its
     // result may still have to be booked.
     static constexpr int32_t kUnacknowledgedDays = 366;
+    // Characters of a journal's tag: capitals and digits, made at random once per journal.
+    static constexpr size_t kTagLength = 4;
 
     explicit Journal(std::string path) : m_path(std::move(path)) {}
 
@@ -81,6 +85,11 @@ class Journal {
         // many transactions in one second only count on). Only when no 14-digit number is
         // left above the greatest (a damaged or forged id), the first free one from now.
         std::string nextId();
+        // The journal's tag (kTagLength capitals and digits), which sets the ECRRefNums of
+        // this journal apart from those of every other register's. A journal without one
+        // (new, or written by an older version) gets one at random, recorded ahead of the next
+        // record this session appends: a session that appends nothing leaves none.
+        std::string tag();
         // Appends `record` as one line and makes it durable; false with `error` set.
         bool append(const JournalRecord& record, std::string& error);
         // Every entry, in the order their first records were written.
@@ -88,7 +97,8 @@ class Journal {
         // Replaces the journal by one without the settled entries whose latest record is
         // older than `cutoff` (a time in the journal's format). An entry without an "ack"
         // record must be older than `unacknowledgedCutoff` too (none: the same cutoff).
-        // Lines that are no record of an entry (torn, damaged, without id) go to
+        // The journal's own records (its tag) are kept. Lines that are no record of an
+        // entry or of the journal (torn, damaged, without id) go to
         // "<journal>.damaged" first, made durable; `setAside` counts them. Nothing is
         // rewritten when no entry is due.
         bool compact(std::string_view cutoff, std::string& error, size_t* setAside = nullptr,
@@ -98,7 +108,8 @@ class Journal {
         friend class Journal;
         std::string readAll();
         int m_fd = -1;
-        bool m_new = false;  // created by this open: the folder must be made durable too
+        bool m_new = false;    // created by this open: the folder must be made durable too
+        std::string m_newTag;  // made by tag(), its record not written yet
         std::string m_path;
     };
 

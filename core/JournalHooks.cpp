@@ -17,7 +17,9 @@ namespace velquin {
 
 namespace {
 
-// Journal ids are digits; the ECRRefNum the library gives is the id behind this prefix.
+// The ECRRefNum the library gives: this prefix, the journal's tag and the journal id
+// ("VQK7Q226122413110000", 20 characters). The id is unique within its journal, the tag
+// sets the journal apart from the other registers' at the same terminal.
 constexpr std::string_view kECRRefPrefix = "VQ";
 // Longest ECRRefNum of a journaled payment, in characters (one byte each on the wire).
 // Recovery asks the terminal for the payment by it, and the answer must carry it back.
@@ -64,7 +66,7 @@ bool Velquin::Impl::journalReserve() {
     m_journalId = session->nextId();
     if (m_paymentrequest->ECRRefNum.empty()) {
         m_callerECRRefNum = m_paymentrequest->ECRRefNum;
-        m_paymentrequest->ECRRefNum = std::string(kECRRefPrefix) + m_journalId;
+        m_paymentrequest->ECRRefNum = std::string(kECRRefPrefix) + session->tag() + m_journalId;
     }
     m_journalSession = std::move(session);
     return true;
@@ -107,6 +109,10 @@ bool Velquin::Impl::journalSent() {
         logError(__LINE__, "Velquin::Velquin::journal", error);
     }
     return ok;
+}
+
+bool Velquin::Impl::journalEntryWritten() const {
+    return !m_journalSession && !m_journalId.empty();
 }
 
 void Velquin::Impl::journalEnd() {

@@ -1,5 +1,5 @@
 // What the caller may do next after a transaction: the Outcome, the Detail in words and the
-// ECRRefNum that went out.
+// ECRRefNum that went out (or that the journal's entry names).
 #include <optional>
 #include <string>
 
@@ -43,7 +43,11 @@ void Velquin::Impl::settleOutcome() {
             r.Detail = r.Msg + " while " + m_link.stepText;
         }
     }
-    if (m_link.requestWritten && m_paymentrequest) r.ECRRefNum = m_sentECRRefNum;
+    // Also for a payment that never went out once the journal has its entry: the
+    // application acknowledges it by this number.
+    if ((m_link.requestWritten || journalEntryWritten()) && m_paymentrequest) {
+        r.ECRRefNum = m_sentECRRefNum;
+    }
     journalEnd();
 }
 

@@ -108,6 +108,8 @@ struct Velquin::Impl {
     bool journalReserve();
     bool journalSent();
     void journalEnd();
+    // True once the payment's "sent" record is written: the journal has an entry for it.
+    bool journalEntryWritten() const;
     std::unique_ptr<Journal::Session> m_journalSession;  // held from reserve to sent
     std::string m_journalId;                             // "" when nothing was journaled
     std::optional<std::string> m_callerECRRefNum;        // restored after packing

@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     // open, then book what was never booked.
     if (!recover(pos, "") || !book_what_is_settled(pos)) return 2;
 
-    // A sale. Without an ECRRefNum of its own the library gives it a unique one ("VQ" and
-    // its journal id), the key the terminal is asked by.
+    // A sale. Without an ECRRefNum of its own the library gives it a unique one ("VQ", the
+    // journal's tag and its journal id), the key the terminal is asked by.
     velquin::PaymentRequest sale;
     sale.TenderType = velquin::PaymentRequest::ParseTenderType("CREDIT");
     sale.TransType = velquin::PaymentRequest::ParseTransType("SALE");
@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
         case velquin::ProcessTransOutcome::Refused:
         case velquin::ProcessTransOutcome::NotDelivered:
             std::printf("not charged: %s %s\n", result.Msg.c_str(), result.Detail.c_str());
-            // Nothing was charged. A payment that sent nothing (a bad setting, no connection)
-            // reports no ECRRefNum; its journal entry, when it has one, is acknowledged by the
-            // next start-up's book_what_is_settled.
+            // Nothing was charged. A payment with a journal entry (also one that never
+            // connected) reports its ECRRefNum; one refused before its entry (a bad
+            // setting) reports none and leaves nothing to acknowledge.
             if (!ecrRefNum.empty() && !acknowledge(pos, ecrRefNum)) return 2;
             return result.Outcome == velquin::ProcessTransOutcome::Refused ? 1 : 2;
         case velquin::ProcessTransOutcome::Unknown:

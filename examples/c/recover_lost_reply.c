@@ -300,8 +300,8 @@ static int pending(velquin_client* c, const char* ecr_ref_num) {
 static int sell(velquin_client* c) {
     char outcome[16], msg[128], detail[512], ecr_ref_num[80];
     char ref_num[64], auth_code[64], approved_amount[32];
-    /* No ECRRefNum of its own: the library gives it a unique one ("VQ" and its journal id),
-     * the key the terminal is asked by. Amount in whole cents: 12.50. */
+    /* No ECRRefNum of its own: the library gives it a unique one ("VQ", the journal's tag
+     * and its journal id), the key the terminal is asked by. Amount in whole cents: 12.50. */
     if (velquin_begin(c, "payment") < 0 || velquin_set(c, "TenderType", "CREDIT") < 0 ||
         velquin_set(c, "TransType", "SALE") < 0 || velquin_set(c, "Amount", "1250") < 0 ||
         velquin_process(c) < 0) {
@@ -324,9 +324,9 @@ static int sell(velquin_client* c) {
     }
     if (strcmp(outcome, "Refused") == 0 || strcmp(outcome, "NotDelivered") == 0) {
         printf("not charged: %s %s\n", msg, detail);
-        /* Nothing was charged. A payment that sent nothing (a bad setting, no connection)
-         * reports no ECRRefNum; its journal entry, when it has one, is acknowledged by the next
-         * start-up's book_what_is_settled. */
+        /* Nothing was charged. A payment with a journal entry (also one that never
+         * connected) reports its ECRRefNum; one refused before its entry (a bad setting)
+         * reports none and leaves nothing to acknowledge. */
         if (ecr_ref_num[0] != '\0' && !acknowledge(c, ecr_ref_num)) return 2;
         return strcmp(outcome, "Refused") == 0 ? 1 : 2;
     }

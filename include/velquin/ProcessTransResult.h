@@ -31,7 +31,9 @@ struct VELQUIN_EXPORT ProcessTransResult {
     // The cause in words for a person (system error and peer, TLS verification error, the
     // step that timed out); "" when there is nothing to add to Msg.
     std::string Detail;
-    // The cash register reference number that went out with the request, "" when none did.
+    // The cash register reference number of a payment: the one that went out with the
+    // request, or that the journal's entry for it names (also when it never went out, such
+    // as a refused connection: acknowledge it by this number); "" when neither.
     std::string ECRRefNum;
 };
 

@@ -38,7 +38,7 @@ template <class Response>
 std::string summaryText(const ProcessTransResult& result, const Response* response);
 
 // One JSON object on one line: "Code", "Msg", "Outcome" and "Detail" always (so a script may
-// read them unconditionally), "ECRRefNum" when a payment sent one, then every property of
+// read them unconditionally), "ECRRefNum" when the result has one, then every property of
 // `response` that has a value (the empty text included, so a script sees what the reply
 // set), each a JSON string. Bytes that are not valid UTF-8 become U+FFFD, so the text is
 // always valid JSON whatever the terminal sent. `response` may be null.

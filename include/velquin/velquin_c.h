@@ -98,7 +98,8 @@ VELQUIN_C_API int velquin_process(velquin_client* c);
 VELQUIN_C_API const char* velquin_result_msg(const velquin_client* c);
 VELQUIN_C_API const char* velquin_result_outcome(const velquin_client* c);
 VELQUIN_C_API const char* velquin_result_detail(const velquin_client* c);
-/* The cash register reference number that went out with the request, "" when none did. */
+/* The cash register reference number that went out with the request, or that the
+ * journal's entry for the payment names (also when it never went out); "" when neither. */
 VELQUIN_C_API const char* velquin_result_ecr_refnum(const velquin_client* c);
 /* A response property of the last transaction by its member name ("ResultCode",
  * "AuthCode"...); NULL when it has no value, there is no response or no such property. */

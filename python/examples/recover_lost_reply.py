@@ -89,8 +89,8 @@ def book_what_is_settled(term):
 
 def sell(term):
     """Runs a sale and settles it as docs/recovery.md says: the exit status."""
-    # No ECRRefNum of its own: the library gives it a unique one ("VQ" and its journal id),
-    # the key the terminal is asked by. amount in whole cents: 12.50.
+    # No ECRRefNum of its own: the library gives it a unique one ("VQ", the journal's tag and
+    # its journal id), the key the terminal is asked by. amount in whole cents: 12.50.
     r = term.payment(tender="CREDIT", trans="SALE", amount=1250)
     ecr_ref_num = r.ecr_ref_num
     if r.outcome == "Accepted":
@@ -102,9 +102,9 @@ def sell(term):
         return 0
     if r.outcome in ("Refused", "NotDelivered"):
         print(f"not charged: {r.msg} {r.detail}")
-        # Nothing was charged. A payment that sent nothing (a bad setting, no connection)
-        # reports no ECRRefNum; its journal entry, when it has one, is acknowledged by the next
-        # start-up's book_what_is_settled.
+        # Nothing was charged. A payment with a journal entry (also one that never connected)
+        # reports its ECRRefNum; one refused before its entry (a bad setting) reports none and
+        # leaves nothing to acknowledge.
         if ecr_ref_num:
             term.acknowledge(ecr_ref_num)
         return 1 if r.outcome == "Refused" else 2

@@ -304,7 +304,9 @@ TEST_F(CApi, JournalEntriesAreListedRecoveredAndAcknowledged) {
 
     EXPECT_STREQ(velquin_pending_json(c), "[]");
     const std::string open = velquin_unacknowledged_json(c);
-    EXPECT_EQ(open.rfind("[{\"JournalId\":\"" + ecr.substr(2) + "\"", 0), 0u) << open;
+    // The library's ECRRefNum ends with the journal id.
+    ASSERT_EQ(ecr.size(), 20u) << ecr;
+    EXPECT_EQ(open.rfind("[{\"JournalId\":\"" + ecr.substr(6) + "\"", 0), 0u) << open;
     EXPECT_NE(open.find("\"State\":\"ended\",\"Detail\":\"\",\"Outcome\":\"Accepted\""),
               std::string::npos)
         << open;

@@ -184,6 +184,45 @@ TEST_F(JournalTest, IdsStayUniqueAndOfTheirFormWhateverTheFileHolds) {
     }
 }
 
+// The tag that sets a journal's ECRRefNums apart from other registers': made once, kept
+// across sessions (a restart) and compactions, and only with a record that carries it.
+TEST_F(JournalTest, AJournalsTagIsMadeOnceAndKeptThroughRestartsAndCompaction) {
+    auto tagOf = [](const std::string& path, bool write) {
+        Journal journal(path);
+        Journal::Session s;
+        std::string error;
+        EXPECT_TRUE(journal.open(s, error)) << error;
+        const std::string tag = s.tag();
+        EXPECT_EQ(tag, s.tag());
+        if (write) {
+            const std::string id = s.nextId();
+            EXPECT_TRUE(s.append(record(id, "sent"), error)) << error;
+        }
+        return tag;
+    };
+    // A session that writes nothing (a payment refused before its "sent" record) leaves
+    // no tag behind.
+    tagOf(kPath, false);
+    EXPECT_TRUE(test::readFile(kPath).empty());
+
+    appendDueEntry("1");  // written as by an older version: no tag yet
+    const std::string tag = tagOf(kPath, true);
+    EXPECT_EQ(tag.size(), Journal::kTagLength);
+    EXPECT_EQ(tag.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos)
+        << tag;
+    EXPECT_EQ(tagOf(kPath, true), tag);  // a restart
+    size_t setAside = 0;
+    ASSERT_TRUE(compactNow(nullptr, &setAside));
+    EXPECT_EQ(setAside, 0u);  // the tag's record is no damaged line
+    EXPECT_EQ(tagOf(kPath, false), tag);
+    std::vector<JournalEntry> entries = entriesOf();
+    ASSERT_EQ(entries.size(), 2u);  // entry 1 compacted away; the tag is no entry
+    EXPECT_EQ(test::readLines(kPath).size(), 3u);
+
+    // Another register's journal: another tag (1 in 36^4 to be the same).
+    EXPECT_NE(tagOf("other.jsonl", true), tag);
+}
+
 TEST_F(JournalTest, TwoProcessesWritingAtOnceLoseNothing) {
     constexpr int kEach = 100;
     pid_t child = fork();

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -45,13 +46,14 @@ struct Shop {
     LinkFront front;
 };
 
-// The journal's records by id and event: how many of each.
+// The journal's records by id and event: how many of each. The journal's own record (its
+// tag) names no entry.
 std::map<std::string, std::map<std::string, int>> recordsById() {
     std::map<std::string, std::map<std::string, int>> out;
     for (const std::string& line : test::readLines(kJournal)) {
         std::optional<JournalRecord> r = JournalRecord::parse(line);
         EXPECT_TRUE(r.has_value()) << line;
-        if (r) ++out[r->get("id")][r->get("event")];
+        if (r && r->get("event") != "journal") ++out[r->get("id")][r->get("event")];
     }
     return out;
 }
@@ -122,6 +124,161 @@ TEST_F(JournalPayments, ARegisterWhosePaymentsAreRefusedTakesNoIdOfAnother) {
     EXPECT_TRUE(reader.PendingTransactions().empty());
     std::set<std::string> distinct(sold.begin(), sold.end());
     EXPECT_EQ(distinct.size(), sold.size());
+}
+
+// Appends a settled entry with journal id `id` to `path`: the next payment of the journal
+// gets the id after it, whatever the clock says.
+void appendSettledEntry(const std::string& path, const std::string& id, const std::string& ecr) {
+    Journal journal(path);
+    Journal::Session s;
+    std::string error;
+    ASSERT_TRUE(journal.open(s, error)) << error;
+    for (const char* event : {"sent", "end"}) {
+        JournalRecord r;
+        r.set("id", id);
+        r.set("event", event);
+        r.set("time", Journal::now());
+        if (std::string(event) == "sent") r.set("ecrRefNum", ecr);
+        if (std::string(event) == "end") r.set("outcome", "Accepted");
+        ASSERT_TRUE(s.append(r, error)) << error;
+    }
+}
+
+// Two registers with journals of their own, selling to one terminal within the same second,
+// get the same journal id; their ECRRefNums must still differ, or the terminal holds two
+// records for the question of each and recovery can settle neither.
+TEST_F(JournalPayments, RegistersWithJournalsOfTheirOwnNeverShareAnECRRefNum) {
+    sim::EmulatorOptions options;
+    options.faults.loseReply = 1;
+    options.seed = 7;
+    Shop shop(options);
+    const std::vector<std::string> journals = {"a.jsonl", "b.jsonl"};
+    // The same greatest id in both, as a clock that stands in one second gives.
+    for (const std::string& path : journals) appendSettledEntry(path, "35010100000000", "R-0");
+
+    std::vector<std::string> sold;
+    for (const std::string& path : journals) {
+        CommSetting s = shop.link();
+        s.setJournal(path);
+        Velquin pos;
+        pos.setCommSetting(s);
+        pos.setPaymentRequest(test::creditSale("1250"));
+        const ProcessTransResult& r = pos.ProcessTrans();
+        ASSERT_EQ(r.Outcome, ProcessTransOutcome::Unknown) << r.Msg << " " << r.Detail;
+        // VQ, the journal's tag, the journal id: 20 characters.
+        EXPECT_EQ(r.ECRRefNum.size(), 20u) << r.ECRRefNum;
+        EXPECT_TRUE(r.ECRRefNum.ends_with("35010100000001")) << r.ECRRefNum;
+        sold.push_back(r.ECRRefNum);
+    }
+    EXPECT_NE(sold[0], sold[1]);
+
+    for (size_t i = 0; i < journals.size(); ++i) {
+        SCOPED_TRACE(journals[i]);
+        CommSetting s = shop.link();
+        s.setJournal(journals[i]);
+        Velquin pos;
+        pos.setCommSetting(s);
+        std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
+        ASSERT_EQ(resolved.size(), 1u);
+        EXPECT_EQ(resolved[0].ECRRefNum, sold[i]);
+        EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
+
+        // The next sale of the register, after a restart, keeps its journal's tag.
+        pos.setPaymentRequest(test::creditSale("100"));
+        const std::string next = pos.ProcessTrans().ECRRefNum;
+        EXPECT_EQ(next.substr(0, 6), sold[i].substr(0, 6)) << next;
+    }
+}
+
+// An entry written before ECRRefNums carried the journal's tag ("VQ" and the id) is found
+// by the ECRRefNum its "sent" record names, as ever.
+TEST_F(JournalPayments, AnEntryOfAnOlderVersionIsStillRecovered) {
+    Shop shop;
+    const std::string old = "VQ35010100000000";
+    {
+        Velquin pos;
+        CommSetting s = shop.front.setting("10000");  // the sale at the terminal
+        pos.setCommSetting(s);
+        PaymentRequest sale = test::creditSale("100");
+        sale.ECRRefNum = old;
+        pos.setPaymentRequest(sale);
+        ASSERT_EQ(pos.ProcessTrans().Outcome, ProcessTransOutcome::Accepted);
+    }
+    {
+        // Its journal: the "sent" record of a register that died with the sale.
+        Journal journal(kJournal);
+        Journal::Session session;
+        std::string error;
+        ASSERT_TRUE(journal.open(session, error)) << error;
+        JournalRecord r;
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"id", old.substr(2)},
+                                                              {"event", "sent"},
+                                                              {"time", Journal::now()},
+                                                              {"tender", "CREDIT"},
+                                                              {"trans", "SALE"},
+                                                              {"amount", "100"},
+                                                              {"ecrRefNum", old}}) {
+            r.set(key, value);
+        }
+        ASSERT_TRUE(session.append(r, error)) << error;
+    }
+    Velquin pos;
+    pos.setCommSetting(shop.link());
+    std::vector<RecoveryResult> resolved = pos.RecoverTransactions(old);
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
+    EXPECT_TRUE(pos.AcknowledgeTransaction(old));
+}
+
+// Whenever the journal has an entry for a payment, the result names its ECRRefNum, so that
+// the application can acknowledge it; a payment refused before its entry names none.
+TEST_F(JournalPayments, EveryPaymentTheJournalHoldsReportsItsECRRefNum) {
+    struct Case {
+        const char* label;
+        std::string callerECRRefNum;
+        std::string timeout;
+        bool journaled;
+    };
+    const Case cases[] = {
+        {"a refused connection, the library's ECRRefNum", "", "10000", true},
+        {"a refused connection, the caller's ECRRefNum", "R-1", "10000", true},
+        {"refused before its entry (TIMEOUT SET ERROR)", "", "0", false},
+    };
+    test::RefusingPort nobody;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(kJournal);
+        CommSetting s;
+        s.setCommType("TCP");
+        s.setDestIP("127.0.0.1");
+        s.setDestPort(std::to_string(nobody.port()));
+        s.setTimeOut(c.timeout);
+        s.setJournal(kJournal);
+        Velquin pos;
+        pos.setCommSetting(s);
+        PaymentRequest sale = test::creditSale("1250");
+        sale.ECRRefNum = c.callerECRRefNum;
+        pos.setPaymentRequest(sale);
+        const ProcessTransResult r = pos.ProcessTrans();
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::NotDelivered) << r.Msg << " " << r.Detail;
+        std::vector<UnacknowledgedTransaction> open = pos.UnacknowledgedTransactions();
+        if (!c.journaled) {
+            EXPECT_EQ(r.ECRRefNum, "");
+            EXPECT_TRUE(open.empty());
+            continue;
+        }
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(open[0].Outcome, "NotDelivered");
+        EXPECT_EQ(r.ECRRefNum, open[0].ECRRefNum);
+        // The caller's own, or the library's.
+        EXPECT_TRUE(r.ECRRefNum.starts_with(c.callerECRRefNum.empty() ? "VQ" : c.callerECRRefNum))
+            << r.ECRRefNum;
+        // What docs/recovery.md tells the application to do with a NotDelivered payment.
+        std::string error;
+        EXPECT_TRUE(pos.AcknowledgeTransaction(r.ECRRefNum, &error)) << error;
+        EXPECT_TRUE(pos.UnacknowledgedTransactions().empty());
+    }
 }
 
 TEST_F(JournalPayments, AnECRRefNumTheTerminalCouldNotGiveBackIsRefusedBeforeSending) {

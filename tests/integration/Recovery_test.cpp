@@ -673,8 +673,8 @@ TEST_F(Recovery, TheJournalGivesNumbersOnlyWhenOnAndNeverHoldsCardData) {
     }
     // Off: the frame is as specified, with the caller's empty ECRRefNum.
     EXPECT_EQ(refs[0], "");
-    EXPECT_EQ(refs[1].size(), 16u);
-    EXPECT_LT(refs[1], refs[2]);  // one per payment, increasing
+    EXPECT_EQ(refs[1].size(), 20u);  // VQ, the journal's tag and the journal id
+    EXPECT_LT(refs[1], refs[2]);     // one per payment, increasing
     ASSERT_TRUE(front.recorder().waitForRequests(3, std::chrono::seconds(10)));
     EXPECT_NE(front.recorder().requests().at(1).find(refs[1]), std::string::npos);
 

@@ -249,7 +249,9 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
     std::set<std::string> suspects;
     auto suspect = [&](const std::string& ecrRefNum, const std::string& amount) {
         suspects.insert(ecrRefNum);
-        if (ecrRefNum.rfind("VQ", 0) == 0) suspects.insert("\"" + ecrRefNum.substr(2) + "\"");
+        // The library's ECRRefNum ends with the journal id.
+        if (ecrRefNum.rfind("VQ", 0) == 0 && ecrRefNum.size() >= 16)
+            suspects.insert("\"" + ecrRefNum.substr(ecrRefNum.size() - 14) + "\"");
         suspects.insert(" " + amount + " ");
         suspects.insert("\"" + amount + "\"");
     };
