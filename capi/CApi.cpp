@@ -17,10 +17,7 @@
 #include "velquin/Properties.h"
 #include "velquin/ResultText.h"
 #include "velquin/velquin_c.h"
-
-#ifndef VELQUIN_VERSION
-#define VELQUIN_VERSION "unknown"
-#endif
+#include "velquin/version.h"
 
 using namespace velquin;
 
@@ -460,7 +457,7 @@ const char* velquin_last_error(const velquin_client* c) {
 }
 
 const char* velquin_version(void) {
-    return VELQUIN_VERSION;
+    return VELQUIN_VERSION_STRING;
 }
 
 }  // extern "C"

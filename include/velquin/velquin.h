@@ -19,3 +19,4 @@
 #include "velquin/SettingsError.h"
 #include "velquin/VelquinFacade.h"
 #include "velquin/export.h"
+#include "velquin/version.h"

@@ -35,6 +35,9 @@
 #define VELQUIN_C_API
 #endif
 
+/* VELQUIN_VERSION_MAJOR, _MINOR, _PATCH, _STRING, _NUMBER: the headers' version. */
+#include "velquin/version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -150,7 +153,8 @@ VELQUIN_C_API int velquin_acknowledge(velquin_client* c, const char* which);
 
 /* Why the last call on this client returned a negative value; "" after a success. */
 VELQUIN_C_API const char* velquin_last_error(const velquin_client* c);
-/* The library's version, "MAJOR.MINOR.PATCH" (as "1.1.4"); a static string. */
+/* The loaded library's version, "MAJOR.MINOR.PATCH" (as "1.1.4"); a static string. It may be
+ * newer than VELQUIN_VERSION_STRING of the headers the program was built with. */
 VELQUIN_C_API const char* velquin_version(void);
 
 #ifdef __cplusplus

@@ -15,6 +15,7 @@
 #include "sim/Terminal.h"
 #include "support/TempDir.h"
 #include "velquin/velquin_c.h"
+#include "velquin/version.h"
 
 namespace {
 
@@ -24,6 +25,17 @@ struct Client {
 };
 
 class CApi : public velquin::test::InTempDir {};
+
+// The headers' version parts make their text, and the library says that text at run time,
+// in C++ and in C.
+TEST(Version, HeadersAndLibrarySayTheSameVersion) {
+    const std::string parts = std::to_string(VELQUIN_VERSION_MAJOR) + "." +
+                              std::to_string(VELQUIN_VERSION_MINOR) + "." +
+                              std::to_string(VELQUIN_VERSION_PATCH);
+    EXPECT_EQ(parts, VELQUIN_VERSION_STRING);
+    EXPECT_EQ(velquin::version(), VELQUIN_VERSION_STRING);
+    EXPECT_STREQ(velquin_version(), VELQUIN_VERSION_STRING);
+}
 
 TEST_F(CApi, RefusalsSayWhichArgumentAndWhy) {
     Client client;
