@@ -17,6 +17,7 @@
 #include "transport/Handshake.h"
 #include "transport/Links.h"
 #include "transport/ReceivedUnits.h"
+#include "transport/SerialPort.h"
 
 namespace velquin {
 
@@ -44,6 +45,12 @@ constexpr int64_t kIdleSleepMs = 20;  // only when nothing can be waited on
 constexpr int32_t kSettleQuietMs = 1000;
 constexpr int64_t kWaitSliceMs = MTimer::kTickMs;
 
+// A read or write the device could not do: what was done of it (nothing waiting, a short
+// write) is no failure.
+bool failed(const ByteStream::Result& r) {
+    return r.status == ByteStream::Status::Failed || r.status == ByteStream::Status::Closed;
+}
+
 std::string signedByte(char c) {
     return std::to_string(static_cast<int>(static_cast<signed char>(c)));
 }
@@ -53,7 +60,7 @@ std::string signedByte(char c) {
 void SerialLink::purge() {
     m_uart_bufferPos = 0;
     m_uart_bufferLen = 0;
-    m_uart.UartReset();
+    m_device.discardPending();
 }
 
 int32_t SerialLink::uart_read(char* buf, int32_t expLen, int32_t timems) {
@@ -72,26 +79,28 @@ int32_t SerialLink::uart_read(char* buf, int32_t expLen, int32_t timems) {
             continue;
         }
         m_uart_bufferPos = 0;
-        int32_t waiting = m_uart.byteAvailable();
+        auto waiting = static_cast<int32_t>(m_device.bytesWaiting());
         // Nothing waiting: sleep on the device until bytes come or the next tick. A device
         // that wakes us without bytes has hung up or failed, and the read says which;
         // a driver that cannot even be asked is read too.
-        if (waiting == 0 && !m_uart.waitReadable(kWaitSliceMs)) continue;
-        if (waiting == 0) waiting = m_uart.byteAvailable();
-        uint32_t got = m_uart.ReadData(m_uart_buffer.data(), kCarrySize);
-        if (got == ComAccess::kFailed) {
+        if (waiting == 0 && !m_device.waitReadable(kWaitSliceMs)) continue;
+        if (waiting == 0) waiting = static_cast<int32_t>(m_device.bytesWaiting());
+        const ByteStream::Result got = m_device.read(m_uart_buffer.data(), kCarrySize);
+        if (failed(got)) {
             m_ctx.error(__LINE__, kUartRead, "Uart ReadData Error");
             return -1;
         }
-        if (got == 0 && waiting <= 0) Clock::sleepMs(kIdleSleepMs);
-        m_uart_bufferLen = got;
+        if (got.count == 0 && waiting <= 0) Clock::sleepMs(kIdleSleepMs);
+        m_uart_bufferLen = got.count;
     }
     return given;
 }
 
 bool SerialLink::answer(char byte) {
     purge();
-    if (m_uart.WriteData(&byte, 1u) != 1u) return false;
+    if (m_device.writeAll(std::string_view(&byte, 1), 0).status != ByteStream::Status::Ok) {
+        return false;
+    }
     m_ctx.logSent(std::string_view(&byte, 1));
     return true;
 }
@@ -136,16 +145,16 @@ void SerialLink::run(const std::string& device, const std::string& baudRate, int
     }
     m_ctx.peer = device;
     m_ctx.step(LinkStep::Opening);
-    if (!m_uart.Open(device, static_cast<uint32_t>(*baud), 0, 0, 8)) {
+    if (!m_device.open(device, static_cast<uint32_t>(*baud))) {
         fail(ProcessTransResultCode::ERROR, msg::kOpenPortFailed);
         m_ctx.error(__LINE__, kDoUART, "OPEN PORT FAILED");
-        std::string why = m_uart.GetErrorMessage();
+        std::string why = m_device.lastError();
         if (!why.empty() && why.back() == '\n') why.pop_back();
         m_ctx.error(__LINE__, kDoUART, device + ": " + why);
         m_ctx.cause("open " + device + ": " + why);
         return;
     }
-    // From here on the port closes on every way out, at the latest with m_uart.
+    // From here on the port closes on every way out, at the latest with the device.
     if (m_ctx.isTimeout() < 0) {
         closePort();
         m_ctx.error(__LINE__, kDoUART, "TimeOut");
@@ -209,14 +218,14 @@ SerialLink::SendEnd SerialLink::UARTSend(const std::string& frame) {
         }
         if (send) {
             m_ctx.step(LinkStep::Sending);
-            int32_t written = m_uart.writeBlocks(frame);  // frames are wire bytes already
-            if (written < 0) {
-                std::string why = m_uart.GetErrorMessage();
+            // Frames are wire bytes already. A write that stopped short is no failure here:
+            // the terminal answers what it got with NAK or silence.
+            if (failed(m_device.writeAll(frame, 0))) {
+                std::string why = m_device.lastError();
                 if (!why.empty() && why.back() == '\n') why.pop_back();
                 m_ctx.cause("write to " + m_ctx.peer + ": " + why);
                 fail(ProcessTransResultCode::ERROR, msg::kSendDataError);
-                m_ctx.error(__LINE__, kUARTSend,
-                            "Uart writeData error= " + std::to_string(written));
+                m_ctx.error(__LINE__, kUARTSend, "Uart writeData error= -1");
                 return SendEnd::Failed;
             }
             m_ctx.logSent(frame);
@@ -324,14 +333,14 @@ bool SerialLink::settleLine(const std::string& fence) {
     };
     auto send = [&] {
         m_ctx.step(LinkStep::Sending);
-        if (m_uart.writeBlocks(fence) < 0) return false;
+        if (failed(m_device.writeAll(fence, 0))) return false;
         m_ctx.logSent(fence);
         m_ctx.step(LinkStep::AwaitingAck);
         return true;
     };
     if (!send()) {
         return fail(ProcessTransResultCode::ERROR, msg::kSendDataError,
-                    "write to " + m_ctx.peer + ": " + m_uart.GetErrorMessage());
+                    "write to " + m_ctx.peer + ": " + m_device.lastError());
     }
     int32_t sentAt = ticks();
     int naks = 0;
@@ -352,7 +361,7 @@ bool SerialLink::settleLine(const std::string& fence) {
             // that was not lost is only answered once more, and that answer is waited out.
             if (!send()) {
                 return fail(ProcessTransResultCode::ERROR, msg::kSendDataError,
-                            "write to " + m_ctx.peer + ": " + m_uart.GetErrorMessage());
+                            "write to " + m_ctx.peer + ": " + m_device.lastError());
             }
             sentAt = ticks();
         }
@@ -411,11 +420,7 @@ bool SerialLink::settleLine(const std::string& fence) {
 
 bool SerialLink::sendCancel() {
     const CancelWriter writeCancel = [this](std::string_view bytes) {
-        ByteStream::Result r;
-        r.status = m_uart.writeBlocks(bytes) == static_cast<int32_t>(bytes.size())
-                       ? ByteStream::Status::Ok
-                       : ByteStream::Status::Failed;
-        return r;
+        return m_device.writeAll(bytes, 0);
     };
     const CancelSending cancel{.function = kRecvFirst,
                                .failedRecord = "Uart send canel command error ",
@@ -649,7 +654,8 @@ SerialLink::ReplyEnd SerialLink::UARTRecv(int32_t timeout) {
 
 void doUART(LinkContext& ctx, const std::string& device, const std::string& baudRate,
             int32_t timeout) {
-    SerialLink(ctx).run(device, baudRate, timeout);
+    SerialPort port;
+    SerialLink(ctx, port).run(device, baudRate, timeout);
 }
 
 }  // namespace velquin

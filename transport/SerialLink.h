@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "transport/ComAccess.h"
 #include "transport/LinkContext.h"
+#include "transport/SerialDevice.h"
 
 namespace velquin {
 
@@ -24,7 +24,8 @@ namespace velquin {
 // before the ACK (ReceivedUnits), and whole packets as received records.
 class SerialLink {
   public:
-    explicit SerialLink(LinkContext& ctx) : m_ctx(ctx) {}
+    // Runs on device (the serial port, or a fake in tests), which it opens and closes.
+    SerialLink(LinkContext& ctx, SerialDevice& device) : m_ctx(ctx), m_device(device) {}
 
     void run(const std::string& device, const std::string& baudRate, int32_t timeout);
 
@@ -104,7 +105,7 @@ class SerialLink {
     void takeStatusReport(std::string_view body);
     // Joins a packet's body; false (with a record) when the reply would outgrow kMaxReply.
     bool join(std::string_view packet);
-    void closePort() { m_uart.Close(); }
+    void closePort() { m_device.close(); }
 
     int32_t ticks() const { return m_ctx.timer.ticks(); }
     void fail(ProcessTransResultCode code, const char* msg) {
@@ -113,7 +114,7 @@ class SerialLink {
     }
 
     LinkContext& m_ctx;
-    ComAccess m_uart;
+    SerialDevice& m_device;
     // Bytes read from the port and not yet consumed.
     std::array<char, kCarrySize> m_uart_buffer{};
     size_t m_uart_bufferPos = 0;
