@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/CardMask.h"
+#include "core/LinkTable.h"
 #include "core/Messages.h"
 #include "core/Parse.h"
 #include "core/Text.h"
@@ -79,9 +80,8 @@ bool Velquin::Impl::journalSent() {
     r.set("id", m_journalId);
     r.set("event", "sent");
     r.set("time", Journal::now());
-    const std::string type(trim(commType));
-    r.set("link", type);
-    r.set("address", type == "UART" ? std::string(trim(Portnum)) : Ip + ":" + stport);
+    r.set("link", std::string(trim(commType)));
+    r.set("address", terminalAddress(m_linkRow, Portnum, Ip, stport));
     r.set("family", "payment");
     // Every frame starts with STX and the command code.
     r.set("command", !m_sRequest.empty() && m_sRequest[0].size() > 3 ? m_sRequest[0].substr(1, 3)

@@ -4,6 +4,7 @@
 
 #include "core/InputDetail.h"
 #include "core/Messages.h"
+#include "core/Parse.h"
 #include "manage/ImageUpload.h"
 #include "transport/Links.h"
 
@@ -68,6 +69,15 @@ const LinkRow* findLink(std::string_view commType) {
 
 size_t uploadPieceOver(const LinkRow* link) {
     return link != nullptr ? link->uploadPiece : imageupload::kPieceSize;
+}
+
+bool isSerial(const LinkRow* link) {
+    return link != nullptr && link->address == LinkRow::Address::SerialPort;
+}
+
+std::string terminalAddress(const LinkRow* link, std::string_view serialPort, const std::string& ip,
+                            const std::string& port) {
+    return isSerial(link) ? std::string(trim(serialPort)) : ip + ":" + port;
 }
 
 const LinkRow& linkRow(LinkId id) {

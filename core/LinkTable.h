@@ -56,6 +56,12 @@ const LinkRow* findLink(std::string_view commType);
 // The upload piece size for a transaction over link (the common size without one).
 size_t uploadPieceOver(const LinkRow* link);
 
+// The terminal's address over link as the journal records it: the serial port (trimmed)
+// for a serial link, else "ip:port" as set (also without a row).
+std::string terminalAddress(const LinkRow* link, std::string_view serialPort, const std::string& ip,
+                            const std::string& port);
+bool isSerial(const LinkRow* link);
+
 // Each link's own row, for the link functions.
 enum class LinkId { Uart, Tcp, Ssl, Http, Https };
 const LinkRow& linkRow(LinkId id);

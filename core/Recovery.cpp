@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/CardMask.h"
+#include "core/LinkTable.h"
 #include "core/Parse.h"
 #include "core/PendingEntry.h"
 #include "core/RecoveryEvidence.h"
@@ -31,7 +32,7 @@ bool isDottedAddress(std::string_view host) {
 // Why the terminal this object reaches is not the one the entry went to, or "" when it may
 // be. Another terminal's "no such record" would be taken for "never processed", so the
 // question is not asked there. A host name may stand for the address the entry names.
-std::string otherTerminal(const PendingTransaction& entry, std::string_view link,
+std::string otherTerminal(const PendingTransaction& entry, std::string_view link, bool serial,
                           std::string_view address) {
     if (entry.Link.empty() || entry.Address.empty()) return "";  // written by hand
     auto split = [](std::string_view a) {
@@ -40,7 +41,7 @@ std::string otherTerminal(const PendingTransaction& entry, std::string_view link
                                                : std::pair(a.substr(0, colon), a.substr(colon + 1));
     };
     bool same = entry.Link == link;
-    if (same && link == "UART") {
+    if (same && serial) {
         same = entry.Address == address;
     } else if (same) {
         auto [entryHost, entryPort] = split(entry.Address);
@@ -109,7 +110,7 @@ DetailAnswer askDetail(const VelquinAccess::Impl& d, const std::string& ecr) {
     // Over a serial line nothing ties an answer to its question ("no record" names no
     // ECRRefNum): the line is first brought to where the next answer can only be this
     // question's.
-    if (trim(d.commType) == "UART") q.lineFence = lineFence();
+    if (isSerial(findLink(trim(d.commType)))) q.lineFence = lineFence();
     q.journalPath.clear();
     q.m_logmanage = d.m_logmanage;
     ReportRequest request;
@@ -357,9 +358,9 @@ std::vector<RecoveryResult> Velquin::RecoverTransactions(const std::string& whic
         out.JournalId = entry.JournalId;
         out.ECRRefNum = entry.ECRRefNum;
         const std::string link(trim(d.commType));
-        const std::string address =
-            link == "UART" ? std::string(trim(d.Portnum)) : d.Ip + ":" + d.stport;
-        const std::string elsewhere = otherTerminal(entry, link, address);
+        const LinkRow* row = findLink(link);
+        const std::string address = terminalAddress(row, d.Portnum, d.Ip, d.stport);
+        const std::string elsewhere = otherTerminal(entry, link, isSerial(row), address);
         if (entry.ECRRefNum.empty()) {
             out.Detail = "no ECRRefNum went out with the payment: the terminal cannot be asked";
         } else if (!elsewhere.empty()) {
