@@ -208,7 +208,7 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
                 status = child.wait(10s);
             }
         } else {
-            status = child.wait(300s);
+            status = child.wait(120s);
         }
         ASSERT_TRUE(status) << "the register did not end";
         if (*status == 128 + SIGKILL) {
@@ -227,7 +227,7 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
         std::vector<std::string> args = common;
         args.push_back("--settle");
         test::Child child(program, args);
-        const std::optional<int> status = child.wait(300s);
+        const std::optional<int> status = child.wait(120s);
         ASSERT_TRUE(status) << "the settling register did not end";
         if (*status == 0) break;
     }
