@@ -123,7 +123,7 @@ class Result {
         this.message = fields.message; // "SUCC", "CONNECT ERROR", ...
         this.outcome = fields.outcome; // "Accepted", "Refused", "NotDelivered", "Unknown"
         this.detail = fields.detail; // the cause in words, "" when none
-        this.ecrRefNum = fields.ecrRefNum; // the register's reference that went out, "" when none
+        this.ecrRefNum = fields.ecrRefNum; // the payment's reference (sent or journaled), "" when none
         this.response = Object.freeze(fields.response); // response properties, texts as sent
         const amounts = {};
         for (const [name, value] of Object.entries(fields.response)) {
