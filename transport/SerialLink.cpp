@@ -232,58 +232,11 @@ SerialLink::SendEnd SerialLink::UARTSend(const std::string& frame) {
             m_ctx.step(LinkStep::AwaitingAck);
         }
 
-        const int32_t start = ticks();
-        char last = 0;
-        bool haveByte = false;
-        bool readError = false;
-        bool busy = false;
-        Packet owed;  // a frame the terminal sends before it answers ours
-        const PacketTexts kOwedTexts{.function = kUARTSend,
-                                     .tooLong = "Uart owed packet beyond Max size",
-                                     .sendFailed = "Uart Send data error,data="};
-        ReceivedUnits unexpected(m_ctx);
-        // The deadline in the ACK wait: the frame may be at the terminal, so it is told with
-        // the cancel frame and given the grace to answer.
-        auto graceBegins = [&] {
-            return !(haveByte && last == common::NAK) && m_ctx.startGrace() && sendCancel();
-        };
-        while (ticks() - start < kAckWaitTicks && (ticks() <= m_ctx.end || graceBegins())) {
-            char byte = 0;
-            int32_t n = uart_read(&byte, 1, kByteWaitMs);
-            if (n < 0) {
-                readError = true;
-                break;
-            }
-            if (n == 0) continue;
-            last = byte;
-            haveByte = true;
-            if (owed.bytes.empty() && (byte == common::ACK || byte == common::NAK)) break;
-            unexpected.add(std::string_view(&byte, 1));
-            if (owed.bytes.empty() && byte != common::STX) continue;
-            if (store(owed, byte, kOwedTexts) != Stored::Complete) continue;
-            // A whole frame before our ACK answers an earlier exchange: acknowledged (the
-            // terminal listens again only then) and not taken; a status report is not.
-            const bool good =
-                common::lrc(owed.bytes.data() + 1, static_cast<int32_t>(owed.bytes.size()) - 2) ==
-                    static_cast<int8_t>(byte) &&
-                holdsBody(owed.bytes);
-            std::string_view body = good ? bodyOfFrame(owed.bytes) : std::string_view();
-            busy = busy || good;
-            if (good && !isStatusReport(body)) {
-                unexpected.flush();
-                if (!answer(common::ACK)) {
-                    readError = true;
-                    break;
-                }
-                m_ctx.debug(__LINE__, kUARTSend,
-                            "Uart acknowledged a frame owed to an earlier exchange");
-            }
-            owed.drop();
-        }
-        unexpected.flush();
-        m_ctx.logReceived(std::string_view(&last, 1));
-
-        if (readError) {
+        const AckWindow heard = awaitAck();
+        const char last = heard.last;
+        const bool haveByte = heard.haveByte;
+        const bool busy = heard.busy;
+        if (heard.readError) {
             fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
             m_ctx.error(__LINE__, kUARTSend, "Uart readData error,recv ack = " + signedByte(last));
             return SendEnd::Failed;
@@ -315,6 +268,59 @@ SerialLink::SendEnd SerialLink::UARTSend(const std::string& frame) {
     fail(ProcessTransResultCode::ERROR, msg::kSendDataRecvAckError);
     m_ctx.error(__LINE__, kUARTSend, "UART Send error");
     return SendEnd::Failed;
+}
+
+SerialLink::AckWindow SerialLink::awaitAck() {
+    const int32_t start = ticks();
+    AckWindow w;
+    char& last = w.last;
+    bool& haveByte = w.haveByte;
+    Packet owed;  // a frame the terminal sends before it answers ours
+    const PacketTexts kOwedTexts{.function = kUARTSend,
+                                 .tooLong = "Uart owed packet beyond Max size",
+                                 .sendFailed = "Uart Send data error,data="};
+    ReceivedUnits unexpected(m_ctx);
+    // The deadline in the ACK wait: the frame may be at the terminal, so it is told with
+    // the cancel frame and given the grace to answer.
+    auto graceBegins = [&] {
+        return !(haveByte && last == common::NAK) && m_ctx.startGrace() && sendCancel();
+    };
+    while (ticks() - start < kAckWaitTicks && (ticks() <= m_ctx.end || graceBegins())) {
+        char byte = 0;
+        int32_t n = uart_read(&byte, 1, kByteWaitMs);
+        if (n < 0) {
+            w.readError = true;
+            break;
+        }
+        if (n == 0) continue;
+        last = byte;
+        haveByte = true;
+        if (owed.bytes.empty() && (byte == common::ACK || byte == common::NAK)) break;
+        unexpected.add(std::string_view(&byte, 1));
+        if (owed.bytes.empty() && byte != common::STX) continue;
+        if (store(owed, byte, kOwedTexts) != Stored::Complete) continue;
+        // A whole frame before our ACK answers an earlier exchange: acknowledged (the
+        // terminal listens again only then) and not taken; a status report is not.
+        const bool good =
+            common::lrc(owed.bytes.data() + 1, static_cast<int32_t>(owed.bytes.size()) - 2) ==
+                static_cast<int8_t>(byte) &&
+            holdsBody(owed.bytes);
+        std::string_view body = good ? bodyOfFrame(owed.bytes) : std::string_view();
+        w.busy = w.busy || good;
+        if (good && !isStatusReport(body)) {
+            unexpected.flush();
+            if (!answer(common::ACK)) {
+                w.readError = true;
+                break;
+            }
+            m_ctx.debug(__LINE__, kUARTSend,
+                        "Uart acknowledged a frame owed to an earlier exchange");
+        }
+        owed.drop();
+    }
+    unexpected.flush();
+    m_ctx.logReceived(std::string_view(&last, 1));
+    return w;
 }
 
 bool SerialLink::settleLine(const std::string& fence) {

@@ -55,6 +55,17 @@ class SerialLink {
     // when the transaction ends (the result says why).
     bool exchange(const std::string& frame, int32_t timeout);
     SendEnd UARTSend(const std::string& frame);
+    // What one ACK window after a sending heard.
+    struct AckWindow {
+        char last = 0;  // the last byte read
+        bool haveByte = false;
+        bool readError = false;  // a read failed, or an owed frame's ACK was not written
+        bool busy = false;       // whole frames came: the terminal is busy, not deaf
+    };
+    // Reads until the ACK or NAK of the frame just sent, or the window's end; frames owed
+    // to an earlier exchange are acknowledged on the way (status reports are not), and a
+    // deadline here begins the grace with the cancel frame.
+    AckWindow awaitAck();
     // Sends `fence` and reads the line until the terminal has answered it (a reply whose
     // command answers the fence's) and then stayed silent for kSettleQuietMs: every good
     // frame on the way is acknowledged (the terminal waits for that ACK before it listens

@@ -26,17 +26,18 @@ struct LinkHarness {
     // The context of one run whose deadline is deadlineMs from now.
     LinkContext context(const std::vector<std::string>& frames, std::string& response,
                         ProcessTransResult& result, int64_t deadlineMs, std::string caFile = {}) {
-        return LinkContext{.frames = frames,
-                           .response = response,
-                           .result = result,
-                           .log = log,
-                           .timer = timer,
-                           .end = timer.ticks() + static_cast<int32_t>(deadlineMs / 100),
-                           .cancelFlag = cancel,
-                           .reportStatus = reportStatus,
-                           .reportStatusFlag = reportStatusFlag,
-                           .ackFlag = ackFlag,
-                           .caFile = std::move(caFile)};
+        return LinkContext{
+            .frames = frames,
+            .response = response,
+            .result = result,
+            .log = log,
+            .timer = timer,
+            .end = timer.ticks() + static_cast<int32_t>(deadlineMs / MTimer::kTickMs),
+            .cancelFlag = cancel,
+            .reportStatus = reportStatus,
+            .reportStatusFlag = reportStatusFlag,
+            .ackFlag = ackFlag,
+            .caFile = std::move(caFile)};
     }
 };
 
