@@ -2,9 +2,9 @@
 
 #include "batch/BatchReplyTables.h"
 #include "core/ExtDataWriter.h"
-#include "core/Log.h"
 #include "core/ReplyEngine.h"
 #include "core/common.h"
+#include "log/Log.h"
 
 namespace velquin {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/Log.h"
+#include "log/Log.h"
 #include "velquin/velquin.h"
 
 // The state behind a velquin_client handle: one Velquin object, the settings given to it,

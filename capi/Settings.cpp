@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "core/LinkTable.h"
-#include "core/Log.h"
 #include "core/Parse.h"
+#include "log/Log.h"
 
 namespace velquin::capi {
 

@@ -8,7 +8,7 @@
 
 #include "config/NIniFile.h"
 #include "core/LinkTable.h"
-#include "core/Log.h"
+#include "log/Log.h"
 
 namespace velquin {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/CardMask.h"
-#include "core/Log.h"
+#include "log/Log.h"
 
 namespace velquin {
 

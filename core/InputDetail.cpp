@@ -1,6 +1,6 @@
 #include "core/InputDetail.h"
 
-#include "core/Log.h"
+#include "log/Log.h"
 
 namespace velquin::inputdetail {
 

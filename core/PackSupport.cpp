@@ -2,8 +2,8 @@
 
 #include "core/ExtFragment.h"
 #include "core/InputDetail.h"
-#include "core/Log.h"
 #include "core/common.h"
+#include "log/Log.h"
 
 namespace velquin {
 

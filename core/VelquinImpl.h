@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/Events.h"
-#include "core/Journal.h"
-#include "core/Log.h"
 #include "core/MTimer.h"
 #include "core/TransactionGate.h"
+#include "journal/Journal.h"
+#include "log/Log.h"
 #include "transport/CancelState.h"
 #include "velquin/VelquinFacade.h"
 
@@ -101,7 +101,7 @@ struct Velquin::Impl {
     LinkContext linkContext();
     // The cancel's grace in ms that CANCELGRACE gives a transaction.
     int32_t cancelGraceMs() const;
-    // The journal of payments (core/JournalHooks.cpp). journalReserve, before packing:
+    // The journal of payments (journal/JournalHooks.cpp). journalReserve, before packing:
     // locks the journal and takes the transaction's id, giving the payment an ECRRefNum
     // when it has none; journalSent, before the link: the "sent" record, durable;
     // journalEnd, from settleOutcome: the "end" record. Each false with Msg and Detail set.

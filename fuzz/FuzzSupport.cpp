@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/Log.h"
+#include "log/Log.h"
 
 namespace fs = std::filesystem;
 

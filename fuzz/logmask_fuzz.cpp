@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/Log.h"
-#include "core/LogMask.h"
 #include "fuzz/FuzzSupport.h"
+#include "log/Log.h"
+#include "log/LogMask.h"
 
 namespace {
 

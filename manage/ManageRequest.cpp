@@ -1,8 +1,8 @@
 #include "velquin/ManageRequest.h"
 
 #include "core/FileHead.h"
-#include "core/Log.h"
 #include "core/common.h"
+#include "log/Log.h"
 #include "signature/SignaturePicture.h"
 
 namespace velquin {

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "core/ExtDataWriter.h"
-#include "core/Log.h"
 #include "core/ReplyEngine.h"
 #include "core/common.h"
+#include "log/Log.h"
 #include "manage/ManageReplyTables.h"
 #include "signature/SignatureFile.h"
 

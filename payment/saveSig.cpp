@@ -1,4 +1,4 @@
-#include "core/Log.h"
+#include "log/Log.h"
 #include "payment/unpackPayment.h"
 #include "signature/SignatureFile.h"
 #include "signature/SignaturePicture.h"

@@ -6,10 +6,10 @@
 
 #include "core/ExtDataWriter.h"
 #include "core/ExtFragment.h"
-#include "core/Log.h"
 #include "core/Parse.h"
 #include "core/ReplyEngine.h"
 #include "core/common.h"
+#include "log/Log.h"
 #include "payment/PaymentReplyTables.h"
 
 namespace velquin {

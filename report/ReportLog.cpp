@@ -1,7 +1,7 @@
 #include "report/ReportLog.h"
 
-#include "core/Log.h"
 #include "core/Parse.h"
+#include "log/Log.h"
 
 namespace velquin {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "config/FileReplace.h"
-#include "core/Log.h"
+#include "log/Log.h"
 
 namespace velquin::sigpic {
 namespace {

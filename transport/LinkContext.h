@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Events.h"
-#include "core/Log.h"
 #include "core/MTimer.h"
+#include "log/Log.h"
 #include "transport/CancelState.h"
 #include "velquin/ProcessTransResult.h"
 

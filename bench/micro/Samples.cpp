@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "core/Log.h"
 #include "core/common.h"
+#include "log/Log.h"
 
 namespace velquin::bench {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "capi/EventJson.h"
 #include "core/Events.h"
-#include "core/Log.h"
+#include "log/Log.h"
 
 namespace velquin::bench {
 namespace {

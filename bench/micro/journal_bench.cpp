@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/Journal.h"
+#include "journal/Journal.h"
 
 namespace velquin::bench {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/Log.h"
-#include "core/LogMask.h"
 #include "core/common.h"
+#include "log/Log.h"
+#include "log/LogMask.h"
 #include "micro/Samples.h"
 
 namespace velquin::bench {

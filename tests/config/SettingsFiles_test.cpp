@@ -29,7 +29,7 @@
 #include "config/IniFile.h"
 #include "config/NIniFile.h"
 #include "config/PathCheck.h"
-#include "core/Log.h"
+#include "log/Log.h"
 #include "support/TempDir.h"
 #include "velquin/CommSetting.h"
 #include "velquin/LogManagement.h"

@@ -117,8 +117,8 @@ TEST(MessageTable, TheLibrarySetsMsgFromItsConstantsOnly) {
     const std::regex assignment(R"((Msg|lateBeforeWrite)\s*=[^=][^;]*?(;|,\s*(//[^\n]*)?\n))");
     const std::regex literal(R"("[^"]+")");
     size_t assignments = 0;
-    for (const char* dir : {"core", "transport", "config", "capi", "payment", "manage", "batch",
-                            "report", "signature"}) {
+    for (const char* dir : {"core", "log", "journal", "transport", "config", "capi", "payment",
+                            "manage", "batch", "report", "signature"}) {
         if (!fs::exists(kSource / dir)) continue;
         for (const fs::directory_entry& entry : fs::directory_iterator(kSource / dir)) {
             const std::string name = entry.path().filename().string();

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Log.h"
+#include "log/Log.h"
 #include "sim/Protocol.h"
 #include "sim/Script.h"
 #include "support/LinkFixtures.h"

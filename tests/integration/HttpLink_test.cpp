@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Log.h"
 #include "core/MTimer.h"
 #include "core/common.h"
+#include "log/Log.h"
 #include "sim/HttpServer.h"
 #include "sim/HttpSteps.h"
 #include "sim/Protocol.h"

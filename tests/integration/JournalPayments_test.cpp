@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Journal.h"
+#include "journal/Journal.h"
 #include "sim/EmulatedTerminal.h"
 #include "support/FakeResolver.h"
 #include "support/LinkFixtures.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Journal.h"
+#include "journal/Journal.h"
 #include "sim/EmulatedTerminal.h"
 #include "sim/Protocol.h"
 #include "support/LinkFixtures.h"

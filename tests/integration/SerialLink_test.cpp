@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Log.h"
 #include "core/MTimer.h"
 #include "core/common.h"
+#include "log/Log.h"
 #include "sim/EmulatedTerminal.h"
 #include "sim/Protocol.h"
 #include "sim/Script.h"

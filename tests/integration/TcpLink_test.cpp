@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Log.h"
 #include "core/MTimer.h"
 #include "core/common.h"
+#include "log/Log.h"
 #include "sim/DefaultResponder.h"
 #include "sim/Protocol.h"
 #include "sim/Script.h"

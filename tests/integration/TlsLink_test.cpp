@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Log.h"
 #include "core/MTimer.h"
 #include "core/common.h"
+#include "log/Log.h"
 #include "sim/Acceptor.h"
 #include "sim/DefaultResponder.h"
 #include "sim/Protocol.h"

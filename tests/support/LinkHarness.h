@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/MTimer.h"
+#include "log/Log.h"
 #include "transport/LinkContext.h"
 #include "velquin/ProcessTransResult.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Log.h"
+#include "log/Log.h"
 #include "support/FakeStream.h"
 #include "support/Frames.h"
 #include "support/LinkHarness.h"

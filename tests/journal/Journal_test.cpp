@@ -1,0 +1,468 @@
+// The transaction journal's file: what a crash at any byte leaves readable, the lock
+// between processes, compaction and the ids.
+#include "journal/Journal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "support/TempDir.h"
+
+namespace velquin {
+namespace {
+
+constexpr const char* kPath = "journal.jsonl";
+
+JournalRecord record(const std::string& id, const std::string& event,
+                     const std::string& time = Journal::now()) {
+    JournalRecord r;
+    r.set("id", id);
+    r.set("event", event);
+    r.set("time", time);
+    if (event == "end") r.set("outcome", "Accepted");
+    r.set("detail", "quote \" backslash \\ line\nend \xc3\xa9");
+    return r;
+}
+
+std::vector<JournalEntry> entriesOf(const std::string& path = kPath) {
+    Journal journal(path);
+    Journal::Session s;
+    std::string error;
+    EXPECT_TRUE(journal.open(s, error)) << error;
+    return s.entries();
+}
+
+void append(const JournalRecord& r) {
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string error;
+    ASSERT_TRUE(journal.open(s, error)) << error;
+    ASSERT_TRUE(s.append(r, error)) << error;
+}
+
+class JournalTest : public test::InTempDir {};
+
+// Runs `work` in a child process and waits for it at most five seconds: false when it
+// hung (the child is then killed) or failed.
+bool finishesSoon(const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        usleep(10'000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+// An old settled entry, so that a compaction has something to do.
+void appendDueEntry(const std::string& id) {
+    const std::string old = "2020-01-01T00:00:00.000Z";
+    append(record(id, "sent", old));
+    append(record(id, "end", old));
+}
+
+bool compactNow(std::string* error = nullptr, size_t* setAside = nullptr) {
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string why;
+    const bool ok = journal.open(s, why) && s.compact(Journal::daysAgo(30), why, setAside);
+    if (error != nullptr) *error = why;
+    return ok;
+}
+
+TEST_F(JournalTest, RecordsSurviveTheRoundTripAndKeepTheirOrder) {
+    JournalRecord r = record("1", "sent");
+    std::optional<JournalRecord> back = JournalRecord::parse(r.toLine());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->members, r.members);
+    EXPECT_TRUE(JournalRecord::parse(R"( { "a" : "b\u00e9\ud83d\ude00" } )").has_value());
+    for (const char* bad :
+         {"", "{", R"({"a":1})", R"({"a":"b"} x)", R"({"a":"b)", "{\"a\":\"\n\"}"}) {
+        EXPECT_FALSE(JournalRecord::parse(bad).has_value()) << bad;
+    }
+}
+
+TEST_F(JournalTest, ACrashAtAnyByteLosesNoCompletedEntry) {
+    append(record("10", "sent"));
+    append(record("10", "end"));
+    append(record("11", "sent"));
+    const std::string whole = test::readFile(kPath);
+    std::vector<size_t> lineEnds;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] == '\n') lineEnds.push_back(i + 1);
+    }
+    ASSERT_EQ(lineEnds.size(), 3u);
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        test::writeFile(kPath, whole.substr(0, cut));
+        size_t complete = 0;
+        while (complete < lineEnds.size() && lineEnds[complete] <= cut) ++complete;
+        std::vector<JournalEntry> entries = entriesOf();
+        ASSERT_EQ(entries.size(), complete == 0 ? 0u : complete == 3 ? 2u : 1u);
+        if (complete >= 2) {
+            EXPECT_TRUE(entries[0].end.has_value());
+        }
+        if (complete == 1) {
+            EXPECT_TRUE(entries[0].pending());
+        }
+        // The next record after a torn line is whole and readable.
+        append(record("12", "sent"));
+        std::vector<JournalEntry> after = entriesOf();
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back().id, "12");
+    }
+}
+
+TEST_F(JournalTest, IdsGrowAcrossSessionsAndOverAClockThatStands) {
+    std::string last;
+    for (int i = 0; i < 150; ++i) {  // more than a second's hundred
+        Journal journal(kPath);
+        Journal::Session s;
+        std::string error;
+        ASSERT_TRUE(journal.open(s, error)) << error;
+        std::string id = s.nextId();
+        EXPECT_EQ(id.size(), 14u);
+        EXPECT_GT(id, last);
+        ASSERT_TRUE(s.append(record(id, "sent"), error));
+        last = id;
+    }
+}
+
+TEST_F(JournalTest, IdsStayUniqueAndOfTheirFormWhateverTheFileHolds) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> lines;  // what the journal holds before new ids are taken
+    };
+    const std::string padding(70 * 1024, 'x');  // pushes a line out of any tail window
+    const Case cases[] = {
+        {"an 18-digit id", {R"({"id":"999999999999999999","event":"sent"})"}},
+        {"the greatest 14-digit id", {R"({"id":"99999999999999","event":"sent"})"}},
+        {"a 14-digit id ahead of the clock, far from the end",
+         {R"({"id":"98000000000000","event":"sent"})",
+          R"({"id":"1","event":"sent","detail":")" + padding + R"("})"}},
+        {"a line torn behind its id", {R"({"id":"97000000000000","ev)"}},
+        {"the id of a person's line with blanks", {R"( { "id" : "96000000000000" } )"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string text;
+        for (const std::string& line : c.lines) text += line + "\n";
+        test::writeFile(kPath, text);
+        std::set<std::string> ids;
+        for (const std::string& line : c.lines) {
+            if (std::optional<JournalRecord> r = JournalRecord::parse(line))
+                ids.insert(r->get("id"));
+        }
+        ids.insert(c.lines[0].substr(7, 14));  // the torn line's id too
+        for (int i = 0; i < 3; ++i) {
+            Journal journal(kPath);
+            Journal::Session s;
+            std::string error;
+            ASSERT_TRUE(journal.open(s, error)) << error;
+            const std::string id = s.nextId();
+            EXPECT_EQ(id.size(), 14u) << id;
+            EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+            EXPECT_TRUE(ids.insert(id).second) << id << " handed out twice";
+            ASSERT_TRUE(s.append(record(id, "sent"), error)) << error;
+        }
+    }
+}
+
+// The tag that sets a journal's ECRRefNums apart from other registers': made once, kept
+// across sessions (a restart) and compactions, and only with a record that carries it.
+TEST_F(JournalTest, AJournalsTagIsMadeOnceAndKeptThroughRestartsAndCompaction) {
+    auto tagOf = [](const std::string& path, bool write) {
+        Journal journal(path);
+        Journal::Session s;
+        std::string error;
+        EXPECT_TRUE(journal.open(s, error)) << error;
+        const std::string tag = s.tag();
+        EXPECT_EQ(tag, s.tag());
+        if (write) {
+            const std::string id = s.nextId();
+            EXPECT_TRUE(s.append(record(id, "sent"), error)) << error;
+        }
+        return tag;
+    };
+    // A session that writes nothing (a payment refused before its "sent" record) leaves
+    // no tag behind.
+    tagOf(kPath, false);
+    EXPECT_TRUE(test::readFile(kPath).empty());
+
+    appendDueEntry("1");  // written as by an older version: no tag yet
+    const std::string tag = tagOf(kPath, true);
+    EXPECT_EQ(tag.size(), Journal::kTagLength);
+    EXPECT_EQ(tag.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos)
+        << tag;
+    EXPECT_EQ(tagOf(kPath, true), tag);  // a restart
+    size_t setAside = 0;
+    ASSERT_TRUE(compactNow(nullptr, &setAside));
+    EXPECT_EQ(setAside, 0u);  // the tag's record is no damaged line
+    EXPECT_EQ(tagOf(kPath, false), tag);
+    std::vector<JournalEntry> entries = entriesOf();
+    ASSERT_EQ(entries.size(), 2u);  // entry 1 compacted away; the tag is no entry
+    EXPECT_EQ(test::readLines(kPath).size(), 3u);
+
+    // Another register's journal: another tag (1 in 36^4 to be the same).
+    EXPECT_NE(tagOf("other.jsonl", true), tag);
+}
+
+TEST_F(JournalTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int kEach = 100;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const char* who = child == 0 ? "c" : "p";
+    for (int i = 0; i < kEach; ++i) {
+        Journal journal(kPath);
+        Journal::Session s;
+        std::string error;
+        if (!journal.open(s, error)) break;
+        JournalRecord r = record(s.nextId(), "sent");
+        r.set("who", who);
+        if (!s.append(r, error)) break;
+        // Now and then a settled entry is compacted away, which replaces the file under
+        // the other writer.
+        if (i % 25 == 0) {
+            const std::string old = std::string("x") + who + std::to_string(i);
+            s.append(record(old, "sent", "2020-01-01T00:00:00.000Z"), error);
+            s.append(record(old, "end", "2020-01-01T00:00:00.000Z"), error);
+            s.compact(Journal::daysAgo(1), error);
+        }
+    }
+    if (child == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    size_t numbered = 0;
+    for (const JournalEntry& e : entriesOf()) numbered += e.id[0] != 'x';
+    EXPECT_EQ(numbered, 2u * kEach);  // every id unique, every line whole
+}
+
+TEST_F(JournalTest, CompactionDropsOnlyOldSettledEntries) {
+    const std::string old = "2020-01-01T00:00:00.000Z";
+    append(record("1", "sent", old));
+    append(record("1", "end", old));   // settled and old: dropped
+    append(record("2", "sent", old));  // old but pending: kept
+    append(record("3", "sent"));
+    append(record("3", "end"));  // settled, recent: kept
+    JournalRecord resolved = record("4", "resolved", old);
+    append(record("4", "sent", old));
+    JournalRecord end4 = record("4", "end", old);
+    end4.set("outcome", "Unknown");
+    append(end4);
+    resolved.set("resolution", "NotProcessed");
+    append(resolved);  // settled by recovery, old: dropped
+    {
+        std::ofstream torn(kPath, std::ios::app);
+        torn << "{\"id\":\"5\",\"ev";
+    }
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string error;
+    ASSERT_TRUE(journal.open(s, error));
+    size_t setAside = 0;
+    ASSERT_TRUE(s.compact(Journal::daysAgo(30), error, &setAside)) << error;
+    std::vector<JournalEntry> entries = entriesOf();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, "2");
+    EXPECT_TRUE(entries[0].pending());
+    EXPECT_EQ(entries[1].id, "3");
+    EXPECT_FALSE(std::filesystem::exists(std::string(kPath) + ".compact"));
+    // The torn line is evidence: kept beside the journal, not dropped.
+    EXPECT_EQ(setAside, 1u);
+    EXPECT_EQ(test::readFile(std::string(kPath) + ".damaged"), "{\"id\":\"5\",\"ev\n");
+}
+
+TEST_F(JournalTest, CompactionSetsUnreadableLinesAsideAndKeepsTheFilesMode) {
+    const std::vector<std::string> unreadable = {"garbage \xff", R"({"event":"sent"})",
+                                                 R"({"id":"7","event":)"};
+    append(record("1", "sent"));
+    for (const std::string& line : unreadable) {
+        std::ofstream(kPath, std::ios::app) << line << "\n\n";  // blank lines carry nothing
+    }
+    test::writeFile(std::string(kPath) + ".damaged", "from before\n");
+    ASSERT_EQ(chmod(kPath, 0640), 0);  // shared with the register's group
+    // No entry due: nothing is rewritten, the lines stay where they are.
+    size_t setAside = 9;
+    ASSERT_TRUE(compactNow(nullptr, &setAside));
+    EXPECT_EQ(setAside, 0u);
+    EXPECT_EQ(test::readFile(std::string(kPath) + ".damaged"), "from before\n");
+
+    appendDueEntry("2");
+    std::string error;
+    ASSERT_TRUE(compactNow(&error, &setAside)) << error;
+    EXPECT_EQ(setAside, unreadable.size());
+    std::string expected = "from before\n";
+    for (const std::string& line : unreadable) expected += line + "\n";
+    EXPECT_EQ(test::readFile(std::string(kPath) + ".damaged"), expected);
+    EXPECT_EQ(test::readLines(kPath).size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(kPath, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(JournalTest, CompactionNeverUsesAFileItFindsAtAFixedName) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        {"a hard link to another file",
+         [](const std::string& at) {
+             test::writeFile("victim", "someone else's\n");
+             std::filesystem::create_hard_link("victim", at);
+         }},
+        {"a symbolic link to another file",
+         [](const std::string& at) {
+             test::writeFile("victim", "someone else's\n");
+             std::filesystem::create_symlink("victim", at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(kPath);
+        std::filesystem::remove("victim");
+        append(record("1", "sent"));
+        appendDueEntry("2");
+        // Where earlier versions wrote their temporary.
+        const std::string planted = std::string(kPath) + ".compact";
+        std::filesystem::remove(planted);
+        c.plant(planted);
+        const auto victimLinks = [] {
+            std::error_code none;
+            return std::filesystem::hard_link_count("victim", none);
+        };
+        const auto linksBefore = victimLinks();
+        EXPECT_TRUE(finishesSoon([] { return compactNow(); }));
+        EXPECT_EQ(test::readLines(kPath).size(), 1u);
+        EXPECT_EQ(std::filesystem::hard_link_count(kPath), 1u);
+        // The other file is neither written nor made the journal.
+        EXPECT_EQ(victimLinks(), linksBefore);
+        if (std::filesystem::exists("victim")) {
+            EXPECT_EQ(test::readFile("victim"), "someone else's\n");
+        }
+        std::filesystem::remove(planted);
+    }
+}
+
+TEST_F(JournalTest, ALockHeldElsewhereIsWaitedForOnlySoLong) {
+    Clock::setSpeedUp(100);
+    append(record("1", "sent"));
+    const int holder = ::open(kPath, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);  // a register that hangs with the lock
+    EXPECT_TRUE(finishesSoon([] {
+        Journal journal(kPath);
+        Journal::Session s;
+        std::string error;
+        return !journal.open(s, error) && error.find("locked") != std::string::npos;
+    }));
+    ::close(holder);
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string error;
+    EXPECT_TRUE(journal.open(s, error)) << error;
+    Clock::setSpeedUp(1);
+}
+
+TEST_F(JournalTest, AJournalOthersCouldChangeIsRefused) {
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"mode 0600", [] {}, true},
+        {"shared with the group", [] { ASSERT_EQ(chmod(kPath, 0660), 0); }, true},
+        {"writable by every user", [] { ASSERT_EQ(chmod(kPath, 0606), 0); }, false},
+        {"a further hard link",
+         [] { std::filesystem::create_hard_link(kPath, "other-name.jsonl"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(kPath);
+        std::filesystem::remove("other-name.jsonl");
+        append(record("1", "sent"));
+        c.change();
+        Journal journal(kPath);
+        Journal::Session s;
+        std::string error;
+        EXPECT_EQ(journal.open(s, error), c.usable) << error;
+        if (!c.usable) {
+            EXPECT_NE(error.find(kPath), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(JournalTest, ASettledEntryIsNotReopenedByALaterRecovery) {
+    // What an older version wrote: Accepted, then a failed question about the same entry.
+    JournalRecord end = record("7", "end");
+    end.set("outcome", "Unknown");
+    append(record("7", "sent"));
+    append(end);
+    for (const char* resolution : {"Unknown", "Accepted", "Unknown", "NotProcessed"}) {
+        JournalRecord resolved = record("7", "resolved");
+        resolved.set("resolution", resolution);
+        append(resolved);
+    }
+    std::vector<JournalEntry> entries = entriesOf();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].pending());
+    ASSERT_TRUE(entries[0].resolved.has_value());
+    EXPECT_EQ(entries[0].resolved->get("resolution"), "Accepted");
+}
+
+TEST_F(JournalTest, CompactionKeepsAResultNobodyAcknowledged) {
+    // Settled 100 days ago: past the retention, within the unacknowledged one.
+    const std::string old = Journal::daysAgo(100);
+    append(record("1", "sent", old));
+    append(record("1", "end", old));
+    append(record("1", "ack", old));  // booked: dropped
+    append(record("2", "sent", old));
+    append(record("2", "end", old));  // never booked: kept
+    append(record("3", "sent", "2020-01-01T00:00:00.000Z"));
+    append(record("3", "end", "2020-01-01T00:00:00.000Z"));  // past both: dropped
+    Journal journal(kPath);
+    Journal::Session s;
+    std::string error;
+    ASSERT_TRUE(journal.open(s, error));
+    ASSERT_TRUE(s.compact(Journal::daysAgo(30), error, nullptr,
+                          Journal::daysAgo(Journal::kUnacknowledgedDays)))
+        << error;
+    std::vector<JournalEntry> entries = entriesOf();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, "2");
+    EXPECT_FALSE(entries[0].ack);
+    EXPECT_FALSE(entries[0].pending());
+}
+
+TEST_F(JournalTest, ANewJournalIsPrivateAndALinkIsRefused) {
+    append(record("1", "sent"));
+    EXPECT_EQ(std::filesystem::status(kPath).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(kPath, "link.jsonl");
+    Journal journal("link.jsonl");
+    Journal::Session s;
+    std::string error;
+    EXPECT_FALSE(journal.open(s, error));
+    EXPECT_NE(error.find("link.jsonl"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velquin
