@@ -9,9 +9,9 @@
 
 #include "core/Clock.h"
 #include "support/FakeSerialDevice.h"
-#include "support/Frames.h"
 #include "support/LinkHarness.h"
 #include "support/LinkLog.h"
+#include "support/SaleFrames.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -19,27 +19,15 @@ namespace {
 
 using test::FakeSerialDevice;
 using test::FakeStream;
-using test::frameOf;
 using test::kAck;
 using test::kNak;
 
-const std::string kEot = "\x04";
-const std::string kRequest = frameOf(
-    "0\x1cT00\x1c"
-    "1.40\x1c"
-    "01\x1c"
-    "100");
-const std::string kBody =
-    "T01\x1c"
-    "1.40\x1c"
-    "000000\x1cOK";
-const std::string kReply = frameOf("0\x1c" + kBody);
-const std::string kStatus = frameOf(
-    "0\x1c"
-    "A35\x1c"
-    "1.40\x1c"
-    "000000\x1cWAITING\x1c"
-    "7");
+using test::kEot;
+
+const std::string& kRequest = test::kSaleRequest;
+const std::string& kBody = test::kSaleBody;
+const std::string& kReply = test::kSaleReply;
+const std::string& kStatus = test::kStatusReport;
 
 class SerialDeviceTest : public test::InTempDir {
   protected:

@@ -16,6 +16,7 @@
 #include "support/Frames.h"
 #include "support/LinkHarness.h"
 #include "support/LinkLog.h"
+#include "support/SaleFrames.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -27,30 +28,18 @@ using test::frameOf;
 constexpr double kSpeedUp = 20;
 using test::kAck;
 using test::kCancelFrame;
+using test::kEot;
 using test::kNak;
-const std::string kEot = "\x04";
 
-const std::string kRequest = frameOf(
-    "0\x1cT00\x1c"
-    "1.40\x1c"
-    "01\x1c"
-    "100");
-const std::string kBody =
-    "T01\x1c"
-    "1.40\x1c"
-    "000000\x1cOK";
-const std::string kReply = frameOf("0\x1c" + kBody);
+const std::string& kRequest = test::kSaleRequest;
+const std::string& kBody = test::kSaleBody;
+const std::string& kReply = test::kSaleReply;
 const std::string kAbortedBody =
     "T01\x1c"
     "1.40\x1c"
     "100002\x1c"
     "ABORTED";
-const std::string kStatus = frameOf(
-    "0\x1c"
-    "A35\x1c"
-    "1.40\x1c"
-    "000000\x1cWAITING\x1c"
-    "7");
+const std::string& kStatus = test::kStatusReport;
 
 // How one run of the engine is set up.
 struct RunOptions {
