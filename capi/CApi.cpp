@@ -45,8 +45,8 @@ int guarded(const velquin_client* c, Body body) {
     }
 }
 
-// `body` under the client's lock, guarded, unless velquin_process runs on the client: then
-// VELQUIN_E_BUSY at once, and nothing of the client changes.
+// `body` under the client's lock, guarded, unless a call holds the client (velquin_process or
+// a journal call): then VELQUIN_E_BUSY at once, and nothing of the client changes.
 template <class Body>
 int whenIdle(const velquin_client* c, Body body) {
     std::lock_guard lock(c->lock);
@@ -61,9 +61,9 @@ const ProcessTransResult* shownResult(const velquin_client* c) {
     return c->processing ? &c->busy.result : c->result;
 }
 
-// Fills c->busy for the run about to start (under the lock).
-void prepareBusy(velquin_client* c) {
-    const std::string running = std::visit(
+// The name of the request begun, as the refusal of a second call names it ("payment SALE").
+std::string requestName(const velquin_client* c) {
+    return std::visit(
         [](const auto& request) -> std::string {
             using Request = std::decay_t<decltype(request)>;
             if constexpr (std::is_same_v<Request, std::monostate>) {
@@ -73,12 +73,51 @@ void prepareBusy(velquin_client* c) {
             }
         },
         c->request);
+}
+
+// Marks the client held by the call `running` (under the lock): until it is freed, the
+// other calls are refused and the result calls show the refusal, written here.
+void hold(velquin_client* c, const std::string& running) {
     c->busy.result = ProcessTransResult{};
     c->busy.result.Msg = msg::kTransactionInProgress;
     c->busy.result.Detail = inProgressDetail(running);
     c->busy.error = inProgressError(running);
     c->busy.json = jsonText(c->busy.result, static_cast<const PaymentResponse*>(nullptr));
     if (!c->busy.json.empty() && c->busy.json.back() == '\n') c->busy.json.pop_back();
+    c->processing = true;
+}
+
+// Runs `body(error, text)` holding the client as velquin_process holds it for a transaction
+// (the journal calls hold the Velquin object as a transaction does, so whichever comes
+// second is refused with VELQUIN_E_BUSY, in both directions): VELQUIN_E_BUSY at once, nothing
+// changed, when a call holds the client. Otherwise body runs outside the lock (a recovery
+// asks the terminal; the event callback may call in) and returns 0, with `text` becoming the
+// client's text, or a negative code with `error` saying why; an exception is
+// VELQUIN_E_FAILED.
+template <class Body>
+int holding(velquin_client* c, const std::string& name, Body body) {
+    {
+        std::lock_guard lock(c->lock);
+        if (c->processing) return VELQUIN_E_BUSY;
+        hold(c, name);
+    }
+    std::string error;
+    std::string text;
+    int code = VELQUIN_E_FAILED;
+    try {
+        code = body(error, text);
+    } catch (const std::exception& e) {
+        code = VELQUIN_E_FAILED;
+        error = e.what();
+    } catch (...) {
+        code = VELQUIN_E_FAILED;
+        error = "unexpected failure";
+    }
+    std::lock_guard lock(c->lock);
+    c->processing = false;
+    if (code < 0) return refuse(c, code, std::move(error));
+    c->text = std::move(text);
+    return succeed(c);
 }
 
 // The names of velquin_begin, in the order of the client's request variant (from 1).
@@ -137,39 +176,22 @@ const char* responseJson(const velquin_client* c, bool masked) {
     }
 }
 
-// The JSON of what `list(error)` gives (a vector of journal entries or recovery results) in
-// the client's text; nullptr with the error when `error` was set, or at once while
-// velquin_process runs. The lock is not held while `list` runs: a recovery asks the
-// terminal.
+// The JSON of what `list(error)` gives (a vector of journal entries or recovery results),
+// run holding the client (`name` is the call's): the client's text, or nullptr with the
+// error when `error` was set, or at once while another call holds the client.
 template <class List>
-const char* journalJson(velquin_client* c, List list) {
+const char* journalJson(velquin_client* c, const std::string& name, List list) {
     if (c == nullptr) return nullptr;
-    {
-        std::lock_guard lock(c->lock);
-        if (c->processing) return nullptr;  // velquin_last_error shows the refusal
-    }
-    try {
-        std::string error;
+    const int code = holding(c, name, [&](std::string& error, std::string& text) {
         auto entries = list(error);
-        std::lock_guard lock(c->lock);
-        if (!error.empty()) {
-            refuse(c, VELQUIN_E_FAILED, error);
-            return nullptr;
-        }
+        if (!error.empty()) return VELQUIN_E_FAILED;
         std::vector<EntryMembers> objects;
         for (const auto& e : entries) objects.push_back(entryMembers(e));
-        c->text = entriesJson(objects);
-        c->text.pop_back();  // the line end
-        succeed(c);
-        return c->text.c_str();
-    } catch (const std::exception& e) {
-        std::lock_guard lock(c->lock);
-        refuse(c, VELQUIN_E_FAILED, e.what());
-    } catch (...) {
-        std::lock_guard lock(c->lock);
-        refuse(c, VELQUIN_E_FAILED, "unexpected failure");
-    }
-    return nullptr;
+        text = entriesJson(objects);
+        text.pop_back();  // the line end
+        return 0;
+    });
+    return code == 0 ? c->text.c_str() : nullptr;
 }
 
 }  // namespace
@@ -193,9 +215,10 @@ void velquin_client_free(velquin_client* c) {
 
 int velquin_set_comm(velquin_client* c, const char* key, const char* value) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
-    if (key == nullptr || value == nullptr)
-        return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
     return whenIdle(c, [&] {
+        if (key == nullptr || value == nullptr) {
+            return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
+        }
         CommSetting changed = c->comm;
         bool unknownKey = false;
         std::string why = capi::setCommKey(changed, key, value, &unknownKey);
@@ -208,9 +231,10 @@ int velquin_set_comm(velquin_client* c, const char* key, const char* value) {
 
 int velquin_set_log(velquin_client* c, const char* key, const char* value) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
-    if (key == nullptr || value == nullptr)
-        return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
     return whenIdle(c, [&] {
+        if (key == nullptr || value == nullptr) {
+            return refuse(c, VELQUIN_E_ARGUMENT, "NULL key or value");
+        }
         LogManagement changed = c->log;
         LogManagement::Key which{};
         bool unknownKey = false;
@@ -312,11 +336,10 @@ int velquin_process(velquin_client* c) {
                 }
             },
             c->request);
-        prepareBusy(c);
+        hold(c, requestName(c));
         family = c->request.index();
         c->processed = 0;
         c->result = nullptr;
-        c->processing = true;
         return 0;
     });
     if (started < 0) return started;
@@ -417,32 +440,35 @@ void velquin_set_event_callback(velquin_client* c, void (*cb)(void* user, const 
 }
 
 const char* velquin_pending_json(velquin_client* c) {
-    return journalJson(c, [&](std::string& error) { return c->pos.PendingTransactions(&error); });
+    return journalJson(c, "velquin_pending_json",
+                       [&](std::string& error) { return c->pos.PendingTransactions(&error); });
 }
 
 const char* velquin_unacknowledged_json(velquin_client* c) {
-    return journalJson(
-        c, [&](std::string& error) { return c->pos.UnacknowledgedTransactions(&error); });
+    return journalJson(c, "velquin_unacknowledged_json", [&](std::string& error) {
+        return c->pos.UnacknowledgedTransactions(&error);
+    });
 }
 
 const char* velquin_recover_json(velquin_client* c, const char* which) {
-    if (c != nullptr && which == nullptr) {
-        std::lock_guard lock(c->lock);
-        if (!c->processing) refuse(c, VELQUIN_E_ARGUMENT, "NULL entry");
-        return nullptr;
-    }
-    return journalJson(
-        c, [&](std::string& error) { return c->pos.RecoverTransactions(which, &error); });
+    return journalJson(c, "velquin_recover_json", [&](std::string& error) {
+        if (which == nullptr) {
+            error = "NULL entry";
+            return std::vector<RecoveryResult>{};
+        }
+        return c->pos.RecoverTransactions(which, &error);
+    });
 }
 
 int velquin_acknowledge(velquin_client* c, const char* which) {
     if (c == nullptr) return VELQUIN_E_ARGUMENT;
-    return whenIdle(c, [&] {
-        if (which == nullptr) return refuse(c, VELQUIN_E_ARGUMENT, "NULL entry");
-        std::string error;
-        if (c->pos.AcknowledgeTransaction(which, &error)) return succeed(c);
-        const bool unknown = error.starts_with("no journal entry");
-        return refuse(c, unknown ? VELQUIN_E_NAME : VELQUIN_E_FAILED, error);
+    return holding(c, "velquin_acknowledge", [&](std::string& error, std::string&) {
+        if (which == nullptr) {
+            error = "NULL entry";
+            return VELQUIN_E_ARGUMENT;
+        }
+        if (c->pos.AcknowledgeTransaction(which, &error)) return 0;
+        return error.starts_with("no journal entry") ? VELQUIN_E_NAME : VELQUIN_E_FAILED;
     });
 }
 

@@ -11,11 +11,11 @@
 // The state behind a velquin_client handle: one Velquin object, the settings given to it,
 // the request being built and the strings handed out (kept here so they outlive the call).
 //
-// While velquin_process runs (`processing`), the client's state belongs to it: the other
-// calls are refused or show the refusal a second velquin_process got (`busy`), which is
+// While velquin_process or a journal call runs (`processing`), the client's state belongs to
+// it: the other calls are refused or show the refusal a second call got (`busy`), which is
 // written when the run starts and stays unchanged until it ends. `lock` guards every
 // reading and writing of the state outside the run itself; it is never held while the
-// transaction runs, so the event callback may call in.
+// call runs, so the event callback may call in.
 struct velquin_client {
     using Request = std::variant<std::monostate, velquin::PaymentRequest, velquin::ManageRequest,
                                  velquin::BatchRequest, velquin::ReportRequest>;
@@ -30,7 +30,7 @@ struct velquin_client {
     const velquin::ProcessTransResult* result = nullptr;
 
     mutable std::mutex lock;
-    bool processing = false;
+    bool processing = false;  // velquin_process or a journal call holds the client
     struct Busy {
         velquin::ProcessTransResult result;  // TRANSACTION IN PROGRESS, naming the running call
         std::string error;                   // velquin_last_error meanwhile

@@ -5,18 +5,22 @@
  * A velquin_client is one Velquin object with the request, response and settings it holds.
  * One transaction runs at a time per client; separate clients may run on separate threads.
  *
- * Threads: while velquin_process runs on a client (also an asynchronous call of it, as a
- * Node "async" call makes), any thread, the event callback's included, may call
- * velquin_cancel and velquin_reported_status, which act on the running transaction. A
- * second velquin_process returns VELQUIN_E_BUSY at once and sends nothing; so do
- * velquin_begin, velquin_set, velquin_set_comm, velquin_set_log and velquin_save_log, and
- * they change nothing. Meanwhile the result calls (velquin_result_*, velquin_response_json,
- * velquin_last_error) show that refusal: Msg "TRANSACTION IN PROGRESS", outcome
- * "NotDelivered", the Detail naming the running call ("payment SALE is running; ..."), and
- * velquin_get gives NULL; the running transaction's result shows once velquin_process has
- * returned. velquin_set_event_callback takes effect when the running transaction has ended.
- * velquin_client_free must not be called while velquin_process runs. velquin_version may be
- * called at any time from any thread.
+ * Threads: velquin_process and the journal calls (velquin_pending_json,
+ * velquin_unacknowledged_json, velquin_recover_json, velquin_acknowledge) hold the client
+ * while they run, one at a time. While one of them runs on a client (also an asynchronous
+ * call, as a Node "async" call makes), any thread, the event callback's included, may call
+ * velquin_cancel and velquin_reported_status, which act on a running transaction. A second
+ * of those holding calls, whichever runs, is refused at once, reading, writing and sending
+ * nothing: velquin_process and velquin_acknowledge return VELQUIN_E_BUSY, the other journal
+ * calls NULL; so are velquin_begin, velquin_set, velquin_set_comm, velquin_set_log and
+ * velquin_save_log (VELQUIN_E_BUSY), and they change nothing. Meanwhile the result calls
+ * (velquin_result_*, velquin_response_json, velquin_last_error) show that refusal: Msg
+ * "TRANSACTION IN PROGRESS", outcome "NotDelivered", the Detail naming the running call
+ * ("payment SALE is running; ...", "velquin_recover_json is running; ..."), and velquin_get
+ * gives NULL; the last transaction's result shows again once the running call has returned.
+ * velquin_set_event_callback takes effect when the running transaction has ended.
+ * velquin_client_free must not be called while one of the holding calls runs.
+ * velquin_version may be called at any time from any thread.
  *
  * Strings: every const char* passed in is UTF-8, read during the call and not kept. A string
  * returned stays valid until the next call on the same client (velquin_cancel and
@@ -48,7 +52,7 @@ extern "C" {
 #define VELQUIN_E_VALUE (-3)    /* the value does not suit the key or property */
 #define VELQUIN_E_STATE (-4)    /* velquin_set before velquin_begin */
 #define VELQUIN_E_FAILED (-5)   /* the library could not do it (out of memory, file error) */
-#define VELQUIN_E_BUSY (-6)     /* velquin_process runs on the client: refused, nothing sent */
+#define VELQUIN_E_BUSY (-6)     /* another call holds the client: refused, nothing sent */
 
 /* Results of velquin_process, as ProcessTransResultCode. */
 #define VELQUIN_ERROR 0
@@ -91,9 +95,9 @@ VELQUIN_C_API int velquin_is_amount(const char* property);
 /* Runs the request begun, blocking until the transaction ends: VELQUIN_ERROR, VELQUIN_OK or
  * VELQUIN_TIMEOUT. Negative when nothing was sent: VELQUIN_E_ARGUMENT for a NULL client,
  * VELQUIN_E_STATE before velquin_begin, VELQUIN_E_BUSY at once while another velquin_process
- * runs on the client (the running one goes on, its result and response untouched; only the
- * return value tells a refused call reliably, since the running one may end before the
- * refused caller reads the result). Whether the terminal approved is velquin_result_outcome
+ * or a journal call runs on the client (the running one goes on, its result and response
+ * untouched; only the return value tells a refused call reliably, since the running one may
+ * end before the refused caller reads the result). Whether the terminal approved is velquin_result_outcome
  * or the response's ResultCode. */
 VELQUIN_C_API int velquin_process(velquin_client* c);
 /* The last transaction's result: Msg ("SUCC", "Time Out", ...), its outcome ("Accepted",
@@ -141,8 +145,9 @@ VELQUIN_C_API void velquin_set_event_callback(velquin_client* c,
  * ECRRefNum, "" for every pending one, records each answer and gives it (velquin-cli
  * recover); it blocks like velquin_process and leaves the last transaction's result alone.
  * NULL when the journal cannot be read, the entry is unknown or `which` is NULL;
- * velquin_last_error says why. While velquin_process runs: NULL at once (velquin_acknowledge:
- * VELQUIN_E_BUSY), nothing read or written. */
+ * velquin_last_error says why. While velquin_process or another journal call runs on the
+ * client: NULL at once (velquin_acknowledge: VELQUIN_E_BUSY), nothing read or written, and
+ * velquin_last_error shows the refusal as long as the other call runs. */
 VELQUIN_C_API const char* velquin_pending_json(velquin_client* c);
 VELQUIN_C_API const char* velquin_unacknowledged_json(velquin_client* c);
 VELQUIN_C_API const char* velquin_recover_json(velquin_client* c, const char* which);

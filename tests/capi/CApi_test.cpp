@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/Journal.h"
 #include "sim/EmulatedTerminal.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
+#include "support/HeldConnection.h"
 #include "support/TempDir.h"
 #include "velquin/velquin_c.h"
 #include "velquin/version.h"
@@ -276,6 +278,12 @@ TEST_F(CApi, ASecondProcessWhileOneRunsIsRefusedAtOnce) {
     EXPECT_EQ(velquin_set_comm(c, "TIMEOUT", "1000"), VELQUIN_E_BUSY);
     EXPECT_EQ(velquin_set_log(c, "LOGDAYS", "3"), VELQUIN_E_BUSY);
     EXPECT_EQ(velquin_save_log(c), VELQUIN_E_BUSY);
+    // Nor of the journal: the journal calls hold the client as a transaction does.
+    EXPECT_EQ(velquin_pending_json(c), nullptr);
+    EXPECT_EQ(velquin_recover_json(c, ""), nullptr);
+    EXPECT_EQ(velquin_acknowledge(c, "1"), VELQUIN_E_BUSY);
+    EXPECT_STREQ(velquin_last_error(c),
+                 (std::string("TRANSACTION IN PROGRESS: ") + kDetail).c_str());
 
     velquin_cancel(c);
     ASSERT_EQ(sale.wait_for(20s), std::future_status::ready) << "the sale did not end";
@@ -287,6 +295,79 @@ TEST_F(CApi, ASecondProcessWhileOneRunsIsRefusedAtOnce) {
     EXPECT_TRUE(emulator.shop().records().empty()) << "the terminal charged a card";
     // The client is whole again: the request is the sale's, the settings take changes.
     EXPECT_EQ(velquin_set(c, "Amount", "1"), 0);
+    EXPECT_EQ(velquin_set_comm(c, "TIMEOUT", "1000"), 0);
+}
+
+// A journal call holds the client as a transaction does, so the other direction is refused
+// the same way: while a recovery waits for the terminal, velquin_process and every other
+// journal call are refused at once (VELQUIN_E_BUSY, or NULL) with nothing sent, and the
+// client's calls show the refusal naming the recovery. The terminal is a listener that holds
+// the recovery's question until the test lets it go.
+TEST_F(CApi, ATransactionWhileARecoveryRunsIsRefusedAtOnce) {
+    {
+        velquin::Journal journal("journal.jsonl");
+        velquin::Journal::Session session;
+        std::string error;
+        ASSERT_TRUE(journal.open(session, error)) << error;
+        velquin::JournalRecord sent;  // a register that died in the card wait
+        sent.set("id", session.nextId());
+        sent.set("event", "sent");
+        sent.set("time", velquin::Journal::now());
+        for (auto [key, value] : {std::pair{"tender", "CREDIT"},
+                                  {"trans", "SALE"},
+                                  {"amount", "100"},
+                                  {"ecrRefNum", "POS-7"}}) {
+            sent.set(key, value);
+        }
+        ASSERT_TRUE(session.append(sent, error)) << error;
+    }
+    velquin::test::HeldConnection held;
+    Client client;
+    velquin_client* c = client.c;
+    const std::string port = std::to_string(held.port());
+    for (auto [key, value] : {std::pair{"CommType", "TCP"},
+                              {"IP", "127.0.0.1"},
+                              {"PORT", port.c_str()},
+                              {"TIMEOUT", "20000"},
+                              {"JOURNAL", "journal.jsonl"}}) {
+        ASSERT_EQ(velquin_set_comm(c, key, value), 0) << key;
+    }
+    ASSERT_EQ(velquin_begin(c, "payment"), 0);
+    ASSERT_EQ(velquin_set(c, "TenderType", "CREDIT"), 0);
+    ASSERT_EQ(velquin_set(c, "TransType", "SALE"), 0);
+    ASSERT_EQ(velquin_set(c, "Amount", "1250"), 0);
+
+    std::future<std::string> recovery = std::async(std::launch::async, [c] {
+        const char* json = velquin_recover_json(c, "POS-7");
+        return std::string(json == nullptr ? "NULL" : json);
+    });
+    ASSERT_TRUE(held.waitHeard()) << "the recovery did not ask the terminal";
+
+    constexpr const char* kDetail = "velquin_recover_json is running; this call sent nothing";
+    EXPECT_EQ(velquin_process(c), VELQUIN_E_BUSY);
+    EXPECT_EQ(velquin_acknowledge(c, "POS-7"), VELQUIN_E_BUSY);
+    EXPECT_EQ(velquin_pending_json(c), nullptr);
+    EXPECT_EQ(velquin_unacknowledged_json(c), nullptr);
+    EXPECT_EQ(velquin_recover_json(c, "POS-7"), nullptr);
+    EXPECT_EQ(velquin_set_comm(c, "TIMEOUT", "1000"), VELQUIN_E_BUSY);
+    EXPECT_STREQ(velquin_result_msg(c), "TRANSACTION IN PROGRESS");
+    EXPECT_STREQ(velquin_result_detail(c), kDetail);
+    EXPECT_STREQ(velquin_last_error(c),
+                 (std::string("TRANSACTION IN PROGRESS: ") + kDetail).c_str());
+
+    held.release();  // the connection closes unanswered
+    ASSERT_EQ(recovery.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the recovery did not end";
+    const std::string recovered = recovery.get();
+    EXPECT_NE(recovered.find("\"ECRRefNum\":\"POS-7\",\"Resolution\":\"Unknown\""),
+              std::string::npos)
+        << recovered;
+    // The client is whole again, the entry still pending; no result was ever shown.
+    EXPECT_STREQ(velquin_last_error(c), "");
+    EXPECT_STREQ(velquin_result_msg(c), "");
+    const char* pending = velquin_pending_json(c);
+    ASSERT_NE(pending, nullptr) << velquin_last_error(c);
+    EXPECT_NE(std::string(pending).find("\"ECRRefNum\":\"POS-7\""), std::string::npos) << pending;
     EXPECT_EQ(velquin_set_comm(c, "TIMEOUT", "1000"), 0);
 }
 
