@@ -97,8 +97,8 @@ VELQUIN_C_API int velquin_is_amount(const char* property);
  * VELQUIN_E_STATE before velquin_begin, VELQUIN_E_BUSY at once while another velquin_process
  * or a journal call runs on the client (the running one goes on, its result and response
  * untouched; only the return value tells a refused call reliably, since the running one may
- * end before the refused caller reads the result). Whether the terminal approved is velquin_result_outcome
- * or the response's ResultCode. */
+ * end before the refused caller reads the result). Whether the terminal approved is
+ * velquin_result_outcome or the response's ResultCode. */
 VELQUIN_C_API int velquin_process(velquin_client* c);
 /* The last transaction's result: Msg ("SUCC", "Time Out", ...), its outcome ("Accepted",
  * "Refused", "NotDelivered", "Unknown") and the cause in words ("" when none). */
