@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Clock.h"
-#include "core/Journal.h"
+#include "journal/Journal.h"
 #include "sim/EmulatedTerminal.h"
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
