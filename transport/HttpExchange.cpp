@@ -232,6 +232,14 @@ class HttpFrameExchange {
     bool run(const std::string& frame);
 
   private:
+    // The request text of frame goes out: false when the link must end.
+    bool send(const std::string& frame);
+    // Waits for the reply until the deadline (and the grace): true with the body in
+    // ctx.response, false when the link must end.
+    bool awaitReply();
+    // Judges one whole response: true for the reply (in ctx.response), false when the link
+    // must end, nullopt for a status report (the wait goes on).
+    std::optional<bool> onResponse(const std::string& text);
     bool write(std::string_view frame, ByteStream::Result& r) {
         r = m_stream.writeAll(httpRequestText(m_flavour.scheme, m_address, m_port, frame),
                               velquin::writeWaitMs(m_ctx));
@@ -271,7 +279,10 @@ void HttpFrameExchange::sendCancelIfAsked() {
 }
 
 bool HttpFrameExchange::run(const std::string& frame) {
-    using C = ProcessTransResultCode;
+    return send(frame) && awaitReply();
+}
+
+bool HttpFrameExchange::send(const std::string& frame) {
     // A cancel asked before the first request text goes out ends the call here; one asked
     // later stays asked, and goes out as a request text of its own below.
     if (m_ctx.endIfCancelled(m_flavour.function)) {
@@ -290,7 +301,7 @@ bool HttpFrameExchange::run(const std::string& frame) {
     ByteStream::Result written;
     if (!write(frame, written)) {
         m_ctx.cause("write to " + m_ctx.peer + ": " + streamErrorText(written));
-        return fail(C::ERROR, m_flavour.writeFailedMsg,
+        return fail(ProcessTransResultCode::ERROR, m_flavour.writeFailedMsg,
                     withReason(m_flavour.writeFailedRecord, streamErrorText(written)));
     }
     if (m_flavour.checkAfterWrite && m_ctx.isTimeout() < 0) {
@@ -298,8 +309,12 @@ bool HttpFrameExchange::run(const std::string& frame) {
         m_ctx.response.clear();
         return false;
     }
-
     m_ctx.step(LinkStep::AwaitingReply);
+    return true;
+}
+
+bool HttpFrameExchange::awaitReply() {
+    using C = ProcessTransResultCode;
     HttpResponseReader reader(m_stream);
     for (;;) {
         // The terminal may still be waiting for the card: the grace sends the cancel on
@@ -327,28 +342,32 @@ bool HttpFrameExchange::run(const std::string& frame) {
             case HttpResponseReader::Kind::Response:
                 break;
         }
-        HttpResponse response = parseHttpResponse(ev.text);
-        if (response.status != "200") {
-            m_ctx.cause("HTTP status " + response.status + " from " + m_ctx.peer);
-            return fail(C::ERROR, msg::kBadRequest, "Bad Request");
-        }
-        // A frame too short for STX, flag, FS, ETX and LRC cannot be a verified reply.
-        if (!common::frameLrcMatches(response.body) || !holdsBody(response.body)) {
-            m_ctx.cause("the reply from " + m_ctx.peer + " failed its LRC check");
-            return fail(C::ERROR, msg::kLrcError, "LRC Verification Error");
-        }
-        m_ctx.logReceived(response.body);
-        std::string body = text::fromLatin1(bodyOfFrame(response.body));
-        if (isStatusReport(body)) {
-            // A status report while the terminal works; the reply follows on this
-            // connection.
-            takeStatusReport(m_ctx, splitFields(body), m_flavour.function);
-            m_ctx.response.clear();
-            continue;
-        }
-        m_ctx.response = std::move(body);
-        return true;
+        if (std::optional<bool> taken = onResponse(ev.text)) return *taken;
     }
+}
+
+std::optional<bool> HttpFrameExchange::onResponse(const std::string& text) {
+    using C = ProcessTransResultCode;
+    HttpResponse response = parseHttpResponse(text);
+    if (response.status != "200") {
+        m_ctx.cause("HTTP status " + response.status + " from " + m_ctx.peer);
+        return fail(C::ERROR, msg::kBadRequest, "Bad Request");
+    }
+    // A frame too short for STX, flag, FS, ETX and LRC cannot be a verified reply.
+    if (!common::frameLrcMatches(response.body) || !holdsBody(response.body)) {
+        m_ctx.cause("the reply from " + m_ctx.peer + " failed its LRC check");
+        return fail(C::ERROR, msg::kLrcError, "LRC Verification Error");
+    }
+    m_ctx.logReceived(response.body);
+    std::string body = text::fromLatin1(bodyOfFrame(response.body));
+    if (isStatusReport(body)) {
+        // A status report while the terminal works; the reply follows on this connection.
+        takeStatusReport(m_ctx, splitFields(body), m_flavour.function);
+        m_ctx.response.clear();
+        return std::nullopt;
+    }
+    m_ctx.response = std::move(body);
+    return true;
 }
 
 }  // namespace
