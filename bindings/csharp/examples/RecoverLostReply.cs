@@ -98,8 +98,8 @@ static class RecoverLostReply {
             // every result that was never booked to the books.
             if (!RecoverAndBook(terminal, "")) return 2;
 
-            // A sale. Without an ECRRefNum of its own the library gives it a unique one ("VQ"
-            // and its journal id), the key the terminal is asked by.
+            // A sale. Without an ECRRefNum of its own the library gives it a unique one ("VQ",
+            // its journal's tag and id), the key the terminal is asked by.
             Result sale = terminal.Payment(new Request {
                 { "TenderType", "CREDIT" },
                 { "TransType", "SALE" },

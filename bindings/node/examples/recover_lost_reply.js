@@ -92,7 +92,7 @@ async function recoverAndBook(terminal, which) {
 
 /** Runs a sale and settles it as docs/recovery.md says: the exit status. */
 async function sell(terminal) {
-    // No ECRRefNum of its own: the library gives it a unique one ("VQ" and its journal id),
+    // No ECRRefNum of its own: the library gives it a unique one ("VQ", its journal's tag and id),
     // the key the terminal is asked by. amount in whole cents: 12.50.
     const r = await terminal.payment({ tender: 'CREDIT', trans: 'SALE', amount: 1250 });
     const ecrRefNum = r.ecrRefNum;

@@ -73,7 +73,7 @@ test(
         assert.equal(books.length, 2, out);
         assert.equal(books[0].split(' ')[0], lost.ecrRefNum);
         assert.match(books[0], / 700$/);
-        assert.match(books[1], /^VQ\d{14} \S+ \S+ 1250$/);
+        assert.match(books[1], /^VQ[0-9A-Z]{4}\d{14} \S+ \S+ 1250$/);
         const journal = new Terminal({ journal: path.join(dir, 'journal.jsonl') });
         assert.deepEqual(await journal.unacknowledged(), []);
         journal.close();

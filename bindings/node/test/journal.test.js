@@ -31,7 +31,7 @@ test(
         const t = await terminal('lost.jsonl', '--lose-reply-rate', '1');
         const r = await t.payment({ tender: 'CREDIT', trans: 'SALE', amount: 1250 });
         assert.equal(r.outcome, 'Unknown', r.detail);
-        assert.match(r.ecrRefNum, /^VQ\d{14}$/); // given by the journal
+        assert.match(r.ecrRefNum, /^VQ[0-9A-Z]{4}\d{14}$/); // given by the journal
         const [pending] = await t.pending();
         assert.deepEqual([pending.ECRRefNum, pending.Amount], [r.ecrRefNum, '1250']);
 
