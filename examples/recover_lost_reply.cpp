@@ -106,7 +106,8 @@ bool book_what_is_settled(velquin::Velquin& pos) {
                 ok = false;  // not booked: not acknowledged, so the next start-up books it
                 continue;
             }
-        }  // Refused, NotDelivered, NotProcessed: nothing was charged
+        }  // Refused, NotDelivered: nothing was charged. NotProcessed: the terminal had not
+           // taken it when asked; run it again only once the terminal shows no card prompt.
         ok = acknowledge(pos, t.JournalId) && ok;
     }
     return ok;

@@ -278,7 +278,8 @@ static int book_what_is_settled(velquin_client* c) {
                 ok = 0; /* not booked: not acknowledged, so the next start-up books it */
                 continue;
             }
-        } /* Refused, NotDelivered, NotProcessed: nothing was charged */
+        } /* Refused, NotDelivered: nothing was charged. NotProcessed: the terminal had not
+           * taken it when asked; run it again only once the terminal shows no card prompt. */
         ok = acknowledge(c, t->JournalId) && ok;
     }
     free(list);

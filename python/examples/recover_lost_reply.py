@@ -82,7 +82,8 @@ def book_what_is_settled(term):
                                       t["ApprovedAmount"]):
                 ok = False  # not booked: not acknowledged, so the next start-up books it
                 continue
-        # Refused, NotDelivered, NotProcessed: nothing was charged
+        # Refused, NotDelivered: nothing was charged. NotProcessed: the terminal had not
+        # taken it when asked; run it again only once the terminal shows no card prompt.
         term.acknowledge(t["JournalId"])
     return ok
 

@@ -77,7 +77,8 @@ static class RecoverLostReply {
                 ok = false;
                 continue;
             }
-            // Refused, NotDelivered, NotProcessed: nothing was charged
+            // Refused, NotDelivered: nothing was charged. NotProcessed: the terminal had not
+            // taken it when asked; run it again only once the terminal shows no card prompt.
             terminal.Acknowledge(t.JournalId);
         }
         return ok;

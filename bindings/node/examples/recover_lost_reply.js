@@ -84,7 +84,8 @@ async function recoverAndBook(terminal, which) {
             ok = false;
             continue;
         }
-        // Refused, NotDelivered, NotProcessed: nothing was charged
+        // Refused, NotDelivered: nothing was charged. NotProcessed: the terminal had not
+        // taken it when asked; run it again only once the terminal shows no card prompt.
         await terminal.acknowledge(t.JournalId);
     }
     return ok;
