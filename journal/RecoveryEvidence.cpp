@@ -14,9 +14,8 @@ using std::chrono::milliseconds;
 
 // The longest a setting allows, for a record that does not say (an older version's).
 constexpr int64_t kLongestSettingMs = std::numeric_limits<int32_t>::max();
-// The longest card wait counted: a payment without a time-out may wait this long for the
-// card after its process stopped waiting, and a terminal left in its card prompt (its
-// register died, or its payment ended Unknown) this long after the payment went out.
+// A payment without a time-out may wait this long for the card after its process stopped
+// waiting: the longest card wait counted.
 constexpr auto kLongestCardWait = std::chrono::minutes(10);
 
 // A span of the payment's own waits, which are protocol milliseconds like every wait of the
@@ -28,14 +27,9 @@ std::chrono::system_clock::duration onWallClock(int64_t protocolMs) {
                                                   Clock::speedUp()));
 }
 
-// The payment's cancel grace in milliseconds; the longest a setting allows when unrecorded.
-int64_t graceOf(const JournalEntry& entry) {
-    const std::optional<int32_t> recorded = parseInt32(entry.sent.get("cancelGrace"));
-    return recorded && *recorded >= 0 ? *recorded : kLongestSettingMs;
-}
+}  // namespace
 
-// The window by the payment's own waits: what its register would have waited.
-RunWindow ownWindowOf(const JournalEntry& entry) {
+RunWindow runWindowOf(const JournalEntry& entry) {
     RunWindow w;
     const std::optional<std::chrono::system_clock::time_point> sent =
         Journal::timeOf(entry.sent.get("time"));
@@ -44,7 +38,8 @@ RunWindow ownWindowOf(const JournalEntry& entry) {
         return w;
     }
     const std::optional<int32_t> timeout = parseInt32(entry.sent.get("timeout"));
-    const int64_t grace = graceOf(entry);
+    const std::optional<int32_t> recordedGrace = parseInt32(entry.sent.get("cancelGrace"));
+    const int64_t grace = recordedGrace && *recordedGrace >= 0 ? *recordedGrace : kLongestSettingMs;
     if (!timeout || (*timeout <= 0 && *timeout != -1)) {
         w.ends = *sent + onWallClock(kLongestSettingMs + grace);
         w.basis =
@@ -71,35 +66,6 @@ RunWindow ownWindowOf(const JournalEntry& entry) {
     w.basis =
         "it had no time-out: ten minutes, the longest card wait, and its grace after it "
         "ended";
-    return w;
-}
-
-// Whether the terminal may have been left in its card prompt with nobody to cancel it: the
-// register died (no end record) or its payment ended Unknown. The end record does not say
-// whether the cancel of a time-out reached the terminal (a link that broke carried none),
-// so every Unknown end counts.
-bool mayBeLeftPrompting(const JournalEntry& entry) {
-    return !entry.end || entry.end->get("outcome") == "Unknown";
-}
-
-}  // namespace
-
-RunWindow runWindowOf(const JournalEntry& entry) {
-    RunWindow w = ownWindowOf(entry);
-    if (!w.ends || !mayBeLeftPrompting(entry)) return w;
-    // The terminal's prompt outlives the register's wait: it may take the card until its
-    // own card wait is out, counted as the longest card wait from when the payment went out.
-    const std::chrono::system_clock::time_point sent = *Journal::timeOf(entry.sent.get("time"));
-    const int64_t grace = graceOf(entry);
-    const std::chrono::system_clock::time_point floor =
-        sent + onWallClock(milliseconds(kLongestCardWait).count() + grace);
-    if (floor > *w.ends) {
-        w.ends = floor;
-        w.basis += "; but " +
-                   std::string(entry.end ? "it ended Unknown" : "its register left no end record") +
-                   ", so the terminal may still wait for the card: ten minutes, the longest "
-                   "card wait, and its grace count from when it went out";
-    }
     return w;
 }
 

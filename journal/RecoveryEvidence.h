@@ -17,9 +17,7 @@
 namespace velquin::recovery {
 
 // Until when a payment may still be running at the terminal, judged by its own time-out
-// and cancel grace as its "sent" record keeps them; for a payment whose register died (no
-// end record) or that ended Unknown, at least the longest card wait and its grace after it
-// went out, since nobody may have cancelled the terminal's card prompt.
+// and cancel grace as its "sent" record keeps them.
 struct RunWindow {
     // None: no end can be told (no time-out and no end record, or no time of sending).
     std::optional<std::chrono::system_clock::time_point> ends;
