@@ -1,10 +1,5 @@
 #include "velquin/VelquinFacade.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -20,6 +15,7 @@
 #include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
 #include "core/common.h"
+#include "platform/Net.h"
 #include "transport/Connect.h"
 #include "transport/Resolver.h"
 
@@ -258,10 +254,9 @@ bool Velquin::Impl::resolveAddress() {
         addressForm(Ip) != AddressForm::HostName)
         return true;
     LinkContext ctx = linkContext();
-    std::optional<in_addr> found = resolveName(ctx, kProcessTrans, *m_linkRow, Ip);
+    std::optional<uint32_t> found = resolveName(ctx, kProcessTrans, *m_linkRow, Ip);
     if (!found) return false;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &*found, text, sizeof text);
+    const std::string text = platform::formatIpv4(*found);
     // getCommSetting may read the address from another thread meanwhile.
     m_gate.locked([&] { Ip = text; });
     return true;

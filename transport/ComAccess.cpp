@@ -17,7 +17,7 @@
 
 #include "core/Clock.h"
 #include "core/Text.h"
-#include "transport/Poll.h"
+#include "platform/PollPosix.h"
 
 namespace velquin {
 
@@ -228,7 +228,7 @@ uint32_t ComAccess::WriteData(const char* pdata, uint32_t len) {
         }
         const int64_t left = until - Clock::nowMs();
         if (left <= 0) break;  // the driver took no more within the write time-out
-        int revents = pollFor(m_fd, POLLOUT, left);
+        int revents = platform::pollFd(m_fd, POLLOUT, left);
         if (revents < 0) {
             setError("WriteData(): poll() failed", errno);
             return kFailed;
@@ -282,7 +282,7 @@ uint32_t ComAccess::ReadData(char* pdest, uint32_t len) {
             setError("ReadData(): read() failed", errno);
             return kFailed;
         }
-        int revents = pollFor(m_fd, POLLIN, kReadIntervalMs);
+        int revents = platform::pollFd(m_fd, POLLIN, kReadIntervalMs);
         if (revents < 0) {
             setError("ReadData(): poll() failed", errno);
             return kFailed;
@@ -314,7 +314,7 @@ int32_t ComAccess::byteAvailable() {
 
 bool ComAccess::waitReadable(int64_t waitMs) {
     if (m_fd < 0) return false;
-    int revents = pollFor(m_fd, POLLIN, waitMs);
+    int revents = platform::pollFd(m_fd, POLLIN, waitMs);
     return revents > 0;
 }
 

@@ -1,7 +1,5 @@
 #include "transport/Connect.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -25,17 +23,13 @@ bool refuse(LinkContext& ctx, std::string_view function, const char* msg, const 
 // "connect 127.0.0.1:10010: Connection refused": the cause of a failed connect.
 std::string connectCause(const LinkContext& ctx, const ConnectResult& c) {
     std::string why = c.status == ConnectResult::Status::Failed
-                          ? std::system_category().message(c.error)
+                          ? c.error.message()
                           : std::string("the connection has no peer");
     return "connect " + ctx.peer + ": " + why;
 }
 
-sockaddr_in endpointOf(in_addr addr, int32_t port) {
-    sockaddr_in endpoint{};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(static_cast<uint16_t>(port));
-    endpoint.sin_addr = addr;
-    return endpoint;
+platform::Endpoint endpointOf(uint32_t addr, int32_t port) {
+    return platform::Endpoint{addr, static_cast<uint16_t>(port)};
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ bool resolveTarget(LinkContext& ctx, std::string_view function, const LinkRow& l
         out.peer.host = address.text;
         return true;
     }
-    std::optional<in_addr> found = resolveName(ctx, function, link, ip);
+    std::optional<uint32_t> found = resolveName(ctx, function, link, ip);
     if (!found) return false;
     out.endpoint = endpointOf(*found, port);
     out.address = ip;
@@ -81,8 +75,8 @@ bool resolveTarget(LinkContext& ctx, std::string_view function, const LinkRow& l
     return true;
 }
 
-std::optional<in_addr> resolveName(LinkContext& ctx, std::string_view function, const LinkRow& link,
-                                   const std::string& name) {
+std::optional<uint32_t> resolveName(LinkContext& ctx, std::string_view function,
+                                    const LinkRow& link, const std::string& name) {
     Resolution found = resolveHostName(name, [&ctx] { return ctx.setUpInterrupted(); });
     if (found.status == Resolution::Status::TimedOut) {
         if (ctx.endIfCancelled(function)) return std::nullopt;
@@ -107,7 +101,7 @@ std::optional<in_addr> resolveName(LinkContext& ctx, std::string_view function, 
 }
 
 std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view function,
-                                      const sockaddr_in& endpoint, const char* lateMsg) {
+                                      const platform::Endpoint& endpoint, const char* lateMsg) {
     ConnectResult c = connectTcp(endpoint, [&ctx] { return ctx.setUpInterrupted(); });
     if (c.status == ConnectResult::Status::TimedOut) {
         if (ctx.endIfCancelled(function)) return nullptr;
@@ -119,9 +113,8 @@ std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view functio
         refuse(ctx, function, msg::kConnectError, "CONNECT ERROR");
         ctx.cause(connectCause(ctx, c));
         if (c.status == ConnectResult::Status::Failed) {
-            ctx.error(__LINE__, function,
-                      "Error Message: " + std::system_category().message(c.error));
-            ctx.error(__LINE__, function, "NativeErrorCode: " + std::to_string(c.error));
+            ctx.error(__LINE__, function, "Error Message: " + c.error.message());
+            ctx.error(__LINE__, function, "NativeErrorCode: " + std::to_string(c.error.value()));
         }
         return nullptr;
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <string_view>
 
 #include "core/LinkTable.h"
+#include "platform/Net.h"
 #include "transport/LinkContext.h"
 #include "transport/SocketStream.h"
 #include "transport/TlsStream.h"
@@ -25,7 +24,7 @@ namespace velquin {
 // The terminal as a network link reaches it: where to connect, whom a TLS link expects, and
 // the address as the link writes it (normalised dotted form, or the host name as given).
 struct LinkTarget {
-    sockaddr_in endpoint{};
+    platform::Endpoint endpoint;
     TlsPeer peer;  // TLS links
     std::string address;
 };
@@ -45,15 +44,16 @@ bool resolveTarget(LinkContext& ctx, std::string_view function, const LinkRow& l
 // (the record "TimeOut", Code TimeOut), or no such name (Code ERROR; Msg and the record the
 // resolver's text for a link that resolves first, else Msg "CONNECT ERROR" with the records
 // "CONNECT ERROR" and "Error Message: ..."). Detail names the name and why.
-std::optional<in_addr> resolveName(LinkContext& ctx, std::string_view function, const LinkRow& link,
-                                   const std::string& name);
+std::optional<uint32_t> resolveName(LinkContext& ctx, std::string_view function,
+                                    const LinkRow& link, const std::string& name);
 
 // Connects to endpoint within the transaction's deadline. nullptr on failure: Msg
 // "CONNECT ERROR" with the records "CONNECT ERROR", "Error Message: ..." and
 // "NativeErrorCode: ...", or, when the deadline passed, the record "TimeOut" and Msg lateMsg
 // (nullptr: the deadline check's "Time Out").
 std::unique_ptr<SocketStream> openTcp(LinkContext& ctx, std::string_view function,
-                                      const sockaddr_in& endpoint, const char* lateMsg = nullptr);
+                                      const platform::Endpoint& endpoint,
+                                      const char* lateMsg = nullptr);
 
 // Connects to the target as openTcp does and runs the handshake, bounded by the
 // transaction's deadline. nullptr on failure, with Msg "CONNECT ERROR" and the record of

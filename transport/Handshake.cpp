@@ -1,9 +1,7 @@
 #include "transport/Handshake.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
-#include <system_error>
 
 #include "core/MTimer.h"
 #include "core/Parse.h"
@@ -43,7 +41,9 @@ std::vector<std::string_view> splitFields(std::string_view body) {
 std::string streamErrorText(const ByteStream::Result& r) {
     if (!r.error.empty()) return r.error;
     if (r.status == ByteStream::Status::Closed) return "Connection closed by the terminal";
-    return std::system_category().message(ETIMEDOUT);
+    // The text of ETIMEDOUT, written out: a system's own table may lack it (Windows' C
+    // library has no text for it, and its system codes mean other things).
+    return "Connection timed out";
 }
 
 int64_t writeWaitMs(const LinkContext& ctx) {

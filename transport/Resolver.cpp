@@ -1,14 +1,14 @@
 #include "transport/Resolver.h"
 
-#include <netdb.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include "platform/Net.h"
 #include "transport/SocketStream.h"
 
 namespace velquin {
@@ -20,19 +20,13 @@ constexpr std::chrono::milliseconds kPoll(10);
 
 Resolution systemResolve(const std::string& name) {
     Resolution r;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || found == nullptr) {
-        r.error = rc != 0 ? ::gai_strerror(rc) : "No address associated with hostname";
-        if (found != nullptr) ::freeaddrinfo(found);
+    platform::Resolved found = platform::resolveIpv4(name);
+    if (!found.address) {
+        r.error = std::move(found.error);
         return r;
     }
     r.status = Resolution::Status::Ok;
-    r.addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
+    r.addr = *found.address;
     return r;
 }
 

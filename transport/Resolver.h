@@ -8,8 +8,7 @@
 // Which texts are names at all is addressForm's call: a mistyped address ("10.1", a NUL
 // byte inside) must never reach a resolver, which would read "10.1" as 10.0.0.1.
 
-#include <netinet/in.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,7 +28,7 @@ AddressForm addressForm(std::string_view ip);
 struct Resolution {
     enum class Status { Ok, Failed, TimedOut };
     Status status = Status::Failed;
-    in_addr addr{};     // Ok: the first IPv4 address, network byte order
+    uint32_t addr = 0;  // Ok: the first IPv4 address, host byte order
     std::string error;  // Failed: the resolver's text
 };
 

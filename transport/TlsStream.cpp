@@ -1,23 +1,20 @@
 #include "transport/TlsStream.h"
 
-#include <arpa/inet.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "core/Clock.h"
-#include "transport/Poll.h"
+#include "platform/Net.h"
 #include "transport/TlsContexts.h"
 #include "transport/TlsSessions.h"
 
@@ -34,58 +31,57 @@ struct SslFree {
 using SslPtr = std::unique_ptr<SSL, SslFree>;
 
 // The session's socket as a BIO of our own: OpenSSL's socket BIO writes with write(),
-// which raises SIGPIPE once the terminal has gone; send() with MSG_NOSIGNAL does not.
-// The BIO does not own the descriptor (the SocketStream does).
+// which raises SIGPIPE once the terminal has gone, and takes the socket as an int, which a
+// Windows SOCKET need not fit; platform::sendSome does neither. The BIO does not own the
+// socket (the SocketStream does).
 struct SocketBio {
-    int fd;
-    bool eof = false;   // the terminal closed its side
-    int lastErrno = 0;  // of the last call's failure; 0 for none or "try again"
+    platform::SocketHandle socket;
+    bool eof = false;           // the terminal closed its side
+    std::error_code lastError;  // of the last call's failure; none for none or "try again"
 };
 
 int bioWrite(BIO* bio, const char* data, size_t len, size_t* written) {
     auto* s = static_cast<SocketBio*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
-    s->lastErrno = 0;
+    s->lastError.clear();
     *written = 0;
-    for (;;) {
-        ssize_t n = ::send(s->fd, data, len, MSG_NOSIGNAL);
-        if (n >= 0) {
-            *written = static_cast<size_t>(n);
+    platform::IoResult n = platform::sendSome(s->socket, data, len);
+    switch (n.status) {
+        case platform::IoResult::Status::Ok:
+            *written = n.count;
             return 1;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        case platform::IoResult::Status::WouldBlock:
             BIO_set_retry_write(bio);
-        } else {
-            s->lastErrno = errno;
-        }
-        return 0;
+            return 0;
+        case platform::IoResult::Status::Closed:
+        case platform::IoResult::Status::Failed:
+            break;
     }
+    s->lastError = n.error;
+    return 0;
 }
 
 int bioRead(BIO* bio, char* data, size_t len, size_t* got) {
     auto* s = static_cast<SocketBio*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
-    s->lastErrno = 0;
+    s->lastError.clear();
     *got = 0;
-    for (;;) {
-        ssize_t n = ::recv(s->fd, data, len, 0);
-        if (n > 0) {
-            *got = static_cast<size_t>(n);
+    platform::IoResult n = platform::receiveSome(s->socket, data, len);
+    switch (n.status) {
+        case platform::IoResult::Status::Ok:
+            *got = n.count;
             return 1;
-        }
-        if (n == 0) {
+        case platform::IoResult::Status::Closed:
             s->eof = true;
             return 0;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        case platform::IoResult::Status::WouldBlock:
             BIO_set_retry_read(bio);
-        } else {
-            s->lastErrno = errno;
-        }
-        return 0;
+            return 0;
+        case platform::IoResult::Status::Failed:
+            break;
     }
+    s->lastError = n.error;
+    return 0;
 }
 
 long bioCtrl(BIO* bio, int cmd, long, void* ptr) {
@@ -96,9 +92,11 @@ long bioCtrl(BIO* bio, int cmd, long, void* ptr) {
         case BIO_CTRL_EOF:
             return s != nullptr && s->eof ? 1 : 0;
         case BIO_C_GET_FD:
+            // OpenSSL's descriptors are ints; a Windows SOCKET is a small number in a
+            // pointer-sized type, and nothing here asks for it.
             if (s == nullptr) return -1;
-            if (ptr != nullptr) *static_cast<int*>(ptr) = s->fd;
-            return s->fd;
+            if (ptr != nullptr) *static_cast<int*>(ptr) = static_cast<int>(s->socket);
+            return static_cast<long>(s->socket);
         default:
             return 0;
     }
@@ -143,8 +141,8 @@ std::string failureText(SSL* ssl, int err) {
     std::string queued = queuedTlsErrors();
     if (!queued.empty()) return queued;
     if (err == SSL_ERROR_SYSCALL) {
-        int e = bioState(ssl)->lastErrno;
-        if (e != 0) return std::system_category().message(e);
+        const std::error_code& e = bioState(ssl)->lastError;
+        if (e) return e.message();
         return "connection closed by the terminal";
     }
     return "TLS error " + std::to_string(err);
@@ -217,7 +215,7 @@ TlsStream::Pull TlsStream::pull() {
     }
     m_sound = false;
     // A terminal that simply drops the connection is a close, not an I/O error.
-    bool dropped = (err == SSL_ERROR_SYSCALL && bioState(ssl)->lastErrno == 0) ||
+    bool dropped = (err == SSL_ERROR_SYSCALL && !bioState(ssl)->lastError) ||
                    ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
     std::string why = failureText(ssl, err);
     fail(dropped ? Status::Closed : Status::Failed, dropped ? std::string() : why);
@@ -232,8 +230,8 @@ bool TlsStream::waitReadable(int64_t waitMs) {
         if (p == Pull::Data || p == Pull::Ended) return true;
         int64_t left = until < 0 ? -1 : until - Clock::nowMs();
         if (until >= 0 && left <= 0) return false;
-        short events = p == Pull::WantWrite ? POLLOUT : POLLIN;
-        if (pollFor(m_parts->socket->fd(), events, left) == 0) return false;
+        unsigned events = p == Pull::WantWrite ? platform::kWritable : platform::kReadable;
+        if (platform::waitSocket(m_parts->socket->handle(), events, left) == 0) return false;
     }
 }
 
@@ -282,8 +280,9 @@ ByteStream::Result TlsStream::writeAll(std::string_view bytes, int64_t waitMs) {
             // Retried with the same bytes, as OpenSSL requires.
             int64_t left = until < 0 ? -1 : until - Clock::nowMs();
             if (until >= 0 && left <= 0) return Result{Status::Idle, done, {}};
-            short events = err == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
-            if (pollFor(m_parts->socket->fd(), events, left) == 0) {
+            unsigned events =
+                err == SSL_ERROR_WANT_WRITE ? platform::kWritable : platform::kReadable;
+            if (platform::waitSocket(m_parts->socket->handle(), events, left) == 0) {
                 return Result{Status::Idle, done, {}};
             }
             continue;
@@ -327,14 +326,11 @@ namespace {
 
 // The terminal a connection's sessions belong to: the address and port it is connected to,
 // whom the certificate must name, and which CA file vouched for it.
-std::string terminalOf(int fd, const TlsPeer& peer) {
-    sockaddr_in to{};
-    socklen_t len = sizeof to;
-    char address[INET_ADDRSTRLEN] = "?";
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&to), &len) == 0) {
-        ::inet_ntop(AF_INET, &to.sin_addr, address, sizeof address);
-    }
-    return std::string(address) + ":" + std::to_string(ntohs(to.sin_port)) +
+std::string terminalOf(platform::SocketHandle socket, const TlsPeer& peer) {
+    std::error_code ignored;
+    std::optional<platform::Endpoint> to = platform::peerOf(socket, ignored);
+    std::string address = to ? platform::formatIpv4(to->address) : "?";
+    return address + ":" + std::to_string(to ? to->port : 0) +
            (peer.isName ? " name " : " address ") + peer.host + " ca " + peer.caFile;
 }
 
@@ -359,7 +355,7 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
 
     // Declared before the connection, which names it, so it outlives it.
     auto owner = std::make_unique<SessionOwner>(
-        SessionOwner{terminalOf(socket->fd(), peer), context.generation});
+        SessionOwner{terminalOf(socket->handle(), peer), context.generation});
     SslPtr ssl(SSL_new(context.ctx.get()));
     if (!ssl) return fail(S::HandleFailed, queuedTlsErrors());
     if (peer.isName) {
@@ -377,7 +373,7 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
     const BIO_METHOD* method = socketBioMethod();
     BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
     if (bio == nullptr) return fail(S::HandleFailed, queuedTlsErrors());
-    BIO_set_data(bio, new SocketBio{socket->fd()});
+    BIO_set_data(bio, new SocketBio{socket->handle(), false, {}});
     BIO_set_init(bio, 1);
     SSL_set_bio(ssl.get(), bio, bio);  // the session owns the BIO from here
     SSL_set_connect_state(ssl.get());
@@ -411,7 +407,10 @@ TlsConnectResult connectTls(std::unique_ptr<SocketStream> socket, const TlsPeer&
             return refused(failureText(ssl.get(), err));
         }
         if (expired()) return fail(S::TimedOut, {});
-        pollFor(socket->fd(), err == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN, kHandshakeSliceMs);
+        platform::waitSocket(
+            socket->handle(),
+            err == SSL_ERROR_WANT_WRITE ? platform::kWritable : platform::kReadable,
+            kHandshakeSliceMs);
     }
     // SSL_VERIFY_PEER already refuses a chain that does not verify; these hold the line
     // should a cipher without certificate ever be negotiated. A resumed session carries the

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <netinet/in.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,7 +25,7 @@ struct TlsPeer {
 // A TLS client session over a connected SocketStream, as a ByteStream. Received records
 // are decrypted into a small buffer when waitReadable() looks, so "readable" always means
 // application bytes (or the end) are there: records without data, such as TLS 1.3 session
-// tickets, never look like an empty read. Writes go out through send(MSG_NOSIGNAL), so a
+// tickets, never look like an empty read. Writes go out through platform::sendSome, so a
 // terminal that went away is an error, not a SIGPIPE for the caller's process.
 //
 // Owns the socket, the TLS context and the connection; close() (or the destructor) sends

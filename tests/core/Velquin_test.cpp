@@ -16,6 +16,7 @@
 
 #include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
+#include "platform/Net.h"
 #include "support/Pty.h"
 #include "support/RefusingPort.h"
 #include "support/TempDir.h"
@@ -183,7 +184,7 @@ class LoopbackResolver {
             Resolution r;
             if (name == "localhost") {
                 r.status = Resolution::Status::Ok;
-                r.addr.s_addr = htonl(INADDR_LOOPBACK);
+                r.addr = platform::kLoopback;
             } else {
                 r.error = "Name or service not known";
             }

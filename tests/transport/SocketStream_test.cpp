@@ -46,9 +46,7 @@ TEST(NormaliseIPv4, ReadsEveryPartAsADecimalNumber) {
         EXPECT_EQ(static_cast<int>(a.status), static_cast<int>(c.status));
         if (c.status != S::Ok) continue;
         EXPECT_EQ(a.text, c.text);
-        char back[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &a.addr, back, sizeof back);
-        EXPECT_STREQ(back, c.text);
+        EXPECT_EQ(platform::formatIpv4(a.addr), c.text);
     }
 }
 
@@ -56,27 +54,25 @@ TEST(NormaliseIPv4, ReadsEveryPartAsADecimalNumber) {
 class Listener {
   public:
     explicit Listener(int backlog = 8) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(m_fd, backlog), 0);
-        socklen_t len = sizeof m_addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_addr), &len);
+        std::error_code err;
+        m_socket = platform::listenOnLoopback(err, backlog);
+        EXPECT_TRUE(m_socket.valid()) << err.message();
+        m_addr = platform::Endpoint{platform::kLoopback, platform::localPort(m_socket.get())};
     }
-    ~Listener() { ::close(m_fd); }
-    const sockaddr_in& addr() const { return m_addr; }
-    int accept() { return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
+    const platform::Endpoint& addr() const { return m_addr; }
+    int accept() {
+        std::error_code err;
+        return platform::acceptConnection(m_socket.get(), err).release();
+    }
 
   private:
-    int m_fd = -1;
-    sockaddr_in m_addr{};
+    platform::Socket m_socket;
+    platform::Endpoint m_addr;
 };
 
 constexpr int64_t kBoundMs = 5000;  // bound of every wait below; never reached when all is well
 
-std::unique_ptr<SocketStream> connectTo(const sockaddr_in& addr) {
+std::unique_ptr<SocketStream> connectTo(const platform::Endpoint& addr) {
     ConnectResult c = connectTcp(addr, [] { return false; });
     EXPECT_EQ(static_cast<int>(c.status), static_cast<int>(ConnectResult::Status::Connected));
     return std::move(c.stream);
@@ -127,7 +123,7 @@ TEST(ConnectTcp, SmallWritesAreNotHeldBackForTheLastAck) {
     ASSERT_TRUE(stream);
     int noDelay = 0;
     socklen_t len = sizeof noDelay;
-    ASSERT_EQ(::getsockopt(stream->fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
+    ASSERT_EQ(::getsockopt(stream->handle(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
     EXPECT_NE(noDelay, 0);
 }
 
@@ -158,7 +154,7 @@ TEST(SocketStream, CloseIsIdempotentAndLaterCallsReportClosed) {
     ASSERT_TRUE(stream);
     stream->close();
     stream->close();
-    EXPECT_EQ(stream->fd(), -1);
+    EXPECT_EQ(stream->handle(), platform::kNoSocket);
     EXPECT_FALSE(stream->connected());
     char buf[4];
     EXPECT_TRUE(stream->waitReadable(0));
@@ -169,14 +165,14 @@ TEST(SocketStream, CloseIsIdempotentAndLaterCallsReportClosed) {
 }
 
 TEST(ConnectTcp, ARefusedConnectGivesTheSystemError) {
-    sockaddr_in closed;
+    platform::Endpoint closed;
     {
         Listener listener;  // a port that was free a moment ago and is closed now
         closed = listener.addr();
     }
     ConnectResult c = connectTcp(closed, [] { return false; });
     EXPECT_EQ(static_cast<int>(c.status), static_cast<int>(ConnectResult::Status::Failed));
-    EXPECT_EQ(c.error, ECONNREFUSED);
+    EXPECT_EQ(c.error, std::errc::connection_refused) << c.error.message();
     EXPECT_FALSE(c.stream);
 }
 

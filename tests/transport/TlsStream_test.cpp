@@ -67,12 +67,8 @@ class PeerServer {
     void stop() { m_acceptor.stop(); }
     const sim::TlsServerContext& context() const { return m_context; }
 
-    sockaddr_in address() const {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(m_acceptor.port());
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
+    platform::Endpoint address() const {
+        return platform::Endpoint{platform::kLoopback, m_acceptor.port()};
     }
 
   private:
@@ -110,7 +106,7 @@ class TlsStreamTest : public test::InTempDir {
     }
 
     static TlsConnectResult connect(
-        const sockaddr_in& address, const TlsPeer& peer,
+        const platform::Endpoint& address, const TlsPeer& peer,
         std::function<bool()> expired = [] { return false; }) {
         ConnectResult c = connectTcp(address, [] { return false; });
         EXPECT_EQ(static_cast<int>(c.status), static_cast<int>(ConnectResult::Status::Connected));
@@ -124,7 +120,7 @@ class TlsStreamTest : public test::InTempDir {
 
     // Connects, sends one byte and reads the answer (which brings the TLS 1.3 session
     // tickets in), closes. "refused", "resumed" or "full handshake".
-    static std::string exchange(const sockaddr_in& address, const TlsPeer& peer) {
+    static std::string exchange(const platform::Endpoint& address, const TlsPeer& peer) {
         TlsConnectResult r = connect(address, peer);
         if (!r.stream) return "refused: " + r.error;
         TlsStream& stream = *r.stream;
@@ -264,14 +260,10 @@ TEST_F(TlsStreamTest, APeerThatGoesAwayEndsTheStreamWithoutASignal) {
 
 TEST_F(TlsStreamTest, AHandshakeEndsWhenTheDeadlinePasses) {
     // A peer that takes the connection but never answers the client's hello.
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::error_code err;
+    platform::Socket listener = platform::listenOnLoopback(err, 1);
+    ASSERT_TRUE(listener.valid()) << err.message();
+    const platform::Endpoint addr{platform::kLoopback, platform::localPort(listener.get())};
 
     int asked = 0;
     TlsConnectResult r =
@@ -279,7 +271,6 @@ TEST_F(TlsStreamTest, AHandshakeEndsWhenTheDeadlinePasses) {
     EXPECT_EQ(static_cast<int>(r.status), static_cast<int>(TlsConnectResult::Status::TimedOut));
     EXPECT_EQ(asked, 4);
     EXPECT_FALSE(r.stream);
-    ::close(listener);
 }
 
 // A running `openssl s_server`: a TLS peer that is not ours.
@@ -295,7 +286,7 @@ class OpensslServer {
         socklen_t len = sizeof a;
         ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
         ::close(probe);
-        m_address = a;
+        m_address = platform::Endpoint{platform::kLoopback, ntohs(a.sin_port)};
         std::string accept = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
 
         int in[2], out[2];
@@ -330,7 +321,7 @@ class OpensslServer {
     }
 
     bool started() const { return m_pid > 0; }
-    const sockaddr_in& address() const { return m_address; }
+    const platform::Endpoint& address() const { return m_address; }
 
     // Waits, bounded, until its output holds `text`.
     bool waitForOutput(const std::string& text) {
@@ -358,7 +349,7 @@ class OpensslServer {
   private:
     pid_t m_pid = -1;
     int m_in = -1, m_out = -1;
-    sockaddr_in m_address{};
+    platform::Endpoint m_address;
     std::string m_output;
 };
 
