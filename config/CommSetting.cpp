@@ -1,7 +1,5 @@
 #include "velquin/CommSetting.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "config/NIniFile.h"
 #include "core/LinkTable.h"
 #include "log/Log.h"
+#include "platform/Files.h"
 
 namespace velquin {
 
@@ -20,8 +19,8 @@ std::vector<std::string> CommSetting::linkTypes() {
 
 void CommSetting::saveFile() {
     Log log;
-    struct stat st {};
-    if (::stat(LOGSETTING_FILE, &st) == 0) {
+    platform::FileInfo info;
+    if (platform::pathInfo(LOGSETTING_FILE, info) == 0) {
         log.setLogPath(Log::getLogFilePath(), Log::getLogFileName());
         log.removeLogAsDays(Log::getLogDays());
     }

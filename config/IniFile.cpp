@@ -1,14 +1,12 @@
 #include "config/IniFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "config/FileReplace.h"
+#include "platform/Files.h"
 #include "velquin/SettingsError.h"
 
 namespace velquin {
@@ -96,7 +94,7 @@ int write_profile_strings(const char* section, const std::vector<IniEntry>& entr
     } else {
         // Replacing by rename needs only the folder's permission; keep the file's own
         // write protection as opening it for writing would.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raiseOpen(name, errno);
+        if (int error = platform::checkWritable(target)) raiseOpen(name, error);
         mode = head.mode;
     }
     // A file beyond the buffer cannot be rewritten without losing its tail.

@@ -1,15 +1,15 @@
 #include "core/ReadFull.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "platform/Files.h"
 
 namespace velquin {
 
-ssize_t readFull(int fd, char* buf, size_t size) {
+std::ptrdiff_t readFull(int fd, char* buf, size_t size) {
     size_t filled = 0;
     while (filled < size) {
-        ssize_t n = ::read(fd, buf + filled, size - filled);
+        const std::ptrdiff_t n = platform::readSome(fd, buf + filled, size - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -17,7 +17,7 @@ ssize_t readFull(int fd, char* buf, size_t size) {
         if (n == 0) break;
         filled += static_cast<size_t>(n);
     }
-    return static_cast<ssize_t>(filled);
+    return static_cast<std::ptrdiff_t>(filled);
 }
 
 }  // namespace velquin

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
+
+#include "platform/Files.h"
 
 namespace velquin {
 
@@ -12,7 +11,7 @@ class UniqueFd {
   public:
     explicit UniqueFd(int fd) : m_fd(fd) {}
     ~UniqueFd() {
-        if (m_fd >= 0) ::close(m_fd);
+        if (m_fd >= 0) platform::closeFile(m_fd);
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
@@ -21,11 +20,7 @@ class UniqueFd {
     // Hands the descriptor on; this no longer closes it.
     int release() { return std::exchange(m_fd, -1); }
     // Closes now and reports the errno of a failed close (0 on success).
-    int close() {
-        int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0 ? 0 : errno;
-    }
+    int close() { return platform::closeFile(std::exchange(m_fd, -1)); }
 
   private:
     int m_fd;

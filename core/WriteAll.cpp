@@ -1,14 +1,14 @@
 #include "core/WriteAll.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "platform/Files.h"
 
 namespace velquin {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const std::ptrdiff_t n = platform::writeSome(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;

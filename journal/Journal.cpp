@@ -1,10 +1,5 @@
 #include "journal/Journal.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +16,8 @@
 #include "core/Clock.h"
 #include "core/UniqueFd.h"
 #include "core/WriteAll.h"
+#include "platform/Files.h"
+#include "platform/Time.h"
 
 namespace velquin {
 
@@ -31,7 +28,7 @@ constexpr uint64_t kLargestId = 99'999'999'999'999;  // ids have 14 digits
 constexpr std::string_view kIdHead = "{\"id\":\"";
 
 std::string errnoText(const std::string& what, int err) {
-    return what + ": " + std::system_category().message(err);
+    return what + ": " + std::generic_category().message(err);
 }
 
 std::string folderOf(const std::string& path) {
@@ -40,20 +37,25 @@ std::string folderOf(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// What was written to fd made durable; false with errno.
+bool synced(int fd) {
+    const int error = platform::syncFile(fd);
+    errno = error;
+    return error == 0;
+}
+
+// The folder of the file path made durable; false with errno.
 bool syncFolder(const std::string& path) {
-    int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    bool ok = ::fsync(dir) == 0;
-    ::close(dir);
-    return ok;
+    const int error = platform::syncFolder(folderOf(path));
+    errno = error;
+    return error == 0;
 }
 
 std::string formatTime(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
     const time_t secs = system_clock::to_time_t(t);
     const auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
+    const std::tm tm = platform::utcTime(secs);
     char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
@@ -138,32 +140,31 @@ bool lockWithin(int fd) {
     const int64_t deadline = Clock::nowMs() + Journal::kLockWaitMs;
     int64_t pause = 1;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || Clock::nowMs() >= deadline) return false;
+        const int error = platform::lockFile(fd);
+        if (error == 0) return true;
+        errno = error;
+        if (error != EWOULDBLOCK || Clock::nowMs() >= deadline) return false;
         Clock::sleepMs(pause);
         pause = std::min<int64_t>(pause * 2, 50);
     }
 }
 
 // Appends `lines` to the file beside the journal that keeps unreadable lines, durably.
-bool setAsideLines(const std::string& path, std::string_view lines, mode_t mode,
+bool setAsideLines(const std::string& path, std::string_view lines, unsigned mode,
                    std::string& error) {
-    struct stat before {};
-    const bool existed = ::lstat(path.c_str(), &before) == 0;
-    UniqueFd fd(::open(
-        path.c_str(),
-        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode));
+    using namespace platform;
+    FileInfo info;
+    const bool existed = pathInfo(path, info, false) == 0;
+    UniqueFd fd(openFile(path, kWrite | kAppend | kCreate | kNoFollow | kNoBlock, mode));
     if (fd.get() < 0) {
         error = errnoText("open " + path, errno);
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    if (fileInfo(fd.get(), info) != 0 || info.type != FileType::Regular || info.links != 1) {
         error = path + " is not a regular file of its own";
         return false;
     }
-    if (!writeAll(fd.get(), lines) || ::fsync(fd.get()) != 0 || (!existed && !syncFolder(path))) {
+    if (!writeAll(fd.get(), lines) || !synced(fd.get()) || (!existed && !syncFolder(path))) {
         error = errnoText("write " + path, errno);
         return false;
     }
@@ -187,7 +188,10 @@ bool JournalEntry::pending() const {
 }
 
 Journal::Session::~Session() {
-    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+    if (m_fd < 0) return;
+    // Closing releases the lock too, but Windows may take its time over that.
+    platform::unlockFile(m_fd);
+    platform::closeFile(m_fd);
 }
 
 bool Journal::open(Session& s, std::string& error) const {
@@ -195,13 +199,13 @@ bool Journal::open(Session& s, std::string& error) const {
         error = "no journal file set";
         return false;
     }
+    using namespace platform;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        struct stat before {};
-        const bool existed = ::stat(m_path.c_str(), &before) == 0;
-        // O_NONBLOCK: a FIFO or device planted as the journal must not hang the open.
-        UniqueFd fd(::open(
-            m_path.c_str(),
-            O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+        FileInfo held, named;
+        const bool existed = pathInfo(m_path, named) == 0;
+        // kNoBlock: a FIFO or device planted as the journal must not hang the open.
+        UniqueFd fd(
+            openFile(m_path, kRead | kWrite | kCreate | kAppend | kNoFollow | kNoBlock, 0600));
         if (fd.get() < 0) {
             error = errnoText("open journal " + m_path, errno);
             return false;
@@ -215,23 +219,20 @@ bool Journal::open(Session& s, std::string& error) const {
         }
         // A compaction in another process may have replaced the file while we waited:
         // the lock must be on the file the path names now.
-        struct stat held {
-        }, named{};
-        if (::fstat(fd.get(), &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
-            if (!S_ISREG(held.st_mode)) {
+        if (fileInfo(fd.get(), held) == 0 && pathInfo(m_path, named) == 0 && held.id == named.id) {
+            if (held.type != FileType::Regular) {
                 error = "journal " + m_path + " is not a regular file";
                 return false;
             }
             // Evidence no one else can change: another name of the file would be written
             // through (or kept apart by a compaction), and a file every user may write
             // could hold forged records.
-            if (held.st_nlink != 1) {
-                error = "journal " + m_path + " has " + std::to_string(held.st_nlink) +
+            if (held.links != 1) {
+                error = "journal " + m_path + " has " + std::to_string(held.links) +
                         " hard links: refused, a journal must have one name";
                 return false;
             }
-            if ((held.st_mode & S_IWOTH) != 0) {
+            if ((held.mode & 0002) != 0) {
                 error = "journal " + m_path +
                         " may be written by every user: refused (chmod o-w to use it)";
                 return false;
@@ -247,13 +248,14 @@ bool Journal::open(Session& s, std::string& error) const {
 }
 
 std::string Journal::Session::readAll() {
-    struct stat st {};
-    const size_t size = ::fstat(m_fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    platform::FileInfo info;
+    const size_t size = platform::fileInfo(m_fd, info) == 0 ? static_cast<size_t>(info.size) : 0;
     std::string text(size, '\0');
     size_t got = 0;
     for (;;) {
-        if (got == text.size()) text.resize(got + 65536);  // grown since the fstat
-        ssize_t n = ::pread(m_fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        if (got == text.size()) text.resize(got + 65536);  // grown since the size was looked at
+        const std::ptrdiff_t n =
+            platform::readAt(m_fd, text.data() + got, text.size() - got, static_cast<int64_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
@@ -271,9 +273,7 @@ std::string Journal::Session::nextId() {
     const uint64_t last = taken.empty() ? 0 : *std::max_element(taken.begin(), taken.end());
 
     using namespace std::chrono;
-    const time_t secs = system_clock::to_time_t(system_clock::now());
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
+    const std::tm tm = platform::utcTime(system_clock::to_time_t(system_clock::now()));
     const uint64_t stamp =
         (((((static_cast<uint64_t>(tm.tm_year % 100) * 100 + tm.tm_mon + 1) * 100 + tm.tm_mday) *
                100 +
@@ -318,12 +318,13 @@ bool Journal::Session::append(const JournalRecord& record, std::string& error) {
         line.insert(0, head.toLine() + "\n");
     }
     // A line torn by an earlier crash stays a line of its own.
-    struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && st.st_size > 0) {
+    platform::FileInfo info;
+    if (platform::fileInfo(m_fd, info) == 0 && info.size > 0) {
         char last = '\n';
-        if (::pread(m_fd, &last, 1, st.st_size - 1) == 1 && last != '\n') line.insert(0, "\n");
+        if (platform::readAt(m_fd, &last, 1, info.size - 1) == 1 && last != '\n')
+            line.insert(0, "\n");
     }
-    if (!writeAll(m_fd, line) || ::fsync(m_fd) != 0) {
+    if (!writeAll(m_fd, line) || !synced(m_fd)) {
         error = errnoText("write journal " + m_path, errno);
         return false;
     }
@@ -403,19 +404,19 @@ bool Journal::Session::compact(std::string_view cutoff, std::string& error, size
         kept += '\n';
     });
 
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
-        error = errnoText("compact journal " + m_path, errno);
+    platform::FileInfo info;
+    if (int failure = platform::fileInfo(m_fd, info)) {
+        error = errnoText("compact journal " + m_path, failure);
         return false;
     }
     // A new file would not keep another owner's journal as theirs; rewriting in place is
     // not atomic, so only the owner compacts.
-    if (st.st_uid != ::geteuid() && ::geteuid() != 0) {
+    if (!platform::ownsFile(info)) {
         error = "compact journal " + m_path + ": left to the file's owner";
         return false;
     }
     // What cannot be read is evidence too: kept beside the journal before it is replaced.
-    const mode_t mode = st.st_mode & 0777;
+    const unsigned mode = info.mode & 0777;
     if (!damaged.empty() &&
         !setAsideLines(m_path + std::string(kDamagedSuffix), damaged, mode, error)) {
         return false;
@@ -474,7 +475,8 @@ std::optional<std::chrono::system_clock::time_point> Journal::timeOf(std::string
     }
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;
-    return std::chrono::system_clock::from_time_t(timegm(&tm)) + std::chrono::milliseconds(ms);
+    return std::chrono::system_clock::from_time_t(platform::fromUtc(tm)) +
+           std::chrono::milliseconds(ms);
 }
 
 }  // namespace velquin

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
 #include "log/LogDayFile.h"
 #include "log/LogFile.h"
 #include "log/LogSettings.h"

@@ -8,9 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/Clock.h"
 #include "core/WriteAll.h"
 
@@ -78,13 +75,13 @@ LogAppendResult appendRecord(const std::string& path, std::string_view record, i
 }  // namespace
 
 LogDayFile::~LogDayFile() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (m_kept.fd >= 0) ::close(m_kept.fd);
+    if (m_fd >= 0) platform::closeFile(m_fd);
+    if (m_kept.fd >= 0) platform::closeFile(m_kept.fd);
 }
 
 KeptLogFile LogDayFile::release(const std::string& path) {
     if (m_fd >= 0 && m_part == 0 && m_partOf == path) {
-        KeptLogFile file{m_fd, path, m_dev, m_ino};
+        KeptLogFile file{m_fd, path, m_identity};
         m_fd = -1;
         return file;
     }
@@ -92,7 +89,7 @@ KeptLogFile LogDayFile::release(const std::string& path) {
 }
 
 void LogDayFile::reuse(KeptLogFile file) {
-    if (m_kept.fd >= 0) ::close(m_kept.fd);
+    if (m_kept.fd >= 0) platform::closeFile(m_kept.fd);
     m_kept = std::move(file);
 }
 
@@ -118,8 +115,8 @@ LogDayFile::Appended LogDayFile::append(const std::string& path, std::string_vie
 bool LogDayFile::appendToOpenFile(std::string_view record, bool& dayFull) {
     if (m_fd < 0 && !openFile(m_partOf, dayFull)) return false;
     if (m_size > m_day.partBytes) {
-        struct stat st {};
-        if (::fstat(m_fd, &st) == 0) m_size = st.st_size;
+        platform::FileInfo info;
+        if (platform::fileInfo(m_fd, info) == 0) m_size = info.size;
         if (m_size > m_day.partBytes) {
             closeFile();
             ++m_part;
@@ -136,16 +133,15 @@ bool LogDayFile::openFile(const std::string& path, bool& dayFull) {
     if (m_kept.fd >= 0) {
         KeptLogFile kept = std::exchange(m_kept, KeptLogFile{});
         if (m_part == 0 && kept.path == path) {
-            const std::optional<int64_t> size = sameLogFileSize(path, {kept.dev, kept.ino});
+            const std::optional<int64_t> size = sameLogFileSize(path, kept.identity);
             if (size && *size <= m_day.partBytes) {
                 m_fd = kept.fd;
                 m_size = *size;
-                m_dev = kept.dev;
-                m_ino = kept.ino;
+                m_identity = kept.identity;
                 return true;
             }
         }
-        ::close(kept.fd);
+        platform::closeFile(kept.fd);
     }
     for (;;) {
         if (m_part >= m_day.parts) {
@@ -157,20 +153,19 @@ bool LogDayFile::openFile(const std::string& path, bool& dayFull) {
         int fd = openLogFile(logFilePart(path, m_part), &size, &identity);
         if (fd < 0) return false;
         if (size > m_day.partBytes) {
-            ::close(fd);
+            platform::closeFile(fd);
             ++m_part;
             continue;
         }
         m_fd = fd;
         m_size = size;
-        m_dev = identity.dev;
-        m_ino = identity.ino;
+        m_identity = identity;
         return true;
     }
 }
 
 void LogDayFile::closeFile() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0) platform::closeFile(m_fd);
     m_fd = -1;
 }
 

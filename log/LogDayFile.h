@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
 #include "log/LogFile.h"
 
 namespace velquin {
@@ -16,8 +14,7 @@ namespace velquin {
 struct KeptLogFile {
     int fd = -1;
     std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    LogFileIdentity identity;
 };
 
 // The day's log file as one writer appends to it: opened at the first record (or taken over
@@ -55,15 +52,14 @@ class LogDayFile {
     bool openFile(const std::string& path, bool& dayFull);
     void closeFile();
 
-    int m_fd = -1;       // part m_part of m_partOf, open while the writer lives
-    int64_t m_size = 0;  // its length as far as this writer knows
-    dev_t m_dev = 0;     // which file m_fd is
-    ino_t m_ino = 0;
-    KeptLogFile m_kept;        // a file of the previous writer, until the first record
-    std::string m_partOf;      // the first part's name of the day m_part belongs to
-    int m_part = 0;            // part the last record went to (see logFilePart)
-    LogDayBounds m_day;        // how much a day's log may hold
-    bool m_dayClosed = false;  // m_partOf's day reached m_day: no further record goes to it
+    int m_fd = -1;               // part m_part of m_partOf, open while the writer lives
+    int64_t m_size = 0;          // its length as far as this writer knows
+    LogFileIdentity m_identity;  // which file m_fd is
+    KeptLogFile m_kept;          // a file of the previous writer, until the first record
+    std::string m_partOf;        // the first part's name of the day m_part belongs to
+    int m_part = 0;              // part the last record went to (see logFilePart)
+    LogDayBounds m_day;          // how much a day's log may hold
+    bool m_dayClosed = false;    // m_partOf's day reached m_day: no further record goes to it
 };
 
 }  // namespace velquin

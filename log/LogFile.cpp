@@ -5,12 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/Clock.h"
+#include "core/UniqueFd.h"
 #include "core/WriteAll.h"
 
 namespace velquin {
@@ -43,7 +39,7 @@ std::optional<std::chrono::year_month_day> parseDate(std::string_view text) {
 
 std::string logFilePart(const std::string& path, int part) {
     if (part <= 0) return path;
-    size_t slash = path.rfind('/');
+    size_t slash = platform::lastSeparator(path);
     size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < nameAt) dot = path.size();
@@ -54,32 +50,29 @@ int openLogFile(const std::string& path, int64_t* size, LogFileIdentity* identit
     // O_NOFOLLOW: a symbolic link planted as the file name must not lead the writes into
     // another file; links in the folder part of the path are followed as usual. O_NONBLOCK:
     // opening a FIFO or device named as the log must not wait for a reader.
-    int fd;
-    do {
-        fd = ::open(path.c_str(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0640);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    struct stat st {};
+    using namespace platform;
+    UniqueFd fd(openFile(path, kWrite | kAppend | kCreate | kNoFollow | kNoBlock, 0640));
+    if (fd.get() < 0) return -1;
+    FileInfo info;
     // Only a plain file of its own: a FIFO, device or directory is no log, and a file with
     // a second hard link is someone else's file too.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        ::close(fd);
+    if (fileInfo(fd.get(), info) != 0 || info.type != FileType::Regular || info.links != 1) {
+        fd.close();
         errno = EPERM;
         return -1;
     }
-    if (size) *size = st.st_size;
-    if (identity) *identity = {st.st_dev, st.st_ino};
-    return fd;
+    if (size) *size = info.size;
+    if (identity) *identity = info.id;
+    return fd.release();
 }
 
 std::optional<int64_t> sameLogFileSize(const std::string& path, const LogFileIdentity& identity) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        LogFileIdentity{st.st_dev, st.st_ino} != identity) {
+    platform::FileInfo info;
+    if (platform::pathInfo(path, info, false) != 0 || info.type != platform::FileType::Regular ||
+        info.links != 1 || info.id != identity) {
         return std::nullopt;
     }
-    return st.st_size;
+    return info.size;
 }
 
 LogAppendResult appendLogRecord(const std::string& path, std::string_view record,
@@ -101,12 +94,9 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
             }
         } else {
             unopenableSince = -1;
-            int rc;
-            do {
-                rc = ::flock(fd, LOCK_EX | LOCK_NB);
-            } while (rc != 0 && errno == EINTR);
-            if (rc != 0 && errno == EWOULDBLOCK) {
-                ::close(fd);
+            const int rc = platform::lockFile(fd);
+            if (rc == EWOULDBLOCK) {
+                platform::closeFile(fd);
                 int64_t now = Clock::nowMs();
                 if (lockedSince < 0) lockedSince = now;
                 if (now - lockedSince >= limits.lockedGiveUpMs) {
@@ -115,17 +105,17 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
             } else {
                 // rc != 0 here means the file system cannot lock at all; O_APPEND still puts
                 // each record at the end, so write rather than lose it.
-                struct stat st {};
-                if (::fstat(fd, &st) == 0 && st.st_size > limits.day.partBytes) {
+                platform::FileInfo info;
+                if (platform::fileInfo(fd, info) == 0 && info.size > limits.day.partBytes) {
                     // Full: the day goes on in its next part, the records in this one stay.
-                    if (rc == 0) ::flock(fd, LOCK_UN);
-                    ::close(fd);
+                    if (rc == 0) platform::unlockFile(fd);
+                    platform::closeFile(fd);
                     ++part;
                     continue;
                 }
                 bool ok = writeAll(fd, record);
-                if (rc == 0) ::flock(fd, LOCK_UN);
-                ::close(fd);
+                if (rc == 0) platform::unlockFile(fd);
+                platform::closeFile(fd);
                 if (partWritten) *partWritten = part;
                 return ok ? LogAppendResult::Written : LogAppendResult::WriteFailed;
             }
@@ -145,14 +135,12 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
 bool writeDayClosedRecord(const std::string& path, const LogDayBounds& day,
                           std::string_view record) {
     // O_EXCL: the first writer to find the day full makes the part; for the others it exists.
-    int fd;
-    do {
-        fd = ::open(logFilePart(path, day.parts).c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0640);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    const bool ok = writeAll(fd, record);
-    ::close(fd);
+    using namespace platform;
+    UniqueFd fd(openFile(logFilePart(path, day.parts),
+                         kWrite | kCreate | kExclusive | kNoFollow | kNoBlock, 0640));
+    if (fd.get() < 0) return false;
+    const bool ok = writeAll(fd.get(), record);
+    fd.close();
     return ok;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
+#include "platform/Files.h"
 
 namespace velquin {
 
@@ -51,11 +51,7 @@ enum class LogAppendResult {
 std::string logFilePart(const std::string& path, int part);
 
 // Which file an open log file is.
-struct LogFileIdentity {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool operator==(const LogFileIdentity&) const = default;
-};
+using LogFileIdentity = platform::FileId;
 
 // Opens a log file for appending (created with mode 0640 when missing), and gives its length
 // in size and which file it is in identity when not null; -1 for a symbolic link as the file

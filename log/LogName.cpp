@@ -1,5 +1,7 @@
 #include "log/LogName.h"
 
+#include "platform/Files.h"
+
 namespace velquin::logname {
 
 std::string defaultName(const std::string& date) {
@@ -7,7 +9,7 @@ std::string defaultName(const std::string& date) {
 }
 
 NameParts splitName(std::string_view name) {
-    size_t slash = name.rfind('/');
+    size_t slash = platform::lastSeparator(name);
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return {std::string(name), ""};
@@ -20,8 +22,8 @@ std::string datedName(const std::string& fileName, const std::string& date) {
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
-    if (!name.empty() && name.front() == '/') return name;
-    if (folder.back() == '/') return folder + name;
+    if (platform::isAbsolute(name)) return name;
+    if (platform::isSeparator(folder.back())) return folder + name;
     return folder + "/" + name;
 }
 

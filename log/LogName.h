@@ -20,7 +20,8 @@ struct NameParts {
     std::string ext;  // from the last "." on, "" when none
 };
 // A file name split before its extension. Like the usual "file name without extension",
-// only the part after the last "/" is the name, so a name can never leave the log folder.
+// only the part after the last separator ("/", on Windows also "\") is the name, so a name
+// can never leave the log folder.
 NameParts splitName(std::string_view name);
 
 // fileName with the date put in front of its extension.

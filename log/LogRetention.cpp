@@ -5,11 +5,10 @@
 #include <set>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "log/LogFile.h"
 #include "log/LogName.h"
 #include "log/LogText.h"
+#include "platform/Files.h"
 
 namespace velquin {
 
@@ -54,9 +53,9 @@ void removeOldLogs(const std::string& folder, const std::string& fileName, int32
 bool firstSweepToday(const std::string& folder, const std::string& fileName, int32_t days) {
     // The folder as an absolute name: a relative one depends on the working directory.
     std::string key;
-    if (folder.empty() || folder.front() != '/') {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd) != nullptr) key = cwd;
+    if (!platform::isAbsolute(folder)) {
+        std::error_code ec;
+        key = std::filesystem::current_path(ec).string();
         key += '/';
     }
     key += folder;

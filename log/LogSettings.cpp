@@ -2,10 +2,9 @@
 
 #include <mutex>
 
-#include <sys/stat.h>
-
 #include "config/NIniFile.h"
 #include "core/Parse.h"
+#include "platform/Files.h"
 
 namespace velquin {
 
@@ -15,23 +14,17 @@ namespace {
 // times. A changed, replaced or removed file is read again at the next look.
 struct SettingsFileState {
     bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    int64_t mtimeNs = 0;
-    int64_t ctimeNs = 0;
+    platform::FileId id;
+    int64_t size = 0;
+    platform::FileTime modified;
+    platform::FileTime changed;
     bool operator==(const SettingsFileState&) const = default;
 };
 
 SettingsFileState settingsFileState() {
-    struct stat st {};
-    if (::stat(LOGSETTING_FILE, &st) != 0) return {};
-    return {true,
-            st.st_dev,
-            st.st_ino,
-            st.st_size,
-            int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
-            int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+    platform::FileInfo info;
+    if (platform::pathInfo(LOGSETTING_FILE, info) != 0) return {};
+    return {true, info.id, info.size, info.modified, info.changed};
 }
 
 LogSettings parseSettings(bool exists) {

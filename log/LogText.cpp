@@ -5,20 +5,18 @@
 #include <cstring>
 #include <ctime>
 
-#include <unistd.h>
+#include "platform/Process.h"
+#include "platform/Time.h"
 
 namespace velquin::logtext {
 
 namespace {
 
 std::tm localNow(std::chrono::system_clock::time_point now) {
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local;
+    return platform::localTime(std::chrono::system_clock::to_time_t(now));
 }
 
-// The local time of one second, formatted once per second and thread: localtime_r takes a
+// The local time of one second, formatted once per second and thread: localtime takes a
 // process-wide lock (the time zone's), which a record or a transaction must not take.
 struct LocalSecond {
     std::time_t second = -1;
@@ -58,9 +56,9 @@ void appendTimeStamp(std::string& out) {
     out += static_cast<char>('0' + m % 10);
 }
 
-// The calling thread's kernel id in decimal, taken once per thread.
+// The calling thread's system id in decimal, taken once per thread.
 const std::string& threadIdText() {
-    thread_local const std::string id = std::to_string(static_cast<long>(::gettid()));
+    thread_local const std::string id = std::to_string(platform::threadId());
     return id;
 }
 

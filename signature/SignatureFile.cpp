@@ -1,15 +1,16 @@
 #include "signature/SignatureFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
+#include "core/UniqueFd.h"
 #include "core/WriteAll.h"
+#include "platform/Files.h"
+#include "platform/Time.h"
 
 namespace velquin::sigfile {
 
@@ -23,27 +24,26 @@ bool isKept(unsigned char c) {
 }
 
 bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    platform::FileInfo info;
+    return platform::pathInfo(path, info, false) == 0;
 }
 
 bool isFolder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    platform::FileInfo info;
+    return platform::pathInfo(path, info) == 0 && info.type == platform::FileType::Directory;
 }
 
 // Creates folder unless it is there already; true when it is a folder afterwards.
 bool makeFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    std::error_code ec;
+    std::filesystem::create_directory(folder, ec);
     return isFolder(folder);
 }
 
 // The local time (yyyyMMddHHmmss) and 8 random hex digits: a name ending that neither an
 // earlier transaction nor a concurrent one will have used.
 std::string uniqueEnding() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localTime(std::time(nullptr));
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
     static thread_local std::mt19937 random{std::random_device{}()};
@@ -87,7 +87,7 @@ Stored storeSignature(const std::string& path, std::string_view baseName,
         if (!isFolder(path)) return fail(__LINE__);
         folder = path;
     }
-    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    const std::string prefix = platform::isSeparator(folder.back()) ? folder : folder + "/";
 
     // The bare name, then "_0" to "_999", then names no earlier transaction can have taken.
     auto nameFor = [&](int32_t attempt) {
@@ -100,15 +100,16 @@ Stored storeSignature(const std::string& path, std::string_view baseName,
         const std::string file = prefix + name;
         if (!companionSuffix.empty() && exists(file + std::string(companionSuffix))) continue;
         // O_EXCL: never over an existing file, nor through a symbolic link.
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0) {
+        using namespace platform;
+        UniqueFd fd(openFile(file, kWrite | kCreate | kExclusive | kNoBlock, 0666));
+        if (fd.get() < 0) {
             if (errno == EEXIST) continue;
             return fail(__LINE__);
         }
-        bool written = writeAll(fd, signature);
-        if (::close(fd) != 0) written = false;
+        bool written = writeAll(fd.get(), signature);
+        if (fd.close() != 0) written = false;
         if (!written) {
-            ::unlink(file.c_str());  // ours, created above: no half signature stays behind
+            removeFile(file);  // ours, created above: no half signature stays behind
             return fail(__LINE__);
         }
         stored.filePath = file;
