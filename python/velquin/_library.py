@@ -36,15 +36,17 @@ _FUNCTIONS = [
     ("velquin_version", ctypes.c_char_p, []),
 ]
 
-_SONAME = "libvelquin.so.1"
+# The library's file name: its soname on Linux, the DLL on Windows.
+_FILE_NAMES = {"posix": "libvelquin.so.1", "nt": "velquin.dll"}
 
 
-def _candidates():
+def _candidates(os_name=os.name, environ=os.environ):
     """Where the library may be, in the order tried."""
-    given = os.environ.get("VELQUIN_LIBRARY")
+    given = environ.get("VELQUIN_LIBRARY")
     if given:
         yield given
         return
+    file_name = _FILE_NAMES.get(os_name, _FILE_NAMES["posix"])
     here = Path(__file__).resolve().parent
     try:
         from . import _installed  # written by cmake --install
@@ -52,8 +54,15 @@ def _candidates():
         yield str((here / _installed.LIBRARY).resolve())
     except ImportError:
         pass
-    yield str(here / _SONAME)
-    yield _SONAME  # the system loader: LD_LIBRARY_PATH, ld.so.cache
+    yield str(here / file_name)
+    if os_name == "nt":
+        # Python 3.8 and later load a DLL named without a folder from the application's
+        # and the system's folders only, not from PATH; a DLL named by its path has its
+        # dependencies (the OpenSSL DLLs of the package) found in its own folder.
+        for folder in environ.get("PATH", "").split(";"):
+            if folder and (Path(folder) / file_name).is_file():
+                yield str(Path(folder) / file_name)
+    yield file_name  # the system loader: LD_LIBRARY_PATH, ld.so.cache; Windows' own folders
     found = ctypes.util.find_library("velquin")
     if found:
         yield found
