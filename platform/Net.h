@@ -101,6 +101,11 @@ enum Ready : unsigned {
 // itself failed. An interrupted wait goes on with the time that is left.
 unsigned waitSocket(SocketHandle s, unsigned events, int64_t waitMs);
 
+// The portable condition of a socket failure, for code that tells "refused" from "timed
+// out": compare it with std::errc values, which then hold on either system (the C++ library
+// of the Windows compilers does not map Winsock codes to them by itself).
+std::error_condition conditionOf(const std::error_code& err);
+
 struct IoResult {
     enum class Status {
         Ok,          // count bytes moved (at least one)

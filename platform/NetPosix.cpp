@@ -34,6 +34,10 @@ IoResult failed(int err) {
 
 }  // namespace
 
+std::error_condition conditionOf(const std::error_code& err) {
+    return err.default_error_condition();
+}
+
 std::optional<uint32_t> parseIpv4(const std::string& dotted) {
     in_addr a{};
     if (::inet_pton(AF_INET, dotted.c_str(), &a) != 1) return std::nullopt;

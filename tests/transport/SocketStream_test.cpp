@@ -172,7 +172,7 @@ TEST(ConnectTcp, ARefusedConnectGivesTheSystemError) {
     }
     ConnectResult c = connectTcp(closed, [] { return false; });
     EXPECT_EQ(static_cast<int>(c.status), static_cast<int>(ConnectResult::Status::Failed));
-    EXPECT_EQ(c.error, std::errc::connection_refused) << c.error.message();
+    EXPECT_EQ(platform::conditionOf(c.error), std::errc::connection_refused) << c.error.message();
     EXPECT_FALSE(c.stream);
 }
 
