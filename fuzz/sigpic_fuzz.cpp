@@ -4,8 +4,6 @@
 // rest is the signature text. Pictures larger than 2 000 pixels a side are only measured:
 // drawing one costs time without reaching other code.
 
-#include <gd.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,12 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Picture picture;
     std::string detail;
     if (drawSignature(text, picture, ignore, detail) != SIG_OK) return 0;
-    VELQUIN_FUZZ_CHECK(picture != nullptr, "a drawn signature has a picture");
-    VELQUIN_FUZZ_CHECK(
-        gdImageSX(picture.get()) == bounds.width() && gdImageSY(picture.get()) == bounds.height(),
-        "the picture has the measured size");
+    VELQUIN_FUZZ_CHECK(picture.has_value(), "a drawn signature has a picture");
+    VELQUIN_FUZZ_CHECK(picture->width() == bounds.width() && picture->height() == bounds.height(),
+                       "the picture has the measured size");
     std::string bytes;
-    VELQUIN_FUZZ_CHECK(encode(picture.get(), format, bytes) && !bytes.empty(),
+    VELQUIN_FUZZ_CHECK(encode(std::move(*picture), format, bytes) && !bytes.empty(),
                        "a drawn picture encodes");
     return 0;
 }

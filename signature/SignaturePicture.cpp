@@ -1,20 +1,18 @@
 #include "signature/SignaturePicture.h"
 
-#include <gd.h>
-
 #include <algorithm>
 #include <optional>
 #include <system_error>
 
 #include "config/FileReplace.h"
 #include "log/Log.h"
+#include "signature/RasterEncoders.h"
 
 namespace velquin::sigpic {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr size_t kShownElementBytes = 40;
-constexpr int kJpegQuality = 90;
 
 bool isBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -163,10 +161,6 @@ Bounds measure(std::string_view text, const ProblemSink& sink) {
     return b;
 }
 
-void PictureDeleter::operator()(gdImageStruct* picture) const {
-    gdImageDestroy(picture);
-}
-
 int32_t drawSignature(std::string_view text, Picture& picture, const ProblemSink& sink,
                       std::string& detail) {
     picture.reset();
@@ -183,29 +177,22 @@ int32_t drawSignature(std::string_view text, Picture& picture, const ProblemSink
     }
     const int width = static_cast<int>(b.width());
     const int height = static_cast<int>(b.height());
-    Picture image(gdImageCreateTrueColor(width, height));
+    Picture image = Raster::create(width, height, kWhite);
     if (!image) {
         detail = "sig picture cannot be created: " + std::to_string(width) + " x " +
                  std::to_string(height) + " pixels";
         return SIG_TOO_LARGE;
     }
-    const int white = gdTrueColorAlpha(255, 255, 255, gdAlphaOpaque);
-    const int black = gdTrueColorAlpha(0, 0, 0, gdAlphaOpaque);
-    gdImageAlphaBlending(image.get(), 0);
-    gdImageSaveAlpha(image.get(), 1);
-    gdImageFilledRectangle(image.get(), 0, 0, width - 1, height - 1, white);
 
     const Placement at{b.minX, b.minY};
     forEachElement(text, [&](size_t, std::string_view part) {
         const Element e = parseElement(part);
-        if (e.kind == Element::Kind::Point)
-            gdImageSetPixel(image.get(), at.column(e), at.row(e), black);
+        if (e.kind == Element::Kind::Point) image->setPixel(at.column(e), at.row(e), kBlack);
         reportBad(part, e, sink);
     });
 
     // Lines only for files that mark their strokes; otherwise the dots stay dots.
     if (b.penUp) {
-        gdImageSetThickness(image.get(), 2);
         std::string_view previousText;
         Element previous;
         forEachElement(text, [&](size_t index, std::string_view part) {
@@ -217,8 +204,8 @@ int32_t drawSignature(std::string_view text, Picture& picture, const ProblemSink
                 } else if (current.kind == Element::Kind::Bad) {
                     reportBad(part, current, sink);
                 } else {
-                    gdImageLine(image.get(), at.column(previous), at.row(previous),
-                                at.column(current), at.row(current), black);
+                    image->drawLine(at.column(previous), at.row(previous), at.column(current),
+                                    at.row(current), kPenWidth, kBlack);
                 }
             }
             previous = current;
@@ -258,29 +245,23 @@ std::string icoContainer(std::string_view png, int32_t width, int32_t height) {
     return out;
 }
 
-bool encode(gdImageStruct* picture, Format format, std::string& bytes) {
-    int size = 0;
-    void* data = nullptr;
+bool encode(Raster picture, Format format, std::string& bytes) {
+    const int width = picture.width(), height = picture.height();
+    std::optional<std::string> encoded;
     switch (format) {
         case Format::BMP:
-            data = gdImageBmpPtr(picture, &size, 0);
+            encoded = encodeBmp(std::move(picture));
             break;
         case Format::JPEG:
-            data = gdImageJpegPtr(picture, &size, kJpegQuality);
+            encoded = encodeJpeg(picture, kJpegQuality);
             break;
         case Format::PNG:
         case Format::ICO:
-            data = gdImagePngPtr(picture, &size);
+            encoded = encodePng(picture);
             break;
     }
-    if (data == nullptr || size <= 0) {
-        if (data) gdFree(data);
-        return false;
-    }
-    std::string_view encoded(static_cast<const char*>(data), static_cast<size_t>(size));
-    bytes = format == Format::ICO ? icoContainer(encoded, gdImageSX(picture), gdImageSY(picture))
-                                  : std::string(encoded);
-    gdFree(data);
+    if (!encoded) return false;
+    bytes = format == Format::ICO ? icoContainer(*encoded, width, height) : std::move(*encoded);
     return true;
 }
 
@@ -310,11 +291,13 @@ int32_t convertSignatureText(const std::string& points, const std::string& type,
         return SIG_BAD_FORMAT;
     }
     std::string bytes;
-    if (!encode(picture.get(), *format, bytes)) {
+    // The picture is handed over: its pixels are gone before the file is written.
+    const bool encoded = encode(std::move(*picture), *format, bytes);
+    picture.reset();
+    if (!encoded) {
         record(__LINE__, "Encode pic error");
         return SIG_WRITE_ERROR;
     }
-    picture.reset();  // the pixels are no longer needed while the file is written
     const ini::ReplaceResult written =
         ini::replaceFile(ini::replacementTarget(outfile), bytes, std::nullopt);
     if (written.stage != ini::ReplaceResult::Done) {

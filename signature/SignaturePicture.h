@@ -3,13 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// libgd's picture type, kept out of this header's users.
-struct gdImageStruct;
+#include "signature/Raster.h"
 
 namespace velquin::sigpic {
 
@@ -20,10 +18,14 @@ namespace velquin::sigpic {
 //
 // Picture: true colour, opaque white, points black, a 10-pixel margin on every side,
 // width maxX - minX + 1 + 20 and height maxY - minY + 1 + 20; only when the text holds a
-// pen-up marker are neighbouring points joined by 2-pixel black lines.
+// pen-up marker are neighbouring points joined by 2-pixel black lines (Raster::drawLine).
+// Drawing and encoding are our own code and stb's, compiled in, so a signature gives the
+// same file bytes on every platform.
 
 inline constexpr int32_t kMargin = 10;
 inline constexpr int32_t kPenUpY = 65535;
+inline constexpr int kPenWidth = 2;
+inline constexpr int kJpegQuality = 90;
 // Neither side of a picture may exceed this: a terminal's text could otherwise make the
 // library allocate gigabytes (10 000 x 10 000 is already 400 MB of pixels).
 inline constexpr int64_t kMaxSide = 10000;
@@ -80,10 +82,7 @@ using ProblemSink = std::function<void(const std::string&)>;
 // (0, 0) when no X parsed at all). Reports each Bad element to sink.
 Bounds measure(std::string_view text, const ProblemSink& sink);
 
-struct PictureDeleter {
-    void operator()(gdImageStruct* picture) const;
-};
-using Picture = std::unique_ptr<gdImageStruct, PictureDeleter>;
+using Picture = std::optional<Raster>;
 
 // All passes: measures, creates the picture, sets the points and draws the strokes.
 // Returns SIG_OK with picture set, SIG_NO_ELEMENT, or SIG_TOO_LARGE (reason in detail).
@@ -96,9 +95,10 @@ enum class Format { BMP, ICO, JPEG, PNG };
 // The format a conversion type names: ASCII lower case, not trimmed; "" is BMP.
 std::optional<Format> formatOf(std::string_view type);
 
-// The file bytes of picture in format (JPEG quality 90; ICO is one 32-bit PNG entry).
-// false when the encoder fails.
-bool encode(gdImageStruct* picture, Format format, std::string& bytes);
+// The file bytes of picture in format: PNG 8-bit RGBA, BMP 24-bit, JPEG at kJpegQuality,
+// ICO one 32-bit PNG entry. Takes the picture (BMP reuses its memory). false when the
+// encoder fails.
+bool encode(Raster picture, Format format, std::string& bytes);
 
 // The ICO container around one PNG image of width x height pixels (sizes of 256 and more
 // are written as 0, as the format says for 256).

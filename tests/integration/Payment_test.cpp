@@ -1,6 +1,5 @@
 // Credit sales end to end: the real library against the simulated terminal over loopback
 // TCP, from the PaymentRequest to the filled PaymentResponse and the stored signature.
-#include <gd.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "sim/TcpServer.h"
 #include "sim/Terminal.h"
 #include "support/LocalTcp.h"
+#include "support/PictureDecode.h"
 #include "support/TempDir.h"
 #include "velquin/velquin.h"
 
@@ -83,10 +83,10 @@ TEST_F(PaymentEndToEnd, ReturnedSignatureIsStoredWithItsPicture) {
 
     std::string png = test::readFile(file.string() + ".PNG");
     ASSERT_FALSE(png.empty());
-    std::unique_ptr<gdImage, void (*)(gdImagePtr)> picture(
-        gdImageCreateFromPngPtr(static_cast<int>(png.size()), png.data()), gdImageDestroy);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_GT(gdImageSX(picture.get()), 50);  // the points' span plus the margins
+    const auto picture = test::decodePicture(png);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 71);  // the points' span plus the margins
+    EXPECT_EQ(picture->height, 41);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "signature/SignatureFile.h"
 
-#include <gd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "core/common.h"
 #include "payment/unpackPayment.h"
+#include "support/PictureDecode.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -55,13 +55,11 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 // Width and height of a PNG file; 0 x 0 when it is none.
 std::pair<int, int> pngSize(const fs::path& file) {
-    std::string bytes = readFile(file);
-    if (bytes.empty()) return {0, 0};
-    gdImagePtr picture = gdImageCreateFromPngPtr(static_cast<int>(bytes.size()), bytes.data());
-    if (picture == nullptr) return {0, 0};
-    std::pair<int, int> size{gdImageSX(picture), gdImageSY(picture)};
-    gdImageDestroy(picture);
-    return size;
+    const std::string bytes = readFile(file);
+    if (bytes.rfind("\x89PNG", 0) != 0) return {0, 0};
+    const auto picture = test::decodePicture(bytes);
+    if (!picture) return {0, 0};
+    return {picture->width, picture->height};
 }
 
 class SignatureFileTest : public test::InTempDir {

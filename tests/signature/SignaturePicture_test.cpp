@@ -1,13 +1,13 @@
-#include <gd.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "signature/SignaturePicture.h"
+#include "support/PictureDecode.h"
 #include "support/TempDir.h"
 #include "velquin/ManageRequest.h"
 
@@ -23,31 +23,21 @@ struct Decoded {
     size_t other = 0;  // pixels neither opaque white nor opaque black
 };
 
-struct GdFree {
-    void operator()(gdImagePtr image) const { gdImageDestroy(image); }
-};
-
-// Reads a written PNG or BMP back with libgd and sorts its pixels.
+// Reads a written PNG or BMP back and sorts its pixels.
 Decoded decodePicture(const std::string& bytes) {
-    std::string copy = bytes;  // libgd's readers take a mutable buffer
-    gdImagePtr raw = nullptr;
-    if (copy.rfind("\x89PNG", 0) == 0) {
-        raw = gdImageCreateFromPngPtr(static_cast<int>(copy.size()), copy.data());
-    } else if (copy.rfind("BM", 0) == 0) {
-        raw = gdImageCreateFromBmpPtr(static_cast<int>(copy.size()), copy.data());
-    }
-    std::unique_ptr<gdImage, GdFree> image(raw);
+    const std::optional<test::DecodedPicture> picture = test::decodePicture(bytes);
     Decoded d;
-    EXPECT_NE(image, nullptr) << "not a PNG or BMP picture";
-    if (!image) return d;
-    d.width = gdImageSX(image.get());
-    d.height = gdImageSY(image.get());
+    EXPECT_TRUE(picture) << "not a picture";
+    if (!picture) return d;
+    d.width = picture->width;
+    d.height = picture->height;
     for (int y = 0; y < d.height; ++y) {
         for (int x = 0; x < d.width; ++x) {
-            const int c = gdImageGetTrueColorPixel(image.get(), x, y);
-            if (c == gdTrueColorAlpha(0, 0, 0, gdAlphaOpaque)) {
+            const test::Rgb c = picture->rgb(x, y);
+            const bool opaque = picture->alpha(x, y) == 255;
+            if (opaque && c == test::Rgb{0, 0, 0}) {
                 d.black.insert({x, y});
-            } else if (c != gdTrueColorAlpha(255, 255, 255, gdAlphaOpaque)) {
+            } else if (!opaque || c != test::Rgb{255, 255, 255}) {
                 ++d.other;
             }
         }
@@ -55,7 +45,7 @@ Decoded decodePicture(const std::string& bytes) {
     return d;
 }
 
-// The pixels of a 2-pixel horizontal line between two columns of one row (libgd lays
+// The pixels of a 2-pixel horizontal line between two columns of one row (the pen lays
 // the second pixel above the row).
 std::set<Pixel> horizontalLine(int from, int to, int row) {
     std::set<Pixel> out;
@@ -188,15 +178,37 @@ TEST_F(SignaturePicture, EveryFormatIsRecognisable) {
     }
 }
 
-TEST_F(SignaturePicture, JpegDecodesToThePictureSize) {
+TEST_F(SignaturePicture, JpegDecodesToThePictureWithItsStroke) {
     test::writeFile("sig", "10,10^12,10^0,65535^");
     ASSERT_EQ(ManageRequest().ConvertSigToPic("sig", "jpg", "out.jpg"), 0);
-    std::string bytes = test::readFile("out.jpg");
-    std::unique_ptr<gdImage, GdFree> image(
-        gdImageCreateFromJpegPtr(static_cast<int>(bytes.size()), bytes.data()));
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(gdImageSX(image.get()), 23);
-    EXPECT_EQ(gdImageSY(image.get()), 21);
+    const auto picture = test::decodePicture(test::readFile("out.jpg"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 23);
+    EXPECT_EQ(picture->height, 21);
+    EXPECT_EQ(picture->fileChannels, 3);
+    // Lossy, so by brightness: the stroke dark, the margin light.
+    auto brightness = [&](int x, int y) {
+        const test::Rgb c = picture->rgb(x, y);
+        return (c.r + c.g + c.b) / 3;
+    };
+    for (Pixel p : {Pixel{10, 10}, Pixel{11, 10}, Pixel{12, 9}}) {
+        SCOPED_TRACE(testing::Message() << "stroke pixel " << p.first << "," << p.second);
+        EXPECT_LT(brightness(p.first, p.second), 96);
+    }
+    for (Pixel p : {Pixel{0, 0}, Pixel{22, 20}, Pixel{11, 3}, Pixel{11, 17}, Pixel{3, 10}}) {
+        SCOPED_TRACE(testing::Message() << "margin pixel " << p.first << "," << p.second);
+        EXPECT_GT(brightness(p.first, p.second), 200);
+    }
+}
+
+TEST_F(SignaturePicture, BmpIsTwentyFourBitsPerPixel) {
+    test::writeFile("sig", "0,0^");
+    ASSERT_EQ(ManageRequest().ConvertSigToPic("sig", "bmp", "out.bmp"), 0);
+    const std::string bmp = test::readFile("out.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(static_cast<unsigned char>(bmp[28]), 24u);  // biBitCount
+    // 21 rows of 21 pixels, each row padded to 64 bytes, behind a 54-byte header.
+    EXPECT_EQ(bmp.size(), 54u + 21 * 64);
 }
 
 uint32_t le(const std::string& b, size_t at, size_t n) {
@@ -249,6 +261,44 @@ TEST_F(SignaturePicture, PngKeepsAnOpaqueAlphaChannel) {
     const std::string png = test::readFile("out.png");
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(static_cast<unsigned char>(png[25]), 6u);  // IHDR colour type: RGB + alpha
+    const auto picture = test::decodePicture(png);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->fileChannels, 4);
+}
+
+std::string sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr), 1);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) out += hex[digest[i] >> 4], out += hex[digest[i] & 15];
+    return out;
+}
+
+struct GoldenCase {
+    const char* type;
+    const char* sha256;
+};
+
+// The drawing and the encoders are compiled into the library, the same code everywhere: one
+// signature gives these very bytes on every platform and with every compiler we build with.
+// A change here changes the pictures users have stored; make it only on purpose.
+TEST_F(SignaturePicture, SameSignatureGivesTheSameBytesEverywhere) {
+    // Two strokes, with sloped, steep, horizontal and vertical segments.
+    test::writeFile("sig", "0,0^30,12^45,40^45,20^0,65535^50,5^20,38^5,38^0,65535^");
+    const std::vector<GoldenCase> cases = {
+        {"png", "cdda0cb77d772d0694f0eb0bec7437c9f11903a3dc77872298037db18eaaac3e"},
+        {"bmp", "9123ebab0ac1c7abfc3bb0bcf7870232903f6fbafcf488ef2403eb4b0ce3b519"},
+        {"jpg", "b1bd357a6d78a6aa2b183f461dedd421de028350a5d9c5695eaf0d3e18e9b09c"},
+        {"ico", "6e0456ae8a376a2149deafb7387b3d0ad56524b365026a0d0ec161951b1a3203"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::filesystem::remove("out");
+        ASSERT_EQ(ManageRequest().ConvertSigToPic("sig", c.type, "out"), 0);
+        EXPECT_EQ(sha256Hex(test::readFile("out")), c.sha256);
+    }
 }
 
 }  // namespace
