@@ -39,6 +39,7 @@ std::string otherPayment() {
 struct Ending {
     const char* what;
     bool streamOnly;  // ACK/NAK handshakes: not over HTTP
+    bool silent;      // the terminal never answers: a short deadline keeps the wait short
     sim::Script stream, http;
     ProcessTransOutcome outcome;
     const char* detail;  // a part of the Detail text; "" for an empty Detail
@@ -48,11 +49,13 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
     const std::vector<Ending> endings = {
         {"approved",
          false,
+         false,
          sim::standardExchange(),
          {sim::httpReply(sim::accepted())},
          ProcessTransOutcome::Accepted,
          ""},
         {"declined",
+         false,
          false,
          sim::standardExchange(sim::declined("100001", "DECLINE")),
          {sim::httpReply(sim::declined("100001", "DECLINE"))},
@@ -60,11 +63,13 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
          ""},
         {"silence after the request",
          false,
+         true,
          {Step::ack(), Step::delay(std::chrono::seconds(3))},
          {Step::delay(std::chrono::seconds(3))},
          ProcessTransOutcome::Unknown,
          "time-out while waiting for the "},
         {"an approval of another payment (a reply owed to an earlier register)",
+         false,
          false,
          sim::standardExchange(sim::fixedBody(otherPayment())),
          {sim::httpReply(sim::fixedBody(otherPayment()))},
@@ -72,6 +77,7 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
          "the reply names ECRRefNum ECR-6, not ECR-7: it answers another payment"},
         {"NAK to every sending",
          true,
+         false,
          {Step::nak()},
          {},
          ProcessTransOutcome::NotDelivered,
@@ -85,9 +91,9 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
             front.answerAllWith(test::isHttp(kind) ? e.http : e.stream);
             Velquin pos;
             // A generous deadline where an answer comes, so a loaded machine (sanitizers,
-            // parallel tests) cannot turn an approval into a time-out.
-            CommSetting link =
-                front.setting(e.outcome == ProcessTransOutcome::Unknown ? "2000" : "20000");
+            // parallel tests) cannot turn an answer into a time-out: at the tests' speed-up
+            // 2000 ms are 200 real ones, less than a TLS handshake may take under a sanitizer.
+            CommSetting link = front.setting(e.silent ? "2000" : "20000");
             link.setCancelGrace("1000");  // the silent terminal does not answer it either
             pos.setCommSetting(link);
             pos.setPaymentRequest(sale());
