@@ -1,22 +1,23 @@
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "platform/Com.h"
 
 namespace velquin {
 
-// The serial port beneath the serial link: a POSIX terminal device in raw mode, opened for
-// exclusive use. Every operation finishes before it returns, so to its user the device is
-// synchronous; waits are in protocol milliseconds (core/Clock.h).
+// The serial port beneath the serial link: the system's serial device (platform/Com.h) in
+// raw mode, opened for exclusive use. Every operation finishes before it returns, so to its user
+// the device is synchronous; waits are in protocol milliseconds (core/Clock.h).
 //
 // Failing operations return their failure value (0 for Open, kFailed or -1 for the others)
 // and keep a text saying why for GetErrorMessage; the device itself never logs.
 //
-// Owns its descriptor: closed by Close() and, at the latest, by the destructor. Not
+// Owns its device: closed by Close() and, at the latest, by the destructor. Not
 // copyable; used by one thread at a time.
 class ComAccess {
   public:
@@ -39,7 +40,7 @@ class ComAccess {
                  uint8_t byStopBits, uint8_t byByteSize);
     // Closes the port if it is open. Idempotent.
     void Close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_port.isOpen(); }
 
     // Writes len bytes, waiting for room at most 500 ms per byte: the number written (fewer
     // when that time ran out), 0 when len is 0, kFailed when closed or on an error.
@@ -73,18 +74,17 @@ class ComAccess {
     // and a line break, at most 511 bytes. "" before any error.
     const std::string& GetErrorMessage() const { return m_lpszErrorMessage; }
 
-    // The device behind a port name: "comN" or "\\.\comN" (any case) is /dev/ttyS{N-1};
-    // an absolute path is used as it is. No value for anything else.
+    // The device behind a port name: "comN" or "\\.\comN" (any case) is COM port N
+    // (platform::comPortDevice: /dev/ttyS{N-1} on Linux, \\.\COMN on Windows); a device
+    // path of the system (an absolute path on POSIX) is used as it is. No value for
+    // anything else.
     static std::optional<std::string> devicePath(std::string_view portName);
-    // The termios speed of a baud rate; no value for a rate the system has no speed for.
-    static std::optional<speed_t> speedOf(uint32_t baudRate);
 
   private:
-    void setError(std::string_view operation, int err);
-    void release();
+    void setError(std::string_view operation, const std::error_code& err);
+    void setError(std::string_view operation, const platform::ComFailure& failure);
 
-    int m_fd = -1;
-    bool m_exclusive = false;  // TIOCEXCL is set by us and cleared again on Close
+    platform::ComPort m_port;
     std::string m_lpszErrorMessage;
 };
 

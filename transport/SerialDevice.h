@@ -9,8 +9,8 @@ namespace velquin {
 
 // The serial device beneath the serial link: a byte stream that is opened by a port name
 // and a baud rate, and whose pending bytes can be thrown away. The link reaches the port
-// only through this interface: SerialPort is the POSIX terminal device, a test may put a
-// fake in its place, and another system gives a port of its own.
+// only through this interface: SerialPort is the system's serial device (a terminal device
+// on POSIX, a COM port on Windows), and a test may put a fake in its place.
 class SerialDevice : public ByteStream {
   public:
     // Opens the port (8 data bits, no parity, one stop bit, no handshake, raw bytes) for

@@ -9,10 +9,9 @@
 
 namespace velquin {
 
-// The serial device of a POSIX system: a terminal device in raw mode (ComAccess) as a
-// SerialDevice. Writes are bounded by the device itself (at most 500 ms of waiting for room
-// per byte), so writeAll does not use its wait; a write that stopped short is Idle with the
-// bytes it wrote, a failed one Failed.
+// The system's serial device in raw mode (ComAccess) as a SerialDevice. Writes are bounded by the
+// device itself (at most 500 ms of waiting for room per byte), so writeAll does not use its wait; a
+// write that stopped short is Idle with the bytes it wrote, a failed one Failed.
 class SerialPort final : public SerialDevice {
   public:
     bool open(const std::string& portName, uint32_t baudRate) override;

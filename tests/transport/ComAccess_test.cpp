@@ -109,7 +109,7 @@ TEST(ComAccessNames, StandardSpeedsMapToTermiosSpeeds) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.baud);
-        std::optional<speed_t> speed = ComAccess::speedOf(row.baud);
+        std::optional<uint32_t> speed = platform::lineSpeedOf(row.baud);
         ASSERT_EQ(speed.has_value(), row.supported);
         if (row.supported) {
             EXPECT_EQ(*speed, row.speed);
@@ -143,8 +143,8 @@ TEST_F(ComAccessTest, OpenSetsARaw8N1LineWithoutHandshakeAtTheAskedSpeed) {
         ComAccess port;
         ASSERT_EQ(port.Open(pty.slave(), baud, 0, 0, 8), 1) << port.GetErrorMessage();
         termios tio = settingsOf(pty.slave());
-        EXPECT_EQ(cfgetispeed(&tio), *ComAccess::speedOf(baud));
-        EXPECT_EQ(cfgetospeed(&tio), *ComAccess::speedOf(baud));
+        EXPECT_EQ(cfgetispeed(&tio), *platform::lineSpeedOf(baud));
+        EXPECT_EQ(cfgetospeed(&tio), *platform::lineSpeedOf(baud));
         EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
         EXPECT_EQ(tio.c_cflag & PARENB, 0u) << "no parity";
         EXPECT_EQ(tio.c_cflag & CSTOPB, 0u) << "one stop bit";
