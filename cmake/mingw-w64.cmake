@@ -48,11 +48,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${velquin_static_runtime}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${velquin_static_runtime}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${velquin_static_runtime}")
 
-# Test programs, and gtest's discovery of their cases, run under wine, always in a wine
-# prefix of this build's own (never ~/.wine): $WINEPREFIX when set at configure time, else
-# build/windows/wineprefix beside the sysroot. mscoree and mshtml are left out, so that
-# creating the prefix does not try to install wine's .NET and HTML engines. Each wine start
-# costs about 2 s unless a wine server is kept up (`wineserver -p`, scripts/build-windows).
+# Test programs, and gtest's discovery of their cases, run under wine (scripts/wine-run),
+# always in a wine prefix of this build's own (never ~/.wine): $WINEPREFIX when set at
+# configure time, else build/windows/wineprefix beside the sysroot. wine-run makes the
+# prefix quietly on first use (no dialogs; wine's .NET and HTML engines left out) and keeps
+# a wine server up between programs (a cold wine start costs about 2 s). The programs find
+# the OpenSSL DLLs in the sysroot and velquin.dll in the build folder.
 if(NOT VELQUIN_WINEPREFIX)
   if(DEFINED ENV{WINEPREFIX})
     set(VELQUIN_WINEPREFIX $ENV{WINEPREFIX})
@@ -64,6 +65,7 @@ set(VELQUIN_WINEPREFIX ${VELQUIN_WINEPREFIX} CACHE PATH "The wine prefix the Win
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELQUIN_WINEPREFIX)
 find_program(VELQUIN_WINE wine)
 if(VELQUIN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VELQUIN_WINEPREFIX} WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml= ${VELQUIN_WINE})
+  get_filename_component(VELQUIN_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELQUIN_WINE_RUN} --path ${VELQUIN_WINDOWS_SYSROOT}/bin
+    --path ${CMAKE_BINARY_DIR} ${VELQUIN_WINEPREFIX})
 endif()

@@ -2,11 +2,11 @@
 #include "config/FileReplace.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin::ini {
 namespace {
@@ -41,9 +41,9 @@ TEST_F(FileReplaceTest, NeverInPlaceFailsWhereOnlyWritingInPlaceWouldWork) {
     test::writeFile("c", "old\n");
     EXPECT_EQ(replaceFile("c", "new\n", 0640u, InPlace::Never).stage, ReplaceResult::Done);
     EXPECT_EQ(test::readFile("c"), "new\n");
-    struct stat st {};
-    ASSERT_EQ(stat("c", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (test::hasPosix()) {  // Windows keeps the rights the folder gives
+        EXPECT_EQ(static_cast<unsigned>(std::filesystem::status("c").permissions()) & 0777, 0640u);
+    }
 }
 
 }  // namespace

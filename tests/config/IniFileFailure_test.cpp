@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "config/IniFile.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 #include "velquin/SettingsError.h"
 
 namespace velquin {
@@ -26,7 +26,8 @@ class IniFileFailureTest : public test::InTempDir {
     // Names in the working directory, to see that no temporary file stays behind.
     static std::vector<std::string> entries() {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator("."))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -104,33 +105,37 @@ TEST_F(IniFileFailureTest, SuccessfulWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(entries(), std::vector<std::string>{"settings.ini"});
 }
 
+// The permission bits of a file, as stat gives them.
+unsigned modeOf(const std::string& path) {
+    return static_cast<unsigned>(fs::status(path).permissions()) & 07777;
+}
+
 TEST_F(IniFileFailureTest, PermissionBitsOfAnExistingFileAreKept) {
+    VELQUIN_SKIP_WITHOUT_POSIX("permission bits");
     writeFile("settings.ini", "[S]\r\nA=1\r\n");
-    ASSERT_EQ(::chmod("settings.ini", 0640), 0);
+    fs::permissions("settings.ini", fs::perms(0640));
     IniFile("settings.ini", "S").write("A", "2");
-    struct stat st {};
-    ASSERT_EQ(::stat("settings.ini", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(modeOf("settings.ini"), 0640u);
 }
 
 TEST_F(IniFileFailureTest, NewFileGets0644UnderTheUmask) {
+    VELQUIN_SKIP_WITHOUT_POSIX("a umask");
     const struct {
-        mode_t umask;
+        unsigned umask;
         unsigned mode;
     } cases[] = {{022, 0644}, {077, 0600}, {0, 0644}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.umask);
         fs::remove("settings.ini");
-        const mode_t previous = ::umask(c.umask);
+        const unsigned previous = test::setUmask(c.umask);
         IniFile("settings.ini", "S").write("A", "1");
-        ::umask(previous);
-        struct stat st {};
-        ASSERT_EQ(::stat("settings.ini", &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        test::setUmask(previous);
+        EXPECT_EQ(modeOf("settings.ini"), c.mode);
     }
 }
 
 TEST_F(IniFileFailureTest, WriteThroughASymbolicLinkKeepsTheLink) {
+    VELQUIN_SKIP_WITHOUT_POSIX("symbolic links");
     fs::create_directory("real");
     writeFile("real/settings.ini", "[S]\r\nA=1\r\n");
     fs::create_symlink("real/settings.ini", "settings.ini");

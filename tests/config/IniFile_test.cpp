@@ -1,7 +1,5 @@
 #include "config/IniFile.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <filesystem>
 #include <optional>

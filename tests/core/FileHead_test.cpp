@@ -1,14 +1,13 @@
 #include "core/FileHead.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin {
 namespace {
@@ -32,8 +31,10 @@ TEST_F(FileHeadTest, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse) {
     test::writeFile("small", "abc");
     test::writeFile("big", std::string(300 * 1024, 'x'));  // beyond the first read
     fs::create_directory("folder");
-    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
-    fs::create_symlink("fifo", "link-to-fifo");
+    // Windows has no FIFOs (its devices are the "/dev" rows' Windows names, elsewhere).
+    const bool fifos = test::makeFifo("fifo");
+    if (fifos) fs::create_symlink("fifo", "link-to-fifo");
+    ASSERT_EQ(fifos, test::hasPosix());
     const std::vector<HeadCase> cases = {
         {"small file", "small", 100, 0, 3, false},
         {"exactly the limit", "small", 3, 0, 3, false},
@@ -53,6 +54,7 @@ TEST_F(FileHeadTest, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse) {
     for (const HeadCase& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.path.rfind("/dev/", 0) == 0 && !fs::exists(c.path)) continue;
+        if (c.path.find("fifo") != std::string::npos && !fifos) continue;
         FileHead head;
         head.bytes = "earlier";
         ASSERT_EQ(readFileHead(c.path, c.limit, head), c.error);
@@ -62,8 +64,9 @@ TEST_F(FileHeadTest, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse) {
 }
 
 TEST_F(FileHeadTest, GivesTheFilesPermissionBits) {
+    VELQUIN_SKIP_WITHOUT_POSIX("permission bits");
     test::writeFile("file", "x");
-    ASSERT_EQ(::chmod("file", 0640), 0);
+    fs::permissions("file", fs::perms(0640));
     FileHead head;
     ASSERT_EQ(readFileHead("file", 10, head), 0);
     EXPECT_EQ(head.mode, 0640u);

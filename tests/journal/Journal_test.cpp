@@ -2,23 +2,20 @@
 // between processes, compaction and the ids.
 #include "journal/Journal.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Clock.h"
+#include "platform/Files.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin {
 namespace {
@@ -54,20 +51,11 @@ void append(const JournalRecord& r) {
 
 class JournalTest : public test::InTempDir {};
 
-// Runs `work` in a child process and waits for it at most five seconds: false when it
-// hung (the child is then killed) or failed.
-bool finishesSoon(const std::function<bool()>& work) {
-    const pid_t child = fork();
-    if (child == 0) _exit(work() ? 0 : 1);
-    int status = 0;
-    for (int i = 0; i < 500; ++i) {
-        if (waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        usleep(10'000);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return false;
+using test::finishesSoon;
+
+// The permission bits of a file.
+unsigned modeOf(const std::string& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions()) & 0777;
 }
 
 // An old settled entry, so that a compaction has something to do.
@@ -223,31 +211,43 @@ TEST_F(JournalTest, AJournalsTagIsMadeOnceAndKeptThroughRestartsAndCompaction) {
     EXPECT_NE(tagOf("other.jsonl", true), tag);
 }
 
+// Another process where there is a copy of this one to run (POSIX), else another thread,
+// whose journal is its own open file as another process' would be.
 TEST_F(JournalTest, TwoProcessesWritingAtOnceLoseNothing) {
     constexpr int kEach = 100;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    const char* who = child == 0 ? "c" : "p";
-    for (int i = 0; i < kEach; ++i) {
-        Journal journal(kPath);
-        Journal::Session s;
-        std::string error;
-        if (!journal.open(s, error)) break;
-        JournalRecord r = record(s.nextId(), "sent");
-        r.set("who", who);
-        if (!s.append(r, error)) break;
-        // Now and then a settled entry is compacted away, which replaces the file under
-        // the other writer.
-        if (i % 25 == 0) {
-            const std::string old = std::string("x") + who + std::to_string(i);
-            s.append(record(old, "sent", "2020-01-01T00:00:00.000Z"), error);
-            s.append(record(old, "end", "2020-01-01T00:00:00.000Z"), error);
-            s.compact(Journal::daysAgo(1), error);
+    auto writeAll = [](const char* who) {
+        for (int i = 0; i < kEach; ++i) {
+            Journal journal(kPath);
+            Journal::Session s;
+            std::string error;
+            if (!journal.open(s, error)) break;
+            JournalRecord r = record(s.nextId(), "sent");
+            r.set("who", who);
+            if (!s.append(r, error)) break;
+            // Now and then a settled entry is compacted away, which replaces the file under
+            // the other writer.
+            if (i % 25 == 0) {
+                const std::string old = std::string("x") + who + std::to_string(i);
+                s.append(record(old, "sent", "2020-01-01T00:00:00.000Z"), error);
+                s.append(record(old, "end", "2020-01-01T00:00:00.000Z"), error);
+                s.compact(Journal::daysAgo(1), error);
+            }
         }
+    };
+    if (test::hasPosix()) {
+        test::ChildProcess child([&] {
+            writeAll("c");
+            return 0;
+        });
+        ASSERT_TRUE(child.made());
+        child.start();
+        writeAll("p");
+        ASSERT_EQ(child.wait(std::chrono::seconds(60)), 0);
+    } else {
+        std::thread other([&] { writeAll("c"); });
+        writeAll("p");
+        other.join();
     }
-    if (child == 0) _exit(0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
     size_t numbered = 0;
     for (const JournalEntry& e : entriesOf()) numbered += e.id[0] != 'x';
     EXPECT_EQ(numbered, 2u * kEach);  // every id unique, every line whole
@@ -296,7 +296,7 @@ TEST_F(JournalTest, CompactionSetsUnreadableLinesAsideAndKeepsTheFilesMode) {
         std::ofstream(kPath, std::ios::app) << line << "\n\n";  // blank lines carry nothing
     }
     test::writeFile(std::string(kPath) + ".damaged", "from before\n");
-    ASSERT_EQ(chmod(kPath, 0640), 0);  // shared with the register's group
+    std::filesystem::permissions(kPath, std::filesystem::perms(0640));  // the register's group
     // No entry due: nothing is rewritten, the lines stay where they are.
     size_t setAside = 9;
     ASSERT_TRUE(compactNow(nullptr, &setAside));
@@ -311,24 +311,25 @@ TEST_F(JournalTest, CompactionSetsUnreadableLinesAsideAndKeepsTheFilesMode) {
     for (const std::string& line : unreadable) expected += line + "\n";
     EXPECT_EQ(test::readFile(std::string(kPath) + ".damaged"), expected);
     EXPECT_EQ(test::readLines(kPath).size(), 1u);
-    struct stat st {};
-    ASSERT_EQ(stat(kPath, &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (test::hasPosix()) {
+        EXPECT_EQ(modeOf(kPath), 0640u);  // Windows has no such bits
+    }
 }
 
 TEST_F(JournalTest, CompactionNeverUsesAFileItFindsAtAFixedName) {
     struct Case {
         const char* label;
+        bool posixOnly;  // Windows has no FIFOs, and no symbolic links for ordinary users
         std::function<void(const std::string&)> plant;
     };
     const Case cases[] = {
-        {"a FIFO", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
-        {"a hard link to another file",
+        {"a FIFO", true, [](const std::string& at) { ASSERT_TRUE(test::makeFifo(at)); }},
+        {"a hard link to another file", false,
          [](const std::string& at) {
              test::writeFile("victim", "someone else's\n");
              std::filesystem::create_hard_link("victim", at);
          }},
-        {"a symbolic link to another file",
+        {"a symbolic link to another file", true,
          [](const std::string& at) {
              test::writeFile("victim", "someone else's\n");
              std::filesystem::create_symlink("victim", at);
@@ -336,6 +337,7 @@ TEST_F(JournalTest, CompactionNeverUsesAFileItFindsAtAFixedName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        if (c.posixOnly && !test::hasPosix()) continue;
         std::filesystem::remove(kPath);
         std::filesystem::remove("victim");
         append(record("1", "sent"));
@@ -364,16 +366,16 @@ TEST_F(JournalTest, CompactionNeverUsesAFileItFindsAtAFixedName) {
 TEST_F(JournalTest, ALockHeldElsewhereIsWaitedForOnlySoLong) {
     Clock::setSpeedUp(100);
     append(record("1", "sent"));
-    const int holder = ::open(kPath, O_RDONLY | O_CLOEXEC);
+    const int holder = platform::openFile(kPath, platform::kRead);
     ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX), 0);  // a register that hangs with the lock
+    ASSERT_EQ(platform::lockFile(holder), 0);  // a register that hangs with the lock
     EXPECT_TRUE(finishesSoon([] {
         Journal journal(kPath);
         Journal::Session s;
         std::string error;
         return !journal.open(s, error) && error.find("locked") != std::string::npos;
     }));
-    ::close(holder);
+    platform::closeFile(holder);
     Journal journal(kPath);
     Journal::Session s;
     std::string error;
@@ -382,20 +384,22 @@ TEST_F(JournalTest, ALockHeldElsewhereIsWaitedForOnlySoLong) {
 }
 
 TEST_F(JournalTest, AJournalOthersCouldChangeIsRefused) {
+    namespace fs = std::filesystem;
     struct Case {
         const char* label;
         std::function<void()> change;
         bool usable;
+        bool posixOnly = false;  // permission bits: Windows has none
     };
     const Case cases[] = {
         {"mode 0600", [] {}, true},
-        {"shared with the group", [] { ASSERT_EQ(chmod(kPath, 0660), 0); }, true},
-        {"writable by every user", [] { ASSERT_EQ(chmod(kPath, 0606), 0); }, false},
-        {"a further hard link",
-         [] { std::filesystem::create_hard_link(kPath, "other-name.jsonl"); }, false},
+        {"shared with the group", [] { fs::permissions(kPath, fs::perms(0660)); }, true, true},
+        {"writable by every user", [] { fs::permissions(kPath, fs::perms(0606)); }, false, true},
+        {"a further hard link", [] { fs::create_hard_link(kPath, "other-name.jsonl"); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        if (c.posixOnly && !test::hasPosix()) continue;
         std::filesystem::remove(kPath);
         std::filesystem::remove("other-name.jsonl");
         append(record("1", "sent"));
@@ -453,6 +457,7 @@ TEST_F(JournalTest, CompactionKeepsAResultNobodyAcknowledged) {
 }
 
 TEST_F(JournalTest, ANewJournalIsPrivateAndALinkIsRefused) {
+    VELQUIN_SKIP_WITHOUT_POSIX("permission bits and symbolic links");
     append(record("1", "sent"));
     EXPECT_EQ(std::filesystem::status(kPath).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

@@ -2,15 +2,12 @@
 #include <functional>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "log/LogFile.h"
+#include "platform/Files.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin {
 namespace {
@@ -23,13 +20,13 @@ using test::writeFile;
 class OtherWriter {
   public:
     explicit OtherWriter(const std::string& path)
-        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640)) {
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) release();
+        : m_fd(platform::openFile(path, platform::kWrite | platform::kCreate, 0640)) {
+        if (m_fd >= 0 && platform::lockFile(m_fd) != 0) release();
     }
     ~OtherWriter() { release(); }
     bool holds() const { return m_fd >= 0; }
     void release() {
-        if (m_fd >= 0) ::close(m_fd);
+        if (m_fd >= 0) platform::closeFile(m_fd);
         m_fd = -1;
     }
 
@@ -50,12 +47,12 @@ TEST_F(LogAppend, FreeFileIsWrittenAtOnceWithoutPause) {
 }
 
 TEST_F(LogAppend, MissingFileIsCreatedOwnerAndGroupOnly) {
-    mode_t previous = ::umask(022);
+    VELQUIN_SKIP_WITHOUT_POSIX("permission bits and a umask");
+    const unsigned previous = test::setUmask(022);
     EXPECT_EQ(appendLogRecord("new.txt", "r\r\n"), LogAppendResult::Written);
-    ::umask(previous);
-    struct stat st {};
-    ASSERT_EQ(::stat("new.txt", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    test::setUmask(previous);
+    EXPECT_EQ(static_cast<unsigned>(std::filesystem::status("new.txt").permissions()) & 0777,
+              0640u);
 }
 
 TEST_F(LogAppend, LockedFileIsRetriedAfterAPause) {
@@ -103,7 +100,8 @@ TEST_F(LogAppend, GivesUpOnAFileThatCannotBeOpened) {
 }
 
 TEST_F(LogAppend, FifoDoesNotBlock) {
-    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    VELQUIN_SKIP_WITHOUT_POSIX("a FIFO");
+    ASSERT_TRUE(test::makeFifo("fifo"));
     LogAppendLimits limits;
     limits.retryMs = 1;
     limits.unopenableGiveUpMs = 20;
@@ -125,16 +123,19 @@ TEST_F(LogAppend, LinksAndSpecialFilesAsTheLogAreRefused) {
     writeFile("victim", "precious\n");
     struct Row {
         const char* label;
+        bool symbolic;  // Windows lets no ordinary user make symbolic links
         std::function<void()> plant;
     };
     const Row rows[] = {
-        {"symbolic link", [] { ASSERT_EQ(::symlink("victim", "log.txt"), 0); }},
-        {"dangling symbolic link", [] { ASSERT_EQ(::symlink("absent", "log.txt"), 0); }},
-        {"hard link", [] { ASSERT_EQ(::link("victim", "log.txt"), 0); }},
-        {"directory", [] { std::filesystem::create_directory("log.txt"); }},
+        {"symbolic link", true, [] { std::filesystem::create_symlink("victim", "log.txt"); }},
+        {"dangling symbolic link", true,
+         [] { std::filesystem::create_symlink("absent", "log.txt"); }},
+        {"hard link", false, [] { std::filesystem::create_hard_link("victim", "log.txt"); }},
+        {"directory", false, [] { std::filesystem::create_directory("log.txt"); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
+        if (row.symbolic && !test::hasPosix()) continue;
         row.plant();
         LogAppendLimits limits;
         limits.retryMs = 1;
@@ -149,13 +150,10 @@ TEST_F(LogAppend, LinksAndSpecialFilesAsTheLogAreRefused) {
 // An over-long file reached through a link is neither emptied nor continued: the record is
 // refused before the length is looked at.
 TEST_F(LogAppend, FullFileBehindALinkIsNeverTouched) {
-    {
-        int fd = ::open("victim", O_WRONLY | O_CREAT | O_TRUNC, 0640);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, LOG_FILE_LIMIT + 1), 0);
-        ::close(fd);
-    }
-    ASSERT_EQ(::symlink("victim", "log.txt"), 0);
+    VELQUIN_SKIP_WITHOUT_POSIX("symbolic links");
+    writeFile("victim", "");
+    std::filesystem::resize_file("victim", LOG_FILE_LIMIT + 1);
+    std::filesystem::create_symlink("victim", "log.txt");
     LogAppendLimits limits;
     limits.unopenableGiveUpMs = 0;
     EXPECT_EQ(appendLogRecord("log.txt", "r\r\n", limits), LogAppendResult::GaveUpUnopenable);
@@ -164,6 +162,7 @@ TEST_F(LogAppend, FullFileBehindALinkIsNeverTouched) {
 }
 
 TEST_F(LogAppend, SymlinkedLogFolderIsFollowed) {
+    VELQUIN_SKIP_WITHOUT_POSIX("symbolic links");
     std::filesystem::create_directory("real");
     std::filesystem::create_directory_symlink("real", "logs");
     EXPECT_EQ(appendLogRecord("logs/log.txt", "r\r\n"), LogAppendResult::Written);
@@ -172,10 +171,8 @@ TEST_F(LogAppend, SymlinkedLogFolderIsFollowed) {
 
 TEST_F(LogAppend, FullPartsAreSkippedAndThePartWrittenIsReported) {
     for (const char* full : {"log.txt", "log_1.txt"}) {
-        int fd = ::open(full, O_WRONLY | O_CREAT | O_TRUNC, 0640);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, LOG_FILE_LIMIT + 1), 0);
-        ::close(fd);
+        writeFile(full, "");
+        std::filesystem::resize_file(full, LOG_FILE_LIMIT + 1);
     }
     int part = 0;
     EXPECT_EQ(appendLogRecord("log.txt", "r\r\n", {}, &part), LogAppendResult::Written);

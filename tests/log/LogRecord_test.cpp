@@ -5,16 +5,13 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "log/Log.h"
 #include "log/LogFile.h"
+#include "platform/Process.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin {
 namespace {
@@ -37,7 +34,7 @@ TEST_F(LogRecord, LayoutOfDebugAndErrorRecords) {
     log.setCurrentCom("UART", "COM1");
     log.writeLog(LOG_ERROR, "packBatch", 45, "Velquin::packBatch::packItems", "no command");
 
-    const std::string tid = std::to_string(::gettid());
+    const std::string tid = std::to_string(platform::threadId());
     // Two blanks before "{" in a debug record, one in an error record.
     const std::regex debug(std::string(R"(\{\}\[)") + kTime +
                            R"(\]DEBUG:\[Velquin-123 \] Velquin::Velquin::ProcessTrans \[ )" + tid +
@@ -60,20 +57,20 @@ TEST_F(LogRecord, LayoutOfDebugAndErrorRecords) {
 TEST_F(LogRecord, EachThreadShowsItsOwnId) {
     Log log;
     log.writeLog(LOG_DEBUG, "Velquin", 1, "f", "main");
-    long other = 0;
+    int64_t other = 0;
     std::thread worker([&] {
-        other = ::gettid();
+        other = platform::threadId();
         log.writeLog(LOG_DEBUG, "Velquin", 2, "f", "worker");
     });
     worker.join();
     auto lines = readLines(todaysLogFile());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(" [ " + std::to_string(::gettid()) + " ]  {} : main"),
+    EXPECT_NE(lines[0].find(" [ " + std::to_string(platform::threadId()) + " ]  {} : main"),
               std::string::npos)
         << lines[0];
     EXPECT_NE(lines[1].find(" [ " + std::to_string(other) + " ]  {} : worker"), std::string::npos)
         << lines[1];
-    EXPECT_NE(other, ::gettid());
+    EXPECT_NE(other, platform::threadId());
 }
 
 TEST_F(LogRecord, TextsFromOutsideCannotBreakTheLine) {
@@ -127,7 +124,7 @@ TEST_F(LogRecord, LinkTypeIsPerThread) {
 
 TEST_F(LogRecord, FileOverThirtyMiBIsKeptAndTheDayGoesOnInItsNextPart) {
     struct Row {
-        off_t size;
+        std::uintmax_t size;
         bool nextPart;
     };
     const Row rows[] = {{LOG_FILE_LIMIT + 1, true}, {LOG_FILE_LIMIT, false}};
@@ -137,13 +134,11 @@ TEST_F(LogRecord, FileOverThirtyMiBIsKeptAndTheDayGoesOnInItsNextPart) {
         const std::string part1 = logFilePart(log.logFile, 1);
         {
             // A sparse file: the length is all that counts.
-            int fd = ::open(log.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::ftruncate(fd, row.size), 0);
-            ::close(fd);
+            test::writeFile(log.logFile, "");
+            std::filesystem::resize_file(log.logFile, row.size);
         }
         log.writeLog(LOG_DEBUG, "Velquin", 1, "f", "after the guard");
-        auto size = static_cast<off_t>(std::filesystem::file_size(log.logFile));
+        const std::uintmax_t size = std::filesystem::file_size(log.logFile);
         if (row.nextPart) {
             log.writeLog(LOG_DEBUG, "Velquin", 2, "f", "and one more");
             EXPECT_EQ(size, row.size);  // the full part keeps every earlier record
@@ -230,7 +225,8 @@ TEST_F(LogRecord, AKeptFileIsWrittenOnlyWhileItsNameLeadsToIt) {
     struct Row {
         const char* label;
         std::function<void(const std::string& name)> between;
-        Goes next;  // where the next writer's record goes
+        Goes next;              // where the next writer's record goes
+        bool symbolic = false;  // Windows lets no ordinary user make symbolic links
     };
     const Row rows[] = {
         {"nothing", [](const std::string&) {}, Goes::ToTheName},
@@ -243,12 +239,11 @@ TEST_F(LogRecord, AKeptFileIsWrittenOnlyWhileItsNameLeadsToIt) {
         {"replaced by a symbolic link",
          [](const std::string& name) {
              fs::rename(name, "moved.txt");
-             ASSERT_EQ(::symlink("moved.txt", name.c_str()), 0);
+             fs::create_symlink("moved.txt", name);
          },
-         Goes::Nowhere},
+         Goes::Nowhere, true},
         {"given a second hard link",
-         [](const std::string& name) { ASSERT_EQ(::link(name.c_str(), "moved.txt"), 0); },
-         Goes::Nowhere},
+         [](const std::string& name) { fs::create_hard_link(name, "moved.txt"); }, Goes::Nowhere},
     };
     auto count = [](const fs::path& file, const char* text) {
         int n = 0;
@@ -257,6 +252,7 @@ TEST_F(LogRecord, AKeptFileIsWrittenOnlyWhileItsNameLeadsToIt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
+        if (row.symbolic && !test::hasPosix()) continue;
         Log first;
         first.writeLog(LOG_DEBUG, "Velquin", 1, "f", "first transaction");
         const std::string name = first.logFile;
@@ -342,9 +338,8 @@ TEST_F(LogRecord, UnopenableFileGivesUpWithoutThrowing) {
 }
 
 TEST_F(LogRecord, TwoProcessesNeverInterleave) {
+    VELQUIN_SKIP_WITHOUT_POSIX("a copy of this process (fork)");
     constexpr int kRecords = 300;
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
     auto writeAll = [](const char* who) {
         Log log;
         for (int i = 0; i < kRecords; ++i) {
@@ -352,22 +347,14 @@ TEST_F(LogRecord, TwoProcessesNeverInterleave) {
                          std::string(who) + " " + std::to_string(i) + " " + std::string(200, 'x'));
         }
     };
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char c;
-        ::close(go[1]);
-        (void)!::read(go[0], &c, 1);  // start together with the parent
+    test::ChildProcess child([&] {
         writeAll("child");
-        ::_exit(0);
-    }
-    ::close(go[0]);
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    ::close(go[1]);
+        return 0;
+    });
+    ASSERT_TRUE(child.made());
+    child.start();  // together with the parent
     writeAll("parent");
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(child.wait(std::chrono::seconds(60)), 0);
 
     const std::regex record(std::string(R"(\{\}\[)") + kTime +
                             R"(\]DEBUG:\[Velquin-(\d+) \] Velquin::test::writer \[ \d+ \]  \{\} : )"

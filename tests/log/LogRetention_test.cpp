@@ -9,6 +9,7 @@
 
 #include "log/Log.h"
 #include "log/LogFile.h"
+#include "platform/Time.h"
 #include "support/TempDir.h"
 
 namespace velquin {
@@ -19,9 +20,7 @@ using test::writeFile;
 namespace fs = std::filesystem;
 
 std::chrono::year_month_day localToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localTime(std::time(nullptr));
     return std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
                                        std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                                        std::chrono::day{static_cast<unsigned>(local.tm_mday)}};

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "signature/SignaturePicture.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 #include "velquin/ManageRequest.h"
 
 namespace velquin {
@@ -147,7 +147,7 @@ TEST_F(ConvertSigToPic, EveryResultCodeWithItsRecord) {
 // A FIFO hung the call in its open, /dev/zero made it read until memory ran out: only a
 // regular file within the bound is read.
 TEST_F(ConvertSigToPic, ReadsOnlyRegularFilesWithinTheBound) {
-    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    const bool fifos = test::makeFifo("fifo");  // Windows has none
     test::writeFile("huge", kStroke);
     fs::resize_file("huge", sigpic::kMaxSignatureFileBytes + 1);  // sparse: costs no disk
     test::writeFile("largest", kStroke);
@@ -160,6 +160,7 @@ TEST_F(ConvertSigToPic, ReadsOnlyRegularFilesWithinTheBound) {
     };
     for (const auto& [path, result] : cases) {
         SCOPED_TRACE(path);
+        if (path == "fifo" && !fifos) continue;
         EXPECT_EQ(ManageRequest().ConvertSigToPic(path, "png", "out"), result);
         const std::vector<std::string> records = takeRecords();
         if (result != 0) {

@@ -1,7 +1,6 @@
 #include "manage/packManage.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "manage/ImageUpload.h"
 #include "support/Frames.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin {
 namespace {
@@ -570,7 +570,7 @@ TEST_F(PackManage, UploadWithNothingToSendIsAReadError) {
     test::writeFile("empty.bmp", "");
     fs::create_directory("folder");
     // Neither a FIFO (the open would block for ever) nor an endless device is read.
-    ASSERT_EQ(::mkfifo("fifo.bmp", 0600), 0);
+    const bool fifos = test::makeFifo("fifo.bmp");  // Windows has none
     test::writeFile("huge.bmp", "");
     fs::resize_file("huge.bmp", imageupload::kMaxImageBytes + 1);  // sparse: costs no disk
     const std::vector<std::pair<const char*, std::string>> cases = {
@@ -584,6 +584,7 @@ TEST_F(PackManage, UploadWithNothingToSendIsAReadError) {
     };
     for (const auto& [label, path] : cases) {
         SCOPED_TRACE(label);
+        if (path == "fifo.bmp" && !fifos) continue;
         fs::remove(test::todaysLogFile());
         ManageRequest request;
         request.TransType = 9;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin {
 namespace {
@@ -393,21 +394,13 @@ TEST_F(UnpackManage, SignaturesOfOneSecondGetEndingsAndNothingIsOverwritten) {
 }
 
 TEST_F(UnpackManage, FileNameIsTheLocalTime) {
-    const char* previous = std::getenv("TZ");
-    const std::optional<std::string> saved =
-        previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("TZ", "UTC0", 1);
-    ::tzset();
+    const std::string saved = test::timeZone();
+    test::setTimeZone("UTC0");
     EXPECT_EQ(unpackManage::sigFileStamp(0), "19700101000000");
     EXPECT_EQ(unpackManage::sigFileStamp(1700000000), "20231114221320");
-    ::setenv("TZ", "CET-1", 1);
-    ::tzset();
+    test::setTimeZone("CET-1");
     EXPECT_EQ(unpackManage::sigFileStamp(1700000000), "20231114231320");
-    if (saved)
-        ::setenv("TZ", saved->c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
+    test::setTimeZone(saved);
 }
 
 }  // namespace

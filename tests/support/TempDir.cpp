@@ -1,21 +1,32 @@
 #include "support/TempDir.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include "platform/Time.h"
 
 namespace velquin::test {
 
 void InTempDir::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velquin-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
+    // A name nobody has: create_directory makes it only when nothing has it yet.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    std::mt19937_64 names(random());
+    for (int tries = 0; m_dir.empty() && tries < 100; ++tries) {
+        std::filesystem::path candidate = base / ("velquin-test-" + std::to_string(names()));
+        if (std::filesystem::create_directory(candidate)) m_dir = candidate;
+    }
+    ASSERT_FALSE(m_dir.empty()) << "no temporary folder in " << base;
+    // The owner's only, as mkdtemp makes it (on Windows the folder's rights stay).
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all);
     m_previous = std::filesystem::current_path();
     std::filesystem::current_path(m_dir);
 }
 
 void InTempDir::TearDown() {
+    if (m_dir.empty()) return;
     std::filesystem::current_path(m_previous);
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
@@ -44,9 +55,7 @@ std::vector<std::string> readLines(const std::filesystem::path& path) {
 }
 
 std::filesystem::path todaysLogFile(const std::string& base, const std::string& ext) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localTime(std::time(nullptr));
     char date[16];
     std::strftime(date, sizeof date, "%Y%m%d", &local);
     return base + date + ext;
