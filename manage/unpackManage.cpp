@@ -7,6 +7,7 @@
 #include "core/common.h"
 #include "log/Log.h"
 #include "manage/ManageReplyTables.h"
+#include "platform/Time.h"
 #include "signature/SignatureFile.h"
 
 namespace velquin {
@@ -55,8 +56,7 @@ std::string unpackManage::Replace1F(const std::string& temp) {
 }
 
 std::string unpackManage::sigFileStamp(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
+    const std::tm local = platform::localTime(when);
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
     return stamp;
