@@ -8,12 +8,13 @@
 
 namespace velquin::cli {
 
-// Watches a running transaction from a thread of its own: takes Ctrl-C (SIGINT)
-// synchronously with sigtimedwait, so no work happens in a signal handler, and polls for
-// the terminal's status reports every 100 ms.
+// Watches a running transaction from a thread of its own: takes Ctrl-C synchronously
+// (platform/console/Interrupt.h: SIGINT through sigtimedwait, the console's Ctrl-C on
+// Windows), so no work happens in a signal handler, and polls for the terminal's status
+// reports every 100 ms.
 //
-// SIGINT must be blocked in every thread of the process (blockInterrupts before any thread
-// starts), otherwise the default action ends the process instead.
+// On POSIX SIGINT must be blocked in every thread of the process (blockInterrupts before
+// any thread starts), otherwise the default action ends the process instead.
 class TransactionWatch {
   public:
     struct Hooks {
@@ -25,9 +26,10 @@ class TransactionWatch {
 
     static constexpr std::chrono::milliseconds kPollPeriod{100};
 
-    // Blocks SIGINT in the calling thread; threads it starts later inherit the block. SIGINT
-    // ignored at the start (a script's background job) is taken again. Call at the start of
-    // main, before anything starts a thread.
+    // Takes Ctrl-C from here on (on POSIX: blocks SIGINT in the calling thread, and threads
+    // it starts later inherit the block). An interrupt ignored at the start (a script's
+    // background job) is taken again. Call at the start of main, before anything starts a
+    // thread.
     static void blockInterrupts();
 
     // Starts watching. Every hook must be set; they run on the watch thread.
