@@ -39,7 +39,7 @@ std::string otherPayment() {
 struct Ending {
     const char* what;
     bool streamOnly;  // ACK/NAK handshakes: not over HTTP
-    bool silent;      // the terminal never answers: a short deadline keeps the wait short
+    bool silent;      // the terminal never answers: its deadline is waited out
     sim::Script stream, http;
     ProcessTransOutcome outcome;
     const char* detail;  // a part of the Detail text; "" for an empty Detail
@@ -91,9 +91,10 @@ TEST_F(Outcome, EveryEndingOverEveryLink) {
             front.answerAllWith(test::isHttp(kind) ? e.http : e.stream);
             Velquin pos;
             // A generous deadline where an answer comes, so a loaded machine (sanitizers,
-            // parallel tests) cannot turn an answer into a time-out: at the tests' speed-up
-            // 2000 ms are 200 real ones, less than a TLS handshake may take under a sanitizer.
-            CommSetting link = front.setting(e.silent ? "2000" : "20000");
+            // parallel tests) cannot turn an answer into a time-out; the silent terminal's is
+            // waited out, but must still cover the connection (at the tests' speed-up 10000 ms
+            // are one real second: 200 did not cover a TLS handshake under ThreadSanitizer).
+            CommSetting link = front.setting(e.silent ? "10000" : "20000");
             link.setCancelGrace("1000");  // the silent terminal does not answer it either
             pos.setCommSetting(link);
             pos.setPaymentRequest(sale());
@@ -169,7 +170,9 @@ TEST_F(Outcome, DroppedConnectionAfterTheAckIsUnknown) {
         front.answerAllWith(test::isHttp(kind) ? sim::Script{Step::close()}
                                                : sim::Script{Step::ack(), Step::close()});
         Velquin pos;
-        pos.setCommSetting(front.setting("5000"));
+        // The terminal closes at once: the deadline is only a bound, generous for a loaded
+        // machine.
+        pos.setCommSetting(front.setting("20000"));
         pos.setPaymentRequest(sale());
         const ProcessTransResult& r = pos.ProcessTrans();
         EXPECT_EQ(outcomeName(r.Outcome), "Unknown") << r.Msg;
