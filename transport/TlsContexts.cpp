@@ -44,7 +44,7 @@ bool readCaFile(const std::string& path, FileHead& file, std::string& error) {
         return false;
     }
     if (failure != 0) {
-        error = cannotLoad(path, std::system_category().message(failure));
+        error = cannotLoad(path, std::generic_category().message(failure));  // an errno value
         return false;
     }
     if (file.truncated) {
