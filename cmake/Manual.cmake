@@ -1,7 +1,11 @@
 # velquin_install_manual(NAME): docs/man/NAME.1, gzipped as Debian wants manual pages (best
 # compression, no name or time stamp in the header, so the package is reproducible),
 # installed into the tools component.
+# Manual pages are Linux's: on Windows, nothing.
 function(velquin_install_manual name)
+  if(WIN32)
+    return()
+  endif()
   set(page ${PROJECT_SOURCE_DIR}/docs/man/${name}.1)
   set(gzipped ${PROJECT_BINARY_DIR}/man/${name}.1.gz)
   add_custom_command(OUTPUT ${gzipped}

@@ -7,9 +7,17 @@
 
 namespace velquin {
 
+// <windows.h> (wingdi.h) defines ERROR as 0, which would turn the enumerator below into
+// "0 = 0". The macro is set aside while this header declares it and restored after, so a
+// program may include <windows.h> before or after this header. Where the macro is defined,
+// the program names the code ProcessTransResultCode::Error, the same value under a name no
+// Windows header takes.
+#pragma push_macro("ERROR")
+#undef ERROR
+
 // Outcome of one ProcessTrans. OK means a reply was received and understood; whether the
 // terminal approved is the response's ResultCode ("000000") and ResultTxt.
-enum class ProcessTransResultCode : int32_t { ERROR = 0, OK = 1, TimeOut = 2 };
+enum class ProcessTransResultCode : int32_t { ERROR = 0, Error = ERROR, OK = 1, TimeOut = 2 };
 
 // What the caller may do next, whatever Code says:
 //   Accepted      a reply with result code "000000";
@@ -38,3 +46,5 @@ struct VELQUIN_EXPORT ProcessTransResult {
 };
 
 }  // namespace velquin
+
+#pragma pop_macro("ERROR")

@@ -33,11 +33,10 @@
 #ifndef VELQUIN_VELQUIN_C_H
 #define VELQUIN_VELQUIN_C_H
 
-#if defined(VELQUIN_BUILDING)
-#define VELQUIN_C_API __attribute__((visibility("default")))
-#else
-#define VELQUIN_C_API
-#endif
+/* Exported from the shared library (velquin/export.h: the visibility attribute on Linux,
+ * __declspec(dllexport/dllimport) on Windows). */
+#include "velquin/export.h"
+#define VELQUIN_C_API VELQUIN_EXPORT
 
 /* VELQUIN_VERSION_MAJOR, _MINOR, _PATCH, _STRING, _NUMBER: the headers' version. */
 #include "velquin/version.h"
