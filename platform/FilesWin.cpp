@@ -438,6 +438,12 @@ int renameOver(const std::string& from, const std::string& to) {
         error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_LEVEL) {
         return errnoOf(error);
     }
+    // A folder is never replaced, as rename(2) refuses it: wine's ReplaceFileW replaces an
+    // empty one with the file.
+    const DWORD targetAttributes = ::GetFileAttributesW(fullTarget.c_str());
+    if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
+        (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return EISDIR;
     if (::ReplaceFileW(fullTarget.c_str(), fullSource.c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr))

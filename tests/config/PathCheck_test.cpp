@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Files.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 #include "velquin/LogManagement.h"
 
 namespace velquin {
@@ -50,10 +52,11 @@ TEST_F(PathCheckTest, ClassifiesFolders) {
         {"missing folder", "nothere", FolderCheck::Missing, "nothere"},
         {"regular file", "plain.txt", FolderCheck::Missing, "plain.txt"},
         {"below a regular file", "plain.txt/sub", FolderCheck::Missing, "plain.txt/sub"},
-        {"bare drive", "C:", FolderCheck::Missing, "C:\\"},
+        // A folder named "C:" on POSIX, the root of drive C: on Windows.
+        {"bare drive", "C:", test::hasPosix() ? FolderCheck::Missing : FolderCheck::Usable, "C:\\"},
         {"NUL byte", "logs\0x"s, FolderCheck::Invalid, "logs\0x"s},
-        {"longer than PATH_MAX", std::string(PATH_MAX + 10, 'a'), FolderCheck::Invalid,
-         std::string(PATH_MAX + 10, 'a')},
+        {"longer than the system's calls take", std::string(platform::maxPathLength() + 10, 'a'),
+         FolderCheck::Invalid, std::string(platform::maxPathLength() + 10, 'a')},
         // procfs refuses to create regular files, even for root.
         {"folder refusing new files", "/proc/self", FolderCheck::NotWritable, "/proc/self"},
     };

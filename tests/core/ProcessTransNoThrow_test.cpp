@@ -8,6 +8,7 @@
 
 #include "config/IniText.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 #include "velquin/velquin.h"
 
 namespace velquin {
@@ -76,6 +77,7 @@ TEST_F(ProcessTransNoThrow, UnwritableLogSettingWithAnOverLongNameFromTheObject)
 
 // Names that cannot even be looked at count as missing files.
 TEST_F(ProcessTransNoThrow, SettingsNamesThatLoopCountAsMissing) {
+    VELQUIN_SKIP_WITHOUT_POSIX("symbolic links");
     fs::create_symlink("commsetting.ini", "commsetting.ini");
     fs::create_symlink("LogSetting.ini", "LogSetting.ini");
     std::unique_ptr<Velquin> pos;

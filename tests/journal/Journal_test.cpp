@@ -293,7 +293,9 @@ TEST_F(JournalTest, CompactionSetsUnreadableLinesAsideAndKeepsTheFilesMode) {
                                                  R"({"id":"7","event":)"};
     append(record("1", "sent"));
     for (const std::string& line : unreadable) {
-        std::ofstream(kPath, std::ios::app) << line << "\n\n";  // blank lines carry nothing
+        // Binary: Windows' text mode would write CR LF.
+        std::ofstream(kPath, std::ios::app | std::ios::binary)
+            << line << "\n\n";  // blank lines carry nothing
     }
     test::writeFile(std::string(kPath) + ".damaged", "from before\n");
     std::filesystem::permissions(kPath, std::filesystem::perms(0640));  // the register's group

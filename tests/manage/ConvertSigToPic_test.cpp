@@ -246,6 +246,7 @@ TEST_F(ConvertSigToPic, OutfileIsUsedExactlyAsNamed) {
 }
 
 TEST_F(ConvertSigToPic, WritesThroughASymbolicLink) {
+    VELQUIN_SKIP_WITHOUT_POSIX("symbolic links");
     fs::create_directory("real");
     test::writeFile("real/pic", "old");
     fs::create_symlink("real/pic", "link");

@@ -13,6 +13,7 @@
 #include "payment/unpackPayment.h"
 #include "support/PictureDecode.h"
 #include "support/TempDir.h"
+#include "support/TestSystem.h"
 
 namespace velquin {
 namespace {
@@ -203,7 +204,8 @@ TEST_F(SignatureFileTest, NeverWritesOverAnExistingFile) {
     writeFile("sigs/S", "old");
     writeFile("sigs/T.PNG", "picture of another file");
     writeFile("outside/target", "keep");
-    fs::create_symlink("../outside/target", "sigs/U");
+    // Windows lets no ordinary user make symbolic links: U is left out there.
+    if (test::hasPosix()) fs::create_symlink("../outside/target", "sigs/U");
     fs::create_directory("sigs/V");
 
     struct Case {
@@ -213,6 +215,7 @@ TEST_F(SignatureFileTest, NeverWritesOverAnExistingFile) {
     for (const Case& c :
          std::vector<Case>{{"S", "S_0"}, {"T", "T_0"}, {"U", "U_0"}, {"V", "V_0"}}) {
         SCOPED_TRACE(c.base);
+        if (c.base == "U" && !test::hasPosix()) continue;
         std::string name = c.base;
         ASSERT_EQ(unpackPayment::saveSig("sigs", kSignature, name), 0);
         EXPECT_EQ(name, c.reported);
@@ -221,7 +224,7 @@ TEST_F(SignatureFileTest, NeverWritesOverAnExistingFile) {
     EXPECT_EQ(readFile("sigs/S"), "old");
     EXPECT_EQ(readFile("sigs/T.PNG"), "picture of another file");
     EXPECT_EQ(readFile("outside/target"), "keep");
-    EXPECT_TRUE(fs::is_symlink("sigs/U"));
+    EXPECT_EQ(fs::is_symlink("sigs/U"), test::hasPosix());
 }
 
 // Once every numbered ending is taken, a further name of time and random digits is used:
@@ -261,6 +264,7 @@ TEST_F(SignatureFileTest, DefaultFolderThatCannotBeMade) {
 }
 
 TEST_F(SignatureFileTest, FileThatCannotBeCreatedReportsNoName) {
+    VELQUIN_SKIP_WITHOUT_POSIX("a folder path of 3900 bytes (PATH_MAX)");
     // A folder whose path is usable but leaves no room for the file name (PATH_MAX): the
     // folder passes, creating the file fails with a reason other than "exists".
     std::string folder = "f";
