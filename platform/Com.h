@@ -80,7 +80,9 @@ class ComPort {
   private:
     static constexpr intptr_t kClosed = -1;
     intptr_t m_handle = kClosed;  // a descriptor on POSIX, a HANDLE on Windows
-    bool m_exclusive = false;     // POSIX: TIOCEXCL is set by us and cleared again on close
+    // What keeps the port ours besides the open device: on POSIX 1 while TIOCEXCL is set by
+    // us (cleared again on close), on Windows the HANDLE of the port's named mutex; 0 for none.
+    intptr_t m_guard = 0;
 };
 
 }  // namespace velquin::platform

@@ -83,10 +83,10 @@ void ComPort::close() {
     const int fd = static_cast<int>(m_handle);
     // The exclusive mark belongs to the terminal device, not to this descriptor: left set,
     // it would lock out the next open while any other descriptor keeps the device alive.
-    if (m_exclusive) ::ioctl(fd, TIOCNXCL);
+    if (m_guard != 0) ::ioctl(fd, TIOCNXCL);
     ::close(fd);  // also drops the flock
     m_handle = kClosed;
-    m_exclusive = false;
+    m_guard = 0;
 }
 
 std::optional<ComFailure> ComPort::open(const std::string& device, const LineSettings& line) {
@@ -130,7 +130,7 @@ std::optional<ComFailure> ComPort::open(const std::string& device, const LineSet
         return fail("flock() failed, the port is in use", errno);
     if (!isPseudoTerminal(fd)) {
         if (::ioctl(fd, TIOCEXCL) != 0) return fail("ioctl(TIOCEXCL) failed", errno);
-        m_exclusive = true;
+        m_guard = 1;
     }
 
     termios tio{};

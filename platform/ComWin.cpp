@@ -1,5 +1,5 @@
 // The serial device on Windows: a COM port through CreateFileW, DCB, COMMTIMEOUTS,
-// ClearCommError and PurgeComm.
+// ClearCommError and PurgeComm, held for exclusive use by its share mode and a named mutex.
 //
 // Reads never wait inside the driver: the time-outs make ReadFile return at once with what
 // is there, and a wait for bytes watches the driver's input count (ClearCommError's
@@ -69,6 +69,24 @@ std::wstring wide(const std::string& name) {
     return std::wstring(name.begin(), name.end());
 }
 
+// Takes the port's named mutex into guard, or says why not.
+std::optional<ComFailure> holdPort(const std::string& device, intptr_t& guard) {
+    std::wstring name = L"Global\\velquin-serial-";
+    for (char c : device) {
+        if (c == '\\') continue;  // not allowed in the name; "\\.\COM5" is "COM5"
+        if (c == '.') continue;
+        name += static_cast<wchar_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) return lastFailure("CreateMutexW() failed");
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return failure("CreateMutexW() failed, the port is in use", ERROR_SHARING_VIOLATION);
+    }
+    guard = reinterpret_cast<intptr_t>(mutex);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string comPortDevice(uint32_t n) {
@@ -91,6 +109,8 @@ ComPort::~ComPort() {
 }
 
 void ComPort::close() {
+    if (m_guard != 0) CloseHandle(native(m_guard));
+    m_guard = 0;
     if (m_handle == kClosed) return;
     CloseHandle(native(m_handle));
     m_handle = kClosed;
@@ -113,6 +133,14 @@ std::optional<ComFailure> ComPort::open(const std::string& device, const LineSet
         return failure("CreateFileW() failed", err);
     }
     m_handle = reinterpret_cast<intptr_t>(h);
+    // Windows keeps a second open of a port out by itself; some virtual port drivers and
+    // wine do not. A mutex named after the port holds off every other user of this code, as
+    // flock does on POSIX; the system drops it with the process, however that ends.
+    std::optional<ComFailure> held = holdPort(device, m_guard);
+    if (held) {
+        close();
+        return held;
+    }
     auto fail = [this](std::string what) {
         ComFailure f = lastFailure(std::move(what));
         close();
