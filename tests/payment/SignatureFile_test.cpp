@@ -199,7 +199,6 @@ TEST_F(SignatureFileTest, SafeBaseName) {
 }
 
 TEST_F(SignatureFileTest, NeverWritesOverAnExistingFile) {
-    VELQUIN_SKIP_WITHOUT_POSIX("symbolic links");
     fs::create_directory("sigs");
     fs::create_directory("outside");
     writeFile("sigs/S", "old");
@@ -268,7 +267,6 @@ TEST_F(SignatureFileTest, FileThatCannotBeCreatedReportsNoName) {
     VELQUIN_SKIP_WITHOUT_POSIX("a folder path of 3900 bytes (PATH_MAX)");
     // A folder whose path is usable but leaves no room for the file name (PATH_MAX): the
     // folder passes, creating the file fails with a reason other than "exists".
-    VELQUIN_SKIP_WITHOUT_POSIX("folders nested up to PATH_MAX");
     std::string folder = "f";
     while (folder.size() < 3900) folder += "/" + std::string(199, 'd');
     fs::create_directories(folder);
