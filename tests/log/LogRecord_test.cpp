@@ -227,12 +227,17 @@ TEST_F(LogRecord, AKeptFileIsWrittenOnlyWhileItsNameLeadsToIt) {
         std::function<void(const std::string& name)> between;
         Goes next;              // where the next writer's record goes
         bool symbolic = false;  // Windows lets no ordinary user make symbolic links
+        bool notUnderWine = false;
     };
     const Row rows[] = {
         {"nothing", [](const std::string&) {}, Goes::ToTheName},
         {"renamed away", [](const std::string& name) { fs::rename(name, "moved.txt"); },
          Goes::ToTheName},
-        {"removed", [](const std::string& name) { fs::remove(name); }, Goes::ToTheName},
+        // Wine keeps a removed file's name leading to it, openable and with no pending delete
+        // to be seen, until its last handle closes (Windows refuses to open it, or since
+        // Windows 10 1809 frees the name at once): the next record goes into the doomed file.
+        {"removed", [](const std::string& name) { fs::remove(name); }, Goes::ToTheName, false,
+         true},
         {"grown over 30 MiB",
          [](const std::string& name) { fs::resize_file(name, LOG_FILE_LIMIT + 1); },
          Goes::ToPartOne},
@@ -252,7 +257,9 @@ TEST_F(LogRecord, AKeptFileIsWrittenOnlyWhileItsNameLeadsToIt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        if (row.symbolic && !test::hasPosix()) continue;
+        if ((row.symbolic && !test::hasPosix()) || (row.notUnderWine && test::underWine())) {
+            continue;
+        }
         Log first;
         first.writeLog(LOG_DEBUG, "Velquin", 1, "f", "first transaction");
         const std::string name = first.logFile;

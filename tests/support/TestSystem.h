@@ -19,6 +19,8 @@ namespace velquin::test {
 
 // Whether the tests run on a POSIX system.
 bool hasPosix();
+// Whether they run under wine, which differs from Windows where a case says so.
+bool underWine();
 
 // Skips the running test (GTEST_SKIP, the reason printed) where the system is not POSIX.
 #define VELQUIN_SKIP_WITHOUT_POSIX(needs) \

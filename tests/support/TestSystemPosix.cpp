@@ -15,6 +15,10 @@ bool hasPosix() {
     return true;
 }
 
+bool underWine() {
+    return false;
+}
+
 bool makeFifo(const std::string& path) {
     return ::mkfifo(path.c_str(), 0600) == 0;
 }

@@ -1,5 +1,7 @@
 #include <stdlib.h>
+
 #include <time.h>
+#include <cstdlib>
 
 #include <future>
 #include <memory>
@@ -11,6 +13,11 @@ namespace velquin::test {
 
 bool hasPosix() {
     return false;
+}
+
+bool underWine() {
+    // Wine's loader names the prefix's folder to every program it starts.
+    return std::getenv("WINECONFIGDIR") != nullptr;
 }
 
 bool makeFifo(const std::string&) {
