@@ -2,13 +2,13 @@
 
 // The transaction journal: an append-only file of JSON lines (JournalRecord) that records
 // every payment before its first frame goes out ("sent"), when it ends ("end") and when a
-// later recovery settles it ("resolved"). Each append is made durable (fsync of the file,
+// later recovery settles it ("resolved"). Each append is made durable (a sync of the file,
 // and of its folder when the file is new) before the call returns, so a record survives
 // kill -9 and power loss; a line torn by a crash is skipped by the reader and never glued
-// to the next record. One writer at a time: every operation holds an advisory lock (flock)
-// on the file, across threads and processes; a lock held elsewhere is waited for at most
-// kLockWaitMs. Settled entries past their retention are compacted away by replacing the
-// file atomically (a fresh temporary of our own, fsync, rename; config/FileReplace), and
+// to the next record. One writer at a time: every operation holds an advisory lock
+// (platform::lockFile) on the file, across threads and processes; a lock held elsewhere is waited
+// for at most kLockWaitMs. Settled entries past their retention are compacted away by replacing the
+// file atomically (a fresh temporary of our own, sync, rename; config/FileReplace), and
 // lines that cannot be read are then set aside in "<journal>.damaged", never dropped.
 // Only a regular file with one name that not every user may write is used as a journal.
 // A journal that gives ECRRefNums has a tag of its own, kept in a record without an id

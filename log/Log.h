@@ -24,7 +24,7 @@ inline constexpr int32_t LOG_DEBUG = 1;
 // in logged frames masked. Switch, level and retention come from "LogSetting.ini", looked
 // at once when the writer is made (a writer serves one transaction). The file is opened at
 // the first record (or taken over from the previous writer, see releaseFile) and stays open
-// while the writer lives; each record is one O_APPEND write, in the file when writeLog
+// while the writer lives; each record is one append write, in the file when writeLog
 // returns; the records of a transaction take no lock. A writer is used by one
 // thread at a time; several writers (threads or processes) may share a file: a record is never
 // interleaved with another, as the kernel appends each write whole (on a local file system).

@@ -19,7 +19,7 @@ struct KeptLogFile {
 
 // The day's log file as one writer appends to it: opened at the first record (or taken over
 // from the previous writer, see release) and kept open while the writer lives, so a record
-// costs one O_APPEND write, which the kernel puts whole at the end of the file also between
+// costs one append write, which the system puts whole at the end of the file also between
 // the records of other writers and processes. A full part makes the day go on in its next
 // part; once every part is full the day is closed for this writer. A file that cannot be
 // kept open is written through appendLogRecord (its lock and bounded retries).

@@ -47,8 +47,8 @@ std::string logFilePart(const std::string& path, int part) {
 }
 
 int openLogFile(const std::string& path, int64_t* size, LogFileIdentity* identity) {
-    // O_NOFOLLOW: a symbolic link planted as the file name must not lead the writes into
-    // another file; links in the folder part of the path are followed as usual. O_NONBLOCK:
+    // kNoFollow: a symbolic link planted as the file name must not lead the writes into
+    // another file; links in the folder part of the path are followed as usual. kNoBlock:
     // opening a FIFO or device named as the log must not wait for a reader.
     using namespace platform;
     UniqueFd fd(openFile(path, kWrite | kAppend | kCreate | kNoFollow | kNoBlock, 0640));
@@ -103,7 +103,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
                     return LogAppendResult::GaveUpLocked;
                 }
             } else {
-                // rc != 0 here means the file system cannot lock at all; O_APPEND still puts
+                // rc != 0 here means the file system cannot lock at all; appending still puts
                 // each record at the end, so write rather than lose it.
                 platform::FileInfo info;
                 if (platform::fileInfo(fd, info) == 0 && info.size > limits.day.partBytes) {
@@ -134,7 +134,7 @@ LogAppendResult appendLogRecord(const std::string& path, std::string_view record
 
 bool writeDayClosedRecord(const std::string& path, const LogDayBounds& day,
                           std::string_view record) {
-    // O_EXCL: the first writer to find the day full makes the part; for the others it exists.
+    // kExclusive: the first writer to find the day full makes the part; for the others it exists.
     using namespace platform;
     UniqueFd fd(openFile(logFilePart(path, day.parts),
                          kWrite | kCreate | kExclusive | kNoFollow | kNoBlock, 0640));

@@ -64,11 +64,11 @@ int openLogFile(const std::string& path, int64_t* size, LogFileIdentity* identit
 // Lets a file opened earlier be written on without opening it again. nullopt otherwise.
 std::optional<int64_t> sameLogFileSize(const std::string& path, const LogFileIdentity& identity);
 
-// Appends record (complete, line end included) to path under an exclusive flock, so the
-// records of several threads and processes never interleave. The file is created with mode
-// 0640 when missing. A file longer than limits.day.partBytes is left as it is and the record
-// goes to the next part (logFilePart) instead, so earlier records are never lost to the
-// limit; when the day's last part is full nothing is written (DayFull, see
+// Appends record (complete, line end included) to path under an exclusive lock
+// (platform::lockFile), so the records of several threads and processes never interleave. The file
+// is created with mode 0640 when missing. A file longer than limits.day.partBytes is left as it is
+// and the record goes to the next part (logFilePart) instead, so earlier records are never lost to
+// the limit; when the day's last part is full nothing is written (DayFull, see
 // writeDayClosedRecord). Only a regular file with one link is written: a symbolic link as the
 // file name, a FIFO, a device or a second hard link count as a file that cannot be opened.
 // partWritten, when given, names the part to start looking at and returns the part

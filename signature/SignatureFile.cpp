@@ -99,7 +99,7 @@ Stored storeSignature(const std::string& path, std::string_view baseName,
         const std::string name = nameFor(attempt);
         const std::string file = prefix + name;
         if (!companionSuffix.empty() && exists(file + std::string(companionSuffix))) continue;
-        // O_EXCL: never over an existing file, nor through a symbolic link.
+        // kExclusive: never over an existing file, nor through a symbolic link.
         using namespace platform;
         UniqueFd fd(openFile(file, kWrite | kCreate | kExclusive | kNoBlock, 0666));
         if (fd.get() < 0) {
