@@ -144,6 +144,25 @@ bool isDeviceName(const std::wstring& name) {
     return false;
 }
 
+// The errno for a name CreateFileW did not find: ENOTDIR, as POSIX says, when a folder
+// part of it is a file ("settings.ini\x"), else ENOENT.
+int notFound(const std::wstring& name) {
+    for (size_t end = name.find_last_of(L"/\\"); end != std::wstring::npos && end > 0;
+         end = name.find_last_of(L"/\\", end - 1)) {
+        const DWORD attributes = ::GetFileAttributesW(name.substr(0, end).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ENOENT : ENOTDIR;
+    }
+    return ENOENT;
+}
+
+// The errno of the failed CreateFileW on name.
+int openErrno(const std::wstring& name) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return notFound(name);
+    return errnoOf(error);
+}
+
 HANDLE handleOf(int fd) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
@@ -218,6 +237,13 @@ int infoOf(HANDLE h, FileInfo& info, bool reparseIsLink) {
         info.mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
     }
     info.links = about.nNumberOfLinks;
+    // A removed file that is still open somewhere keeps its name until the last handle
+    // closes (before POSIX deletion, and under wine); it has no name left that leads to it,
+    // as a removed file on POSIX has no link.
+    FILE_STANDARD_INFO standard{};
+    if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending)
+        info.links = 0;
     info.size = static_cast<int64_t>((static_cast<uint64_t>(about.nFileSizeHigh) << 32) |
                                      about.nFileSizeLow);
     info.id = {about.dwVolumeSerialNumber,
@@ -271,7 +297,9 @@ bool isAbsolute(std::string_view path) {
 }
 
 size_t maxPathLength() {
-    return 32767;  // the wide calls' limit
+    // The wide calls take 32767 characters only with the "\\?\" form or where the program
+    // declares itself long-path aware, which a library cannot do for its caller.
+    return MAX_PATH;
 }
 
 int openFile(const std::string& path, unsigned flags, unsigned /*mode*/) {
@@ -294,7 +322,7 @@ int openFile(const std::string& path, unsigned flags, unsigned /*mode*/) {
     // Not inheritable: no security attributes ask for it.
     HANDLE h =
         ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition, attributes, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return failWith(lastErrno());
+    if (h == INVALID_HANDLE_VALUE) return failWith(openErrno(name));
     int refused = 0;
     if (::GetFileType(h) != FILE_TYPE_DISK) {
         refused = EINVAL;  // a device or pipe where a file was meant
@@ -410,9 +438,13 @@ int pathInfo(const std::string& path, FileInfo& info, bool followLinks) {
     if (!followLinks) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
     HANDLE h = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                              attributes, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return lastErrno();
+    if (h == INVALID_HANDLE_VALUE) return openErrno(name);
     const int error = infoOf(h, info, !followLinks);
     ::CloseHandle(h);
+    if (error == 0 && info.links == 0 && info.type != FileType::Other) {
+        info = FileInfo{};
+        return ENOENT;  // removed: the name goes with the last handle
+    }
     return error;
 }
 
@@ -427,6 +459,11 @@ int renameOver(const std::string& from, const std::string& to) {
     if (int error = widePath(from, source)) return error;
     if (int error = widePath(to, target)) return error;
     if (!fullPath(source, fullSource) || !fullPath(target, fullTarget)) return lastErrno();
+    if (isDeviceName(target)) return EINVAL;
+    // A folder is never replaced by a file, as rename refuses on POSIX (ReplaceFileW would).
+    FileInfo existing;
+    const int lookedAt = pathInfo(to, existing, false);
+    if (lookedAt == 0 && existing.type == FileType::Directory) return EISDIR;
     // MoveFileExW cannot replace a file that is open, even by a holder that shares delete
     // rights, and the journal is replaced while its session holds it. The rename with
     // POSIX semantics can, in one step; where the system or file system has none (before
@@ -438,28 +475,22 @@ int renameOver(const std::string& from, const std::string& to) {
         error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_LEVEL) {
         return errnoOf(error);
     }
-    // A folder is never replaced, as rename(2) refuses it: wine's ReplaceFileW replaces an
-    // empty one with the file.
-    const DWORD targetAttributes = ::GetFileAttributesW(fullTarget.c_str());
-    if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
-        (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return EISDIR;
+    if (lookedAt == ENOENT) {
+        return ::MoveFileExW(source.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : lastErrno();
+    }
     if (::ReplaceFileW(fullTarget.c_str(), fullSource.c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr))
         return 0;
     error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-        // Nothing was changed when the replacement could not be moved in.
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-            error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-            return EACCES;
-        return errnoOf(error);
-    }
-    if (::MoveFileExW(source.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    return lastErrno();
+    // Nothing was changed when the replacement could not be moved in.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+        error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        return EACCES;
+    return errnoOf(error);
 }
 
 int removeFile(const std::string& path) {

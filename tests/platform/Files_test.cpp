@@ -84,6 +84,12 @@ TEST_F(FilesTest, RenameReplacesAFileAlsoWhileItIsOpen) {
     test::writeFile("newer.tmp", "newer");
     ASSERT_EQ(renameOver("newer.tmp", "settings.ini"), 0);  // and again: it is no one-off
     EXPECT_EQ(test::readFile("settings.ini"), "newer");
+    // A folder is never replaced by a file (a picture written to a folder's name).
+    fs::create_directory("folder");
+    test::writeFile("pic.tmp", "png");
+    EXPECT_EQ(renameOver("pic.tmp", "folder"), EISDIR);
+    EXPECT_TRUE(fs::is_directory("folder"));
+    EXPECT_EQ(test::readFile("pic.tmp"), "png");
 }
 
 TEST_F(FilesTest, InfoTellsFilesApartAndNamesWhatAPathIs) {
@@ -106,6 +112,9 @@ TEST_F(FilesTest, InfoTellsFilesApartAndNamesWhatAPathIs) {
     EXPECT_EQ(folder.type, FileType::Directory);
     EXPECT_EQ(pathInfo("missing", folder), ENOENT);
     EXPECT_EQ(pathInfo("missing/a", folder), ENOENT);
+    EXPECT_EQ(pathInfo("a/x", folder), ENOTDIR);  // a file where a folder should be
+    EXPECT_EQ(openFile("a/x", kWrite | kCreate), -1);
+    EXPECT_EQ(errno, ENOTDIR);
 }
 
 TEST_F(FilesTest, CreatingExclusivelyNeverOpensWhatIsThere) {
