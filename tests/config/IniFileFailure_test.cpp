@@ -60,10 +60,8 @@ TEST_F(IniFileFailureTest, FailedWriteRaisesAndLeavesTheFile) {
          "opne  file ,errno=settings.ini" + std::to_string(EISDIR)},
         {"folder missing", [] {}, "nodir/settings.ini", "1",
          "opne  file ,errno=nodir/settings.ini" + std::to_string(ENOENT)},
-        // Windows finds no such path where POSIX finds no folder.
         {"folder is a regular file", [] { writeFile("plain", "x"); }, "plain/settings.ini", "1",
-         "opne  file ,errno=plain/settings.ini" +
-             std::to_string(test::hasPosix() ? ENOTDIR : ENOENT)},
+         "opne  file ,errno=plain/settings.ini" + std::to_string(ENOTDIR)},
         {"result beyond the buffer", [&] { writeFile("settings.ini", big); }, "settings.ini",
          "1234567", "write  file ,errno=settings.ini" + std::to_string(EFBIG)},
         {"file already beyond the buffer", [&] { writeFile("settings.ini", huge); }, "settings.ini",
