@@ -36,4 +36,5 @@ def test_windows_looks_for_velquin_dll_beside_the_package_then_on_path(tmp_path)
     # is not named; last the bare name for the loader's own folders.
     assert found.index(beside) < found.index(from_path) < found.index("velquin.dll")
     assert str(elsewhere / "velquin.dll") not in found
-    assert "libvelquin.so.1" not in found
+    # (What ctypes.util.find_library adds after them is this machine's own.)
+    assert "libvelquin.so.1" not in found[: found.index("velquin.dll") + 1]
