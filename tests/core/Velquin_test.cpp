@@ -2,56 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/SerialDeviceName.h"
 #include "core/VelquinImpl.h"
-#include "platform/Net.h"
-#include "support/Pty.h"
-#include "support/RefusingPort.h"
 #include "support/TempDir.h"
-#include "transport/Resolver.h"
+#include "support/VelquinCases.h"
 
 namespace velquin {
 namespace {
 
+using test::batchClose;
 using test::InTempDir;
+using test::link;
+using test::logHas;
 using test::readLines;
 using test::todaysLogFile;
 using test::writeFile;
-
-BatchRequest batchClose() {
-    BatchRequest request;
-    request.TransType = 1;
-    return request;
-}
-
-CommSetting link(std::string type, std::string timeout, std::string ip = "", std::string port = "",
-                 std::string serial = "") {
-    CommSetting setting;
-    setting.setCommType(std::move(type));
-    setting.setTimeOut(std::move(timeout));
-    setting.setDestIP(std::move(ip));
-    setting.setDestPort(std::move(port));
-    setting.setSerialPort(std::move(serial));
-    return setting;
-}
-
-bool logHas(const std::string& text) {
-    auto lines = readLines(todaysLogFile());
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
 
 class VelquinTest : public InTempDir {};
 
@@ -159,79 +131,6 @@ TEST(SerialDeviceName, PortNamesBecomeDeviceNames) {
         SCOPED_TRACE(c.port);
         EXPECT_EQ(serialDeviceName(c.port), c.device);
     }
-}
-
-// The record names the device the serial link is opened with.
-TEST_F(VelquinTest, TheSerialRecordNamesTheDevice) {
-    test::Pty pty;  // nobody answers on the master side
-    Velquin pos;
-    CommSetting serial = link("UART", "300", "", "", " " + pty.slave() + " ");
-    serial.setCancelGrace("0");  // nobody answers: no wait for the cancel's answer
-    pos.setCommSetting(serial);
-    pos.setBatchRequest(batchClose());
-    pos.ProcessTrans();
-    EXPECT_TRUE(logHas("CommType = UART,SerialPort =" + pty.slave()));
-}
-
-// Stands in for the system resolver: "localhost" is 127.0.0.1, every other name is unknown.
-// It records what it was asked; no test contacts a name server.
-class LoopbackResolver {
-  public:
-    LoopbackResolver() {
-        setResolveFunction([this](const std::string& name) {
-            std::lock_guard lock(m_mutex);
-            m_asked.push_back(name);
-            Resolution r;
-            if (name == "localhost") {
-                r.status = Resolution::Status::Ok;
-                r.addr = platform::kLoopback;
-            } else {
-                r.error = "Name or service not known";
-            }
-            return r;
-        });
-    }
-    ~LoopbackResolver() { setResolveFunction({}); }
-    LoopbackResolver(const LoopbackResolver&) = delete;
-    LoopbackResolver& operator=(const LoopbackResolver&) = delete;
-
-    std::vector<std::string> asked() {
-        std::lock_guard lock(m_mutex);
-        return m_asked;
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_asked;
-};
-
-// The facade resolves host names for TCP only; a text of four dotted parts is a mistyped
-// address, never a name, so it reaches no resolver. The links connect to a port of the
-// test's own that refuses them.
-TEST_F(VelquinTest, OnlyTcpResolvesHostNamesAndOnlyWithoutFourParts) {
-    LoopbackResolver resolver;
-    test::RefusingPort refusing;
-    const std::string port = std::to_string(refusing.port());
-    struct Case {
-        std::string type, ip, record;
-    };
-    const std::vector<Case> cases = {
-        {"TCP", "localhost", "CommType = TCP,IP =127.0.0.1,Port =" + port},
-        {"TCP", "a..b.c", "CommType = TCP,IP =a..b.c,Port =" + port},
-        {"SSL", "localhost", "CommType = SSL,IP =localhost,Port =" + port},
-        {"HTTP", "localhost", "CommType = HTTP,IP =localhost,Port =" + port},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type + " " + c.ip);
-        Velquin pos;
-        pos.setCommSetting(link(c.type, "1000", c.ip, port));
-        pos.setBatchRequest(batchClose());
-        pos.ProcessTrans();
-        EXPECT_TRUE(logHas(c.record));
-    }
-    const std::vector<std::string> asked = resolver.asked();
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "a..b.c"), 0);
-    EXPECT_GE(std::count(asked.begin(), asked.end(), "localhost"), 1);
 }
 
 // A commsetting.ini without CommType means serial COM1 at 9600 baud (COM1 is com1, see
