@@ -132,6 +132,27 @@ TEST_F(Links, WithoutTheCaFileTheTlsLinksRefuseTheTerminal) {
     }
 }
 
+// A refused connection says so in the system's own words on every network link (an errno
+// value read as a Win32 code once gave "Unknown error" there).
+TEST_F(Links, ARefusedConnectionIsNotDeliveredAndSaysWhy) {
+    for (const Link& link : kLinks) {
+        const std::string type = link.type;
+        if (type == "UART") continue;
+        SCOPED_TRACE(type);
+        CommSetting s = settingFor(link);
+        s.setDestPort(env("VELQUIN_TEST_REFUSING_PORT"));
+        Velquin pos;
+        pos.setCommSetting(s);
+        pos.setPaymentRequest(payment("SALE", "100", "R1"));
+        const ProcessTransResult& r = pos.ProcessTrans();
+        EXPECT_EQ(r.Msg, "CONNECT ERROR") << said(r);
+        EXPECT_EQ(r.Outcome, ProcessTransOutcome::NotDelivered) << said(r);
+        EXPECT_NE(r.Detail.find(env("VELQUIN_TEST_REFUSING_PORT")), std::string::npos) << r.Detail;
+        EXPECT_NE(r.Detail.find("refused"), std::string::npos) << r.Detail;
+        EXPECT_EQ(r.Detail.find("Unknown error"), std::string::npos) << r.Detail;
+    }
+}
+
 // A port that is not there fails with the system's own words for it, never a number the
 // system's error table does not know.
 TEST_F(Links, AMissingSerialPortIsRefusedWithItsCause) {
