@@ -3,13 +3,17 @@
 #include <array>
 #include <string_view>
 
+#include "platform/console/SerialAdvice.h"
+
 namespace velquin::cli {
 
 namespace {
 
 struct Advice {
-    std::string_view msg;   // ProcessTransResult::Msg
-    std::string_view hint;  // what to do; "{ip}", "{port}", "{serial}", "{comm}" are filled in
+    std::string_view msg;  // ProcessTransResult::Msg
+    // What to do; "{ip}", "{port}", "{serial}", "{comm}" are filled in, and "{ports}" with
+    // how this system names its serial ports.
+    std::string_view hint;
 };
 
 // The result messages a person can act on, and how.
@@ -28,9 +32,7 @@ constexpr auto kAdvice = std::to_array<Advice>({
     {"PORT NOT SET", "pass --port N or run velquin-cli config --port N"},
     {"PORT SET ERROR", "--port takes a number 1 to 65535, not \"{port}\""},
     {"PORT FORMAT ERROR", "--port takes a number 1 to 65535, not \"{port}\""},
-    {"OPEN PORT FAILED",
-     "check --serial ({serial}; COM1 is /dev/ttyS0, or a path such as /dev/ttyUSB0) and that "
-     "this user may use it (group dialout)"},
+    {"OPEN PORT FAILED", "check --serial ({serial}; {ports}"},
     {"SERIALPORT SET ERROR", "--serial takes COM1, COM2, ... or a device path, not \"{serial}\""},
     {"COMM TYPE NOT SET",
      "pass --comm TCP (or UART, SSL, HTTP, HTTPS) or run velquin-cli config --comm TCP"},
@@ -51,6 +53,7 @@ std::string filled(std::string_view hint, const CommSetting& link) {
     replaceAll(text, "{port}", link.getDestPort());
     replaceAll(text, "{serial}", link.getSerialPort());
     replaceAll(text, "{comm}", link.getCommType());
+    replaceAll(text, "{ports}", platform::serialPortAdvice());
     return text;
 }
 
