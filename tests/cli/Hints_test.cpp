@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/Hints.h"
+#include "support/TestSystem.h"
 
 namespace velquin::cli {
 namespace {
@@ -28,9 +29,14 @@ TEST(CliHints, SayTheCauseAndWhatToDo) {
          "Check --ip and --port, or run velquin-cli config\n"},
         {"serial port that cannot be opened", ProcessTransResultCode::ERROR, "OPEN PORT FAILED", "",
          "1000",
-         "velquin-cli: OPEN PORT FAILED\n"
-         "velquin-cli: hint: check --serial (COM3; COM1 is /dev/ttyS0, or a path such as "
-         "/dev/ttyUSB0) and that this user may use it (group dialout)\n"},
+         "velquin-cli: OPEN PORT FAILED\n" +
+             std::string(test::hasPosix()
+                             ? "velquin-cli: hint: check --serial (COM3; COM1 is /dev/ttyS0, or a "
+                               "path such as /dev/ttyUSB0) and that this user may use it (group "
+                               "dialout)\n"
+                             : "velquin-cli: hint: check --serial (COM3; COM1 to COM256, as the "
+                               "Device Manager names the port) and that no other program holds "
+                               "it open\n")},
         {"no time-out at all", ProcessTransResultCode::ERROR, "TIMEOUT SET ERROR", "", "",
          "velquin-cli: no time-out set\n"
          "velquin-cli: hint: pass --timeout MS (60000 is a minute) or run velquin-cli config "
