@@ -8,7 +8,7 @@ namespace Velquin {
     /// <remarks>
     /// The P/Invoke name is "velquin". Windows loads velquin.dll beside the application or
     /// on PATH by itself. Outside Windows the runtime package holds only the soname
-    /// libvelquin.so.1: Mono maps the name through Velquin.dll.config; .NET Core 3.0 and
+    /// libvelquin.so.1: Mono maps the name through Velquin.Net.dll.config; .NET Core 3.0 and
     /// later (NativeLibrary, which .NET Standard 2.0 lacks and so is reached by reflection)
     /// get a resolver that loads libvelquin.so.1 the way a DllImport would, beside the
     /// assembly, in the package's runtimes/RID/native folder, then on the loader's path.
@@ -58,8 +58,8 @@ namespace Velquin {
             } catch (DllNotFoundException e) {
                 throw new DllNotFoundException(
                     "the Velquin library (" + Soname + ", velquin.dll on Windows) is neither " +
-                        "beside Velquin.dll nor on the loader's path (LD_LIBRARY_PATH, ld.so.cache; " +
-                        "PATH on Windows): " + e.Message,
+                        "beside Velquin.Net.dll nor on the loader's path (LD_LIBRARY_PATH, " +
+                        "ld.so.cache; PATH on Windows): " + e.Message,
                     e);
             }
         }

@@ -27,9 +27,10 @@ namespace Velquin {
     internal delegate void EventCallback(IntPtr user, IntPtr eventJson);
 
     internal static class Native {
-        // "velquin": velquin.dll on Windows; on Linux the runtime package has only the
-        // soname libvelquin.so.1, which Mono reaches through Velquin.dll.config (dllmap) and
-        // .NET through the resolver of LibraryLoader.
+        // "velquin": velquin.dll on Windows (the assembly is Velquin.Net.dll, so the two
+        // never share a name in one folder); on Linux the runtime package has only the
+        // soname libvelquin.so.1, which Mono reaches through Velquin.Net.dll.config (dllmap)
+        // and .NET through the resolver of LibraryLoader.
         internal const string Lib = "velquin";
 
         internal const int E_ARGUMENT = -1;
