@@ -6,13 +6,7 @@
 // cbInQue) in short sleeps up to its deadline. The driver's own "return on the first byte"
 // time-outs are not used: wine's COM ports wait their whole interval with them, and a wait
 // of ours could not end early at a deadline in between.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 #include <algorithm>
 

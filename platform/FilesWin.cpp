@@ -1,12 +1,6 @@
 #include "platform/Files.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 // windows.h first: io.h's declarations need its types.
 #include <fcntl.h>
 #include <io.h>

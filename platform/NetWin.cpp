@@ -2,12 +2,8 @@
 //
 // select() rather than WSAPoll: WSAPoll of Windows 10 before 2004 never reports a refused
 // connect (the wait runs to its deadline), while select() names it in the except set.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+#include "platform/WindowsApi.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
