@@ -108,7 +108,10 @@ void Socket::close() {
     m_handle = kNoSocket;
 }
 
-Socket openTcpSocket(std::error_code& err) {
+namespace {
+
+// A TCP socket that child processes do not inherit, Winsock started first.
+Socket newTcpSocket(std::error_code& err) {
     if ((err = startWinsock())) return Socket();
     SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                             WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
@@ -116,9 +119,16 @@ Socket openTcpSocket(std::error_code& err) {
         err = lastError();
         return Socket();
     }
-    Socket owned(static_cast<SocketHandle>(s));
+    return Socket(static_cast<SocketHandle>(s));
+}
+
+}  // namespace
+
+Socket openTcpSocket(std::error_code& err) {
+    Socket owned = newTcpSocket(err);
+    if (!owned.valid()) return owned;
     u_long nonBlocking = 1;
-    if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    if (::ioctlsocket(native(owned.get()), FIONBIO, &nonBlocking) != 0) {
         err = lastError();
         return Socket();
     }
@@ -239,17 +249,11 @@ Resolved resolveIpv4(const std::string& name) {
 }
 
 Socket listenOnLoopback(std::error_code& err, int backlog) {
-    if ((err = startWinsock())) return Socket();
-    SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
-                            WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) {
-        err = lastError();
-        return Socket();
-    }
-    Socket owned(static_cast<SocketHandle>(s));
+    Socket owned = newTcpSocket(err);
+    if (!owned.valid()) return owned;
     const sockaddr_in a = toSockaddr(Endpoint{kLoopback, 0});
-    if (::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(s, backlog) != 0) {
+    if (::bind(native(owned.get()), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(native(owned.get()), backlog) != 0) {
         err = lastError();
         return Socket();
     }

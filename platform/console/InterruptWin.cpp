@@ -1,12 +1,7 @@
 // Ctrl-C on Windows: a console control handler counts the interrupts, waitForInterrupt
 // takes them. The handler runs on a thread the system starts for each event.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// The tool sees no internal include path: the folder's windows.h wrapper by its own place.
+#include "../WindowsApi.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/VelquinCases.h"
 #include "velquin/VelquinFacade.h"
 
 namespace velquin {
 namespace {
 
-CommSetting link(std::string type, std::string timeout, std::string ip = "", std::string port = "",
-                 std::string serial = "") {
-    CommSetting setting;
-    setting.setCommType(std::move(type));
-    setting.setTimeOut(std::move(timeout));
-    setting.setDestIP(std::move(ip));
-    setting.setDestPort(std::move(port));
-    setting.setSerialPort(std::move(serial));
-    return setting;
-}
+using test::link;
 
 // A local TCP setting: every request error below is refused before anything connects.
 const CommSetting kTcp = link("TCP", "1000", "127.0.0.1", "1");
