@@ -10,10 +10,10 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "config/FileReplace.h"
-#include "core/Clock.h"
 #include "core/UniqueFd.h"
 #include "core/WriteAll.h"
 #include "platform/Files.h"
@@ -137,15 +137,18 @@ bool blank(std::string_view line) {
 // Waits for the exclusive lock on fd at most Journal::kLockWaitMs; false with errno
 // (EWOULDBLOCK when the time ran out).
 bool lockWithin(int fd) {
-    const int64_t deadline = Clock::nowMs() + Journal::kLockWaitMs;
-    int64_t pause = 1;
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    const steady_clock::time_point deadline =
+        steady_clock::now() + milliseconds(Journal::kLockWaitMs);
+    milliseconds pause(1);
     for (;;) {
         const int error = platform::lockFile(fd);
         if (error == 0) return true;
         errno = error;
-        if (error != EWOULDBLOCK || Clock::nowMs() >= deadline) return false;
-        Clock::sleepMs(pause);
-        pause = std::min<int64_t>(pause * 2, 50);
+        if (error != EWOULDBLOCK || steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, milliseconds(50));
     }
 }
 

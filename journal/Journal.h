@@ -56,8 +56,9 @@ class Journal {
   public:
     // Resolved entries older than this many days are compacted away.
     static constexpr int32_t kDefaultRetentionDays = 30;
-    // Longest wait (protocol milliseconds, core/Clock.h) for a lock another thread or
-    // process holds: then open fails instead of hanging every register of the journal.
+    // Longest wait (real milliseconds) for a lock another thread or process holds: then
+    // open fails instead of hanging every register of the journal. A bound of local file
+    // work, not of the protocol, so a test's faster protocol clock does not shorten it.
     static constexpr int64_t kLockWaitMs = 10000;
     // Suffix of the file beside the journal that compaction appends unreadable lines to.
     static constexpr std::string_view kDamagedSuffix = ".damaged";
