@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/Clock.h"
 #include "platform/Files.h"
 #include "support/TempDir.h"
 #include "support/TestSystem.h"
@@ -366,23 +365,24 @@ TEST_F(JournalTest, CompactionNeverUsesAFileItFindsAtAFixedName) {
 }
 
 TEST_F(JournalTest, ALockHeldElsewhereIsWaitedForOnlySoLong) {
-    Clock::setSpeedUp(100);
+    // The wait is real time, whatever the protocol clock's speed: this test waits it out.
     append(record("1", "sent"));
     const int holder = platform::openFile(kPath, platform::kRead);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(platform::lockFile(holder), 0);  // a register that hangs with the lock
-    EXPECT_TRUE(finishesSoon([] {
-        Journal journal(kPath);
-        Journal::Session s;
-        std::string error;
-        return !journal.open(s, error) && error.find("locked") != std::string::npos;
-    }));
+    EXPECT_TRUE(finishesSoon(
+        [] {
+            Journal journal(kPath);
+            Journal::Session s;
+            std::string error;
+            return !journal.open(s, error) && error.find("locked") != std::string::npos;
+        },
+        std::chrono::milliseconds(Journal::kLockWaitMs) + std::chrono::seconds(10)));
     platform::closeFile(holder);
     Journal journal(kPath);
     Journal::Session s;
     std::string error;
     EXPECT_TRUE(journal.open(s, error)) << error;
-    Clock::setSpeedUp(1);
 }
 
 TEST_F(JournalTest, AJournalOthersCouldChangeIsRefused) {
