@@ -315,11 +315,10 @@ bool Velquin::Impl::runLink(int32_t timeout) {
         logDebug(__LINE__, kProcessTrans,
                  "CommType = " + type + ",IP =" + Ip + ",Port =" + std::to_string(*port));
     }
-    // Writing the entry is local work, as the wait for the journal's lock is: the terminal's
-    // time starts when it is done, so a slow disk never shortens it.
-    const int32_t beforeEntry = m_t.ticks();
+    // The deadline runs on while the entry is written: recovery counts the payment's run
+    // from the time in its "sent" record and must never find it running past that time
+    // and its time-out, or it would read the terminal's "no such record" too early.
     if (!journalSent()) return false;
-    if (ctx.end != kNoLimit) m_end = ctx.end += m_t.ticks() - beforeEntry;
     m_link.ran = true;
     emitConnecting(type, peer);
     link.run(ctx, where, timeout);

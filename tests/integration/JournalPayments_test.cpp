@@ -32,13 +32,17 @@ using test::LinkKind;
 
 constexpr const char* kJournal = "journal.jsonl";
 
+// The payments' time-out (protocol ms, a tenth of that in real time here). It counts the
+// journal's "sent" record, whose fsync may take a second on a busy disk.
+constexpr const char* kTimeOut = "100000";
+
 // A front of the link with the emulated terminal behind it.
 struct Shop {
     explicit Shop(sim::EmulatorOptions options = {}) : emulator(options), front(LinkKind::Tcp) {
         emulator.attach(front.terminal(), sim::Wire::Stream);
     }
     CommSetting link() const {
-        CommSetting s = front.setting("10000");
+        CommSetting s = front.setting(kTimeOut);
         s.setJournal(kJournal);
         return s;
     }
@@ -83,11 +87,17 @@ TEST_F(JournalPayments, ARegisterWhosePaymentsAreRefusedTakesNoIdOfAnother) {
         pos.setCommSetting(s);
         pos.setPaymentRequest(test::creditSale("1"));
         pollfd done{.fd = stop[0], .events = POLLIN, .revents = 0};
-        bool refused = true;
+        bool reserved = false;  // refused with an id in hand, at least once
+        bool onlyRefused = true;
         while (poll(&done, 1, 0) == 0) {
-            refused = refused && pos.ProcessTrans().Msg == "TIMEOUT SET ERROR";
+            const ProcessTransResult& r = pos.ProcessTrans();
+            // On a slow disk the other register may hold the lock past the wait for it.
+            const bool lockedOut =
+                r.Msg == "JOURNAL ERROR" && r.Detail.find("stayed locked") != std::string::npos;
+            reserved = reserved || r.Msg == "TIMEOUT SET ERROR";
+            onlyRefused = onlyRefused && (r.Msg == "TIMEOUT SET ERROR" || lockedOut);
         }
-        _exit(refused ? 0 : 1);
+        _exit(onlyRefused && reserved ? 0 : 1);
     }
     close(stop[0]);
 
