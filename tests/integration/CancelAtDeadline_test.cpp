@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/Clock.h"
 #include "sim/EmulatedTerminal.h"
@@ -79,18 +81,20 @@ TEST_F(CancelAtDeadline, WithoutTheCancelTheTerminalChargesBehindTheRegistersBac
     // and the customer pays. The journal then still knows the sale and recovery finds it.
     // (Over the serial line the terminal would then wait for the ACK of a reply nobody
     // reads before it takes the next request; the stream links show the point.)
-    for (LinkKind kind : {LinkKind::Tcp, LinkKind::Tls}) {
+    auto chargedBehindTheBack = [](LinkKind kind, const std::string& journal) {
         sim::EmulatorOptions options;
-        options.cardDelay = 3s;  // past the deadline's second
+        options.cardDelay = 3s;  // past the deadline's two seconds
         sim::EmulatedTerminal emulator(options);
         LinkFront front(kind);
         emulator.attach(front.terminal(), test::wireOf(kind));
         SCOPED_TRACE(front.name());
 
         Velquin pos;
-        CommSetting link = front.setting("10000");
+        // The deadline counts the journal's "sent" record, whose syncs (the file's and, for
+        // a new journal, the folder's) may take more than a second on a busy disk.
+        CommSetting link = front.setting("20000");
         link.setCancelGrace("0");
-        link.setJournal("journal.jsonl");
+        link.setJournal(journal);
         pos.setCommSetting(link);
         pos.setPaymentRequest(test::creditSale());
         EXPECT_EQ(pos.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
@@ -110,8 +114,11 @@ TEST_F(CancelAtDeadline, WithoutTheCancelTheTerminalChargesBehindTheRegistersBac
         std::vector<RecoveryResult> resolved = pos.RecoverTransactions();
         ASSERT_EQ(resolved.size(), 1u);
         EXPECT_STREQ(resolutionName(resolved[0].Resolution), "Accepted") << resolved[0].Detail;
-        std::filesystem::remove("journal.jsonl");
-    }
+    };
+    // The links side by side, each with a journal of its own: their deadlines pass together.
+    std::thread tls(chargedBehindTheBack, LinkKind::Tls, "tls-journal.jsonl");
+    chargedBehindTheBack(LinkKind::Tcp, "tcp-journal.jsonl");
+    tls.join();
 }
 
 TEST_F(CancelAtDeadline, ASaleApprovedWithinTheGraceIsReportedApproved) {

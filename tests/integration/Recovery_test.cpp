@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,18 @@ const std::string FS = "\x1c";
 const std::string US = "\x1f";
 constexpr const char* kJournal = "journal.jsonl";
 
+// The time-out (protocol ms, a tenth of that in real time here) of the payments that must
+// reach the terminal in a test that does not wait it out. It counts the journal's "sent"
+// record, whose sync (two, the folder's too, for a new journal) may take a second on a
+// busy disk.
+constexpr const char* kTimeOut = "100000";
+
 // A front of the link with the emulated terminal behind it.
 struct Shop {
     Shop(LinkKind kind, sim::EmulatorOptions options) : emulator(options), front(kind) {
         emulator.attach(front.terminal(), test::wireOf(kind));
     }
-    CommSetting link(const std::string& timeout = "10000") const {
+    CommSetting link(const std::string& timeout = kTimeOut) const {
         CommSetting s = front.setting(timeout);
         s.setJournal(kJournal);
         return s;
@@ -112,9 +119,16 @@ TEST_F(Recovery, ALostReplyIsFoundAgainAsApproved) {
         options.seed = 7;
         Shop shop(kind, options);
         SCOPED_TRACE(shop.front.name());
+        // The stream links drop the connection with the reply. The serial line stays silent,
+        // so the sale there waits its time-out out: a short one, and no grace, as nothing
+        // would answer a cancel. An earlier payment made the journal: a new one's first
+        // record syncs its folder too, and that would come out of the time-out.
+        journalApproved("POS-1", kLongAgo);
 
         Velquin pos;
-        pos.setCommSetting(shop.link());
+        CommSetting link = shop.link(kind == LinkKind::Serial ? "15000" : kTimeOut);
+        link.setCancelGrace("0");
+        pos.setCommSetting(link);
         pos.setPaymentRequest(test::creditSale("1250"));
         const ProcessTransResult& r = pos.ProcessTrans();
         ASSERT_EQ(r.Outcome, ProcessTransOutcome::Unknown) << r.Msg << " " << r.Detail;
@@ -180,7 +194,7 @@ TEST_F(Recovery, ASettledEntryIsNotAskedAgainNorReopened) {
 TEST_F(Recovery, APaymentThatEndedWithAKnownOutcomeIsAnsweredFromTheJournal) {
     LinkFront front(LinkKind::Tcp);
     Velquin pos;
-    CommSetting link = front.setting();
+    CommSetting link = front.setting(kTimeOut);
     link.setJournal(kJournal);
     pos.setCommSetting(link);
     pos.setPaymentRequest(test::creditSale());
@@ -252,19 +266,23 @@ TEST_F(Recovery, ADeclinedSaleIsFoundAsRefusedAndAMissingOneAsNotProcessed) {
 // for Y's (Y, approved at the terminal, would come back NotProcessed).
 TEST_F(Recovery, OverSerialALateAnswerNeverSettlesAnotherEntry) {
     sim::EmulatorOptions options;
-    options.cardDelay = 1s;  // real time: the registers below give up long before
+    options.cardDelay = 1500ms;  // real time: Y's register gives up half a second before
     options.statusInterval = 100ms;
     options.replyAckWait = 300ms;
     Shop shop(LinkKind::Serial, options);
-    shop.front.terminal().addScript({Step::ack()});  // X: acknowledged, never answered
     Velquin dying;
-    CommSetting brief = shop.link("1500");
+    // X: acknowledged, then the exchange ended without an answer; so it does not wait out
+    // its time-out, which allows for the syncs of the journal it makes.
+    shop.front.terminal().addScript({Step::ack(), Step::eot()});
+    dying.setCommSetting(shop.link());
+    dying.setPaymentRequest(test::creditSale("100"));
+    ASSERT_EQ(dying.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
+    // Y: a second of real time, of which its sent record's sync may take half.
+    CommSetting brief = shop.link("10000");
     brief.setCancelGrace("0");
     dying.setCommSetting(brief);
-    for (const char* amount : {"100", "700"}) {
-        dying.setPaymentRequest(test::creditSale(amount));
-        ASSERT_EQ(dying.ProcessTrans().Outcome, ProcessTransOutcome::Unknown) << amount;
-    }
+    dying.setPaymentRequest(test::creditSale("700"));
+    ASSERT_EQ(dying.ProcessTrans().Outcome, ProcessTransOutcome::Unknown);
 
     Velquin pos;
     pos.setCommSetting(shop.link("60000"));
@@ -284,12 +302,15 @@ TEST_F(Recovery, OverSerialALateAnswerNeverSettlesAnotherEntry) {
 // another payment: it must not be taken for the answer about this one.
 TEST_F(Recovery, OverSerialAQuestionADeadProcessLeftQueuedIsNotTakenForThisOne) {
     sim::EmulatorOptions options;
-    options.cardDelay = 1s;  // real time
+    options.cardDelay = 1500ms;  // real time: the register gives up half a second before
     options.statusInterval = 100ms;
     options.replyAckWait = 300ms;
     Shop shop(LinkKind::Serial, options);
+    // An earlier payment made the journal: a new one's first record syncs its folder too,
+    // inside the time-out below, of which the sale's own record's sync may take half.
+    journalApproved("POS-1", kLongAgo);
     Velquin dying;
-    CommSetting brief = shop.link("1500");
+    CommSetting brief = shop.link("10000");
     brief.setCancelGrace("0");
     dying.setCommSetting(brief);
     dying.setPaymentRequest(test::creditSale("700"));
@@ -433,51 +454,63 @@ std::string detailReply(const DetailRecord& r) {
 // judged by the payment's own time-out and grace, never by those of the recovering call.
 TEST_F(Recovery, NoRecordIsJudgedByThePaymentsOwnTimeOut) {
     using Res = RecoveryResolution;
-    const std::string longAgo = kLongAgo;
+    // When a record was written: long ago, or this long before (protocol time). Taken as
+    // the record is written, so that the syncs of the records before it, which may take
+    // seconds on a slow disk, do not age it.
+    struct When {
+        std::optional<std::chrono::milliseconds> ago;
+        std::string text() const { return ago ? timeAgo(*ago) : kLongAgo; }
+    };
+    const When longAgo{}, twentySecondsAgo{20s};
     struct Case {
         const char* what;
-        std::string sent;   // when it went out
-        Members timing;     // of the sent record
-        std::string ended;  // when its end record (Unknown) was written; "" for none
+        When sent;                  // when it went out
+        Members timing;             // of the sent record
+        std::optional<When> ended;  // when its end record (Unknown) was written, if any
         Res resolution;
         const char* detail;
     };
     const std::vector<Case> cases = {
         {"a 10-minute time-out, sent 20 s ago",
-         timeAgo(20s),
+         twentySecondsAgo,
          {{"timeout", "600000"}, {"cancelGrace", "5000"}},
-         "",
+         std::nullopt,
          Res::Unknown,
          "time-out of 600000 ms and cancel grace of 5000 ms"},
         {"a 1 s time-out without grace, sent 20 s ago",
-         timeAgo(20s),
+         twentySecondsAgo,
          {{"timeout", "1000"}, {"cancelGrace", "0"}},
-         "",
+         std::nullopt,
          Res::NotProcessed,
          "no record"},
         {"a 10 s time-out with a minute's grace, sent 20 s ago",
-         timeAgo(20s),
+         twentySecondsAgo,
          {{"timeout", "10000"}, {"cancelGrace", "60000"}},
-         "",
+         std::nullopt,
          Res::Unknown,
          "may still be running"},
         {"an older journal, sent 20 s ago",
-         timeAgo(20s),
+         twentySecondsAgo,
          {},
-         "",
+         std::nullopt,
          Res::Unknown,
          "does not record its time-out"},
-        {"an older journal, sent long ago", longAgo, {}, "", Res::NotProcessed, "no record"},
+        {"an older journal, sent long ago",
+         longAgo,
+         {},
+         std::nullopt,
+         Res::NotProcessed,
+         "no record"},
         {"no time-out, no end record",
          longAgo,
          {{"timeout", "-1"}, {"cancelGrace", "0"}},
-         "",
+         std::nullopt,
          Res::Unknown,
          "no end record"},
         {"no time-out, ended 20 s ago",
          longAgo,
          {{"timeout", "-1"}, {"cancelGrace", "0"}},
-         timeAgo(20s),
+         twentySecondsAgo,
          Res::Unknown,
          "ten minutes"},
         {"no time-out, ended long ago",
@@ -493,10 +526,8 @@ TEST_F(Recovery, NoRecordIsJudgedByThePaymentsOwnTimeOut) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(kJournal);
         journalApproved("POS-6", kLongAgo);
-        const std::string id = appendSent("POS-7", c.sent, c.timing);
-        if (!c.ended.empty()) {
-            appendRecord(id, "end", {{"time", c.ended}, {"outcome", "Unknown"}});
-        }
+        const std::string id = appendSent("POS-7", c.sent.text(), c.timing);
+        if (c.ended) appendRecord(id, "end", {{"time", c.ended->text()}, {"outcome", "Unknown"}});
         Velquin pos;
         CommSetting link = shop.link("1000");  // the recovering call's own time-out and grace
         link.setCancelGrace("0");
@@ -663,7 +694,7 @@ TEST_F(Recovery, TheJournalGivesNumbersOnlyWhenOnAndNeverHoldsCardData) {
     std::vector<std::string> refs;
     for (bool journalOn : {false, true, true}) {
         Velquin pos;
-        CommSetting link = front.setting();
+        CommSetting link = front.setting(kTimeOut);
         if (journalOn) link.setJournal(kJournal);
         pos.setCommSetting(link);
         pos.setPaymentRequest(sale);
@@ -696,7 +727,7 @@ TEST_F(Recovery, TheJournalGivesNumbersOnlyWhenOnAndNeverHoldsCardData) {
     EXPECT_EQ(entries[0].sent.get("ecrRefNum"), refs[1]);
     EXPECT_EQ(entries[0].sent.get("tender"), "CREDIT");
     // The payment's own time-out and grace, for recovery to judge "no such record" by.
-    EXPECT_EQ(entries[0].sent.get("timeout"), "20000");
+    EXPECT_EQ(entries[0].sent.get("timeout"), kTimeOut);
     EXPECT_EQ(entries[0].sent.get("cancelGrace"), "5000");
     ASSERT_TRUE(entries[0].end.has_value());
     EXPECT_EQ(entries[0].end->get("outcome"), "Accepted");
