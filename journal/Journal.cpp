@@ -241,7 +241,9 @@ bool Journal::open(Session& s, std::string& error) const {
                 return false;
             }
             s.m_fd = fd.release();
-            s.m_new = !existed;
+            // An empty file may be new too: an open that wrote nothing (a listing, a payment
+            // refused before its record) made it, and nobody synced its folder.
+            s.m_new = !existed || held.size == 0;
             s.m_path = m_path;
             return true;
         }

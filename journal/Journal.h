@@ -109,7 +109,7 @@ class Journal {
         friend class Journal;
         std::string readAll();
         int m_fd = -1;
-        bool m_new = false;    // created by this open: the folder must be made durable too
+        bool m_new = false;    // new or empty: the first record makes the folder durable too
         std::string m_newTag;  // made by tag(), its record not written yet
         std::string m_path;
     };

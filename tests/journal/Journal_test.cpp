@@ -471,5 +471,49 @@ TEST_F(JournalTest, ANewJournalIsPrivateAndALinkIsRefused) {
     EXPECT_NE(error.find("link.jsonl"), std::string::npos);
 }
 
+// The folder's entry of a new file is durable only once the folder is synced: the first
+// record written to the file syncs it, also when an earlier open made the file and wrote
+// nothing (a register's start-up lists its journal before its first payment). Seen from
+// the folder moved away between the open and the record, which fails only that sync.
+TEST_F(JournalTest, TheFirstRecordInTheFileSyncsItsFolder) {
+    VELQUIN_SKIP_WITHOUT_POSIX("a folder renamed while a file in it is open");
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // what the journal's file holds before the session
+        bool syncsFolder;
+    };
+    const std::string path = "shop/journal.jsonl";
+    auto openNothingElse = [&] {
+        Journal::Session s;
+        std::string error;
+        ASSERT_TRUE(Journal(path).open(s, error)) << error;
+    };
+    auto appendOne = [&] {
+        Journal::Session s;
+        std::string error;
+        ASSERT_TRUE(Journal(path).open(s, error)) << error;
+        ASSERT_TRUE(s.append(record("1", "sent"), error)) << error;
+    };
+    const std::vector<Case> cases = {
+        {"no file: this open makes it", [] {}, true},
+        {"an empty file an earlier open made", openNothingElse, true},
+        {"a file that holds a record", appendOne, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("shop");
+        std::filesystem::remove_all("moved");
+        std::filesystem::create_directory("shop");
+        c.before();
+        Journal::Session s;
+        std::string error;
+        ASSERT_TRUE(Journal(path).open(s, error)) << error;
+        std::filesystem::rename("shop", "moved");
+        EXPECT_EQ(s.append(record("2", "sent"), error), !c.syncsFolder);
+        EXPECT_EQ(error.find("sync the folder of journal") != std::string::npos, c.syncsFolder)
+            << error;
+    }
+}
+
 }  // namespace
 }  // namespace velquin
