@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
@@ -46,7 +47,9 @@ constexpr double kSpeedUp = 10;
 constexpr std::chrono::milliseconds scaled(std::chrono::milliseconds protocol) {
     return std::chrono::milliseconds(static_cast<long>(protocol.count() / kSpeedUp));
 }
-// The register's settings, in protocol milliseconds.
+// The register's settings, in protocol milliseconds. The time-out also holds the journal's
+// "sent" record, whose fsync the speed-up does not shorten: on a slow disk the register
+// doubles it when it ran out before the request went out.
 constexpr const char* kTimeOut = "5000";
 constexpr const char* kCancelGrace = "2000";
 constexpr std::chrono::milliseconds kCardDelay{1000};
@@ -105,6 +108,26 @@ Plan drawPlan(std::mt19937_64& rng, bool mayKill) {
         plan.passage = std::uniform_int_distribution<int>(1, 3)(rng);
     }
     return plan;
+}
+
+// A register is stuck when its trace, which gains a line at every step it takes, stays the
+// same this long: a slow disk may stretch its run to minutes, never one step.
+constexpr auto kStuck = 60s;
+
+std::uintmax_t traceSize() {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size("register.trace", ec);
+    return ec ? 0 : size;
+}
+
+// The register's exit status; none when it got stuck.
+std::optional<int> waitWhileItMoves(test::Child& child) {
+    for (std::uintmax_t traced = traceSize();;) {
+        if (const std::optional<int> status = child.wait(kStuck)) return status;
+        const std::uintmax_t now = traceSize();
+        if (now == traced) return std::nullopt;
+        traced = now;
+    }
 }
 
 std::vector<std::string> linesWith(const std::string& file, const std::set<std::string>& keys) {
@@ -208,9 +231,9 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
                 status = child.wait(10s);
             }
         } else {
-            status = child.wait(120s);
+            status = waitWhileItMoves(child);
         }
-        ASSERT_TRUE(status) << "the register did not end";
+        ASSERT_TRUE(status) << "the register got stuck";
         if (*status == 128 + SIGKILL) {
             ++kills;
             ++ways[plan.after ? "killed from outside" : "died at " + plan.point];
@@ -227,8 +250,8 @@ TEST_P(Reconcile, TheBooksMatchTheTerminal) {
         std::vector<std::string> args = common;
         args.push_back("--settle");
         test::Child child(program, args);
-        const std::optional<int> status = child.wait(120s);
-        ASSERT_TRUE(status) << "the settling register did not end";
+        const std::optional<int> status = waitWhileItMoves(child);
+        ASSERT_TRUE(status) << "the settling register got stuck";
         if (*status == 0) break;
     }
 

@@ -8,7 +8,8 @@
 // again only when nothing of it is booked or still Unknown. The test kills it with kill -9
 // at random moments and starts it again; asked to, it also kills itself (SIGKILL) at one
 // chosen point, so that the narrow moments between the library's end record and the
-// booking are hit too.
+// booking are hit too. Its one setting of its own: a time-out that a slow disk used up
+// before the request went out is doubled for the payments after (raiseTimeOutIfUnsent).
 //
 //   velquin_reconcile_register --carts N --first AMOUNT [--speed-up F] [--die POINT:K]
 //                              [--settle] [--ask-rounds N] [--ask-pause MS]
@@ -48,6 +49,9 @@ constexpr const char* kTrace = "register.trace";
 constexpr int kAttempts = 6;
 // The terminal's result code of a declined card: the cart is done, not charged.
 constexpr const char* kDeclined = "100001";
+// The time-out is raised at most this many times (doubled each time): to 16 times the
+// commsetting.ini's.
+constexpr int kTimeOutRaises = 4;
 
 struct Options {
     int carts = 0;
@@ -79,7 +83,11 @@ void trace(const std::string& line) {
 
 class Register {
   public:
-    explicit Register(const Options& options) : m_options(options) {}
+    explicit Register(const Options& options) : m_options(options) {
+        m_pos.setEventHandler([this](const Event& e) {
+            if (e.kind == EventKind::RequestSent) m_requestSent = true;
+        });
+    }
 
     int run() {
         startUp();
@@ -199,6 +207,26 @@ class Register {
         recover("");
     }
 
+    // The TimeOut counts the journal's "sent" record, written and synced before the request
+    // goes out, and the connection's set-up; the test shortens the protocol's times with
+    // the clock, but not the disk's. A payment whose time ran out before its request went
+    // out (nothing happened: NotDelivered) found the time-out too short for this machine:
+    // the next payments get twice the time.
+    void raiseTimeOutIfUnsent(const ProcessTransResult& result) {
+        if (result.Outcome != ProcessTransOutcome::NotDelivered ||
+            result.Code != ProcessTransResultCode::TimeOut || m_requestSent ||
+            m_timeOutRaises == kTimeOutRaises)
+            return;
+        CommSetting setting = m_pos.getCommSetting();
+        const long timeOut = std::atol(setting.getTimeOut().c_str());
+        if (timeOut <= 0) return;
+        ++m_timeOutRaises;
+        setting.setTimeOut(std::to_string(2 * timeOut));
+        m_pos.setCommSetting(setting);
+        trace("time-out raised to " + setting.getTimeOut() + " ms: the time ran out before " +
+              result.ECRRefNum + " went out");
+    }
+
     bool pendingFor(const std::string& amount) {
         for (const PendingTransaction& p : m_pos.PendingTransactions()) {
             if (p.Amount == amount) return true;
@@ -216,12 +244,14 @@ class Register {
             sale.TransType = PaymentRequest::ParseTransType("SALE");
             sale.Amount = amount;
             m_pos.setPaymentRequest(sale);
+            m_requestSent = false;
             const ProcessTransResult result = m_pos.ProcessTrans();
             const PaymentResponse* response = m_pos.getPaymentResponse();
             trace("cart " + std::to_string(cart) + " sale " + amount + " " + result.ECRRefNum +
                   ": " + std::string(outcomeName(result.Outcome)) + " " + result.Msg + " (" +
                   result.Detail + ")");
             point("ended");
+            raiseTimeOutIfUnsent(result);
             switch (result.Outcome) {
                 case ProcessTransOutcome::Accepted:
                     if (response != nullptr) {
@@ -261,6 +291,8 @@ class Register {
     const Options m_options;
     Velquin m_pos;  // commsetting.ini with JOURNAL
     std::map<std::string, int> m_passed;
+    bool m_requestSent = false;  // by the running ProcessTrans: its RequestSent event
+    int m_timeOutRaises = 0;
 };
 
 bool parse(int argc, char** argv, Options& o) {
